@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// The base folder every path of the program is built from, with its data and temp folders.
+// All three always end with '/'.
+class BaseFolder
+{
+public:
+    BaseFolder() = default;
+    explicit BaseFolder(const QString& base);
+
+    const QString& base() const { return m_base; }
+    QString data() const { return m_base + QStringLiteral("data/"); }
+    QString temp() const { return m_base + QStringLiteral("temp/"); }
+    QString dataFile(const QString& name) const { return data() + name; }
+    QString tempFile(const QString& name) const { return temp() + name; }
+
+private:
+    QString m_base;
+};
+
+struct BaseFolderChoice
+{
+    BaseFolder folder;
+    bool firstRun = false; // the per-user folder was made (and filled) by this call
+    QString error;         // set when a folder of the first run could not be created
+};
+
+// The per-user application-data folder of this platform (may be empty).
+QString userAppDataFolder();
+
+// Chooses the base folder: appDataFolder + "Newsling/" when appDataFolder names an existing
+// folder, else programFolder. On a user's first run (the per-user base folder does not exist)
+// it creates base, data and temp, and copies programFolder's data and temp into them.
+BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& programFolder);

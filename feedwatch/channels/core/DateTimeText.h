@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// The regional date-time text of the channel tree file: the locale's short date format, a space
+// and its long time format, the time left out at midnight; read back with the same formats.
+// An invalid QDateTime stands for "never" and is written as empty text.
+class DateTimeText
+{
+public:
+    explicit DateTimeText(const QLocale& locale = QLocale::system());
+
+    QString toText(const QDateTime& value) const;
+    // Invalid when the text is empty or cannot be read with the formats.
+    QDateTime fromText(const QString& text) const;
+
+    QString dateFormat() const { return m_dateFormat; }
+    QString timeFormat() const { return m_timeFormat; }
+
+    // Qt's long time formats end with a time-zone field ("t") that the time part of the file
+    // does not carry and that Qt cannot read back; the field and its separating space go.
+    static QString withoutZoneField(const QString& format);
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    bool m_twoDigitYear;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The data of a channel node. A new record has every text empty, both flags false and no
+// lastupdate (an invalid QDateTime stands for the spec's "zero").
+struct TtvChannel
+{
+    QString url;
+    QString link;
+    QString image;
+    bool enabled = false;
+    QString description;
+    QString username;
+    QString password; // plain in memory; protected only in the tree file
+    QDateTime lastupdate;
+    QString copyright;
+    QString lastbuild; // carried from file to file unchanged
+    bool alerts = false;
+    QString GUID; // at most 38 characters
+
+    bool operator==(const TtvChannel&) const = default;
+};

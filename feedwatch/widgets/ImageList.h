@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QIcon>
+
+// ilChannelsImages: the program's image list, indices as the rest of the code uses them.
+namespace images {
+
+enum Index {
+    Group = 0,
+    Channel = 1,
+    Unread = 3,
+    Read = 4,
+    SortDescending = 5,
+    SortAscending = 6,
+    TabChannels = 7,
+    TabArchive = 8,
+};
+
+// The icon of an index; a null icon for an index the list does not have.
+QIcon icon(int index);
+
+} // namespace images

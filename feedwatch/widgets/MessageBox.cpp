@@ -1,0 +1,66 @@
+#include "MessageBox.h"
+
+#include <QList>
+
+namespace {
+QList<QMessageBox::StandardButton> nextAnswers;
+bool autoAnswer = false;
+QStringList texts;
+QStringList captions;
+} // namespace
+
+QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(parent, QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::error(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(parent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::question(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    nextAnswers.append(answer);
+}
+
+void MessageBox::setAutoAnswer(bool enabled)
+{
+    autoAnswer = enabled;
+}
+
+QStringList MessageBox::shownTexts()
+{
+    return texts;
+}
+
+QStringList MessageBox::shownCaptions()
+{
+    return captions;
+}
+
+void MessageBox::clearShown()
+{
+    texts.clear();
+    captions.clear();
+    nextAnswers.clear();
+}
+
+QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                             const QString& text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    if (!nextAnswers.isEmpty() || autoAnswer) {
+        texts.append(text);
+        captions.append(caption);
+        return nextAnswers.isEmpty() ? defaultButton : nextAnswers.takeFirst();
+    }
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}

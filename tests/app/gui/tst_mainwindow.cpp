@@ -1,0 +1,222 @@
+#include "ChannelTreeModel.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "PasswordVault.h"
+#include "TestFolders.h"
+#include "TfmMainFrm.h"
+#include "TreeFile.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+StartupOptions optionsFor(const TestFolders& folders)
+{
+    StartupOptions options;
+    options.appDataFolder = folders.appDataFolder();
+    options.programFolder = folders.programFolder();
+    options.keyFilePath = folders.configFolder() + "password.key";
+    return options;
+}
+
+QString dataFolder(const TestFolders& folders)
+{
+    return folders.appDataFolder() + "Newsling/data/";
+}
+
+// A first run has happened: the per-user data folder holds the shipped files.
+void prepareBase(const TestFolders& folders)
+{
+    folders.installShippedData();
+    chooseBaseFolder(folders.appDataFolder(), folders.programFolder());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { MessageBox::clearShown(); }
+    void cleanup() { MessageBox::setAutoAnswer(false); }
+
+    void firstRunShowsShippedTree();
+    void showsLoadedTreeWithImages();
+    void brokenTreeEndsStartUp_data();
+    void brokenTreeEndsStartUp();
+    void startUpSettings_data();
+    void startUpSettings();
+    void closeSavesTreeAndCloseKeys();
+};
+
+void TestMainWindow::firstRunShowsShippedTree()
+{
+    TestFolders folders;
+    folders.installShippedData();
+
+    TfmMainFrm form(optionsFor(folders));
+
+    QVERIFY(form.created());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Newsling"));
+    QVERIFY(QFile::exists(dataFolder(folders) + "tvChannels.xml"));
+    QCOMPARE(form.channelTree().nodeCount(), 1);
+    QCOMPARE(form.channelTree().root()->name, QStringLiteral("Moje kanały"));
+    QCOMPARE(form.statusText(0), QStringLiteral("Gotowe."));
+    QVERIFY(form.statusText(2).isEmpty());
+}
+
+void TestMainWindow::showsLoadedTreeWithImages()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    {
+        PasswordVault vault(folders.configFolder() + "password.key");
+        ChannelTree tree;
+        ChannelNode* group = tree.addGroup(tree.root(), "Wiadomości");
+        auto record = std::make_unique<TtvChannel>();
+        record->GUID = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+        tree.addChannel(group, "Kanał", std::move(record));
+        QVERIFY(TreeFile(vault).save(dataFolder(folders) + "tvChannels.xml", tree));
+    }
+
+    TfmMainFrm form(optionsFor(folders));
+
+    QVERIFY(form.created());
+    auto* view = form.findChild<QTreeView*>("tvChannels");
+    QVERIFY(view);
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(model->rowCount(root), 1);
+    const QModelIndex group = model->index(0, 0, root);
+    const QModelIndex channel = model->index(0, 0, group);
+    QCOMPARE(group.data().toString(), QStringLiteral("Wiadomości"));
+    QCOMPARE(group.data(ChannelTreeModel::ImageIndexRole).toInt(), 0);
+    QCOMPARE(channel.data().toString(), QStringLiteral("Kanał"));
+    QCOMPARE(channel.data(ChannelTreeModel::ImageIndexRole).toInt(), 1);
+    QCOMPARE(form.channelTree().records().size(), size_t(1));
+}
+
+void TestMainWindow::brokenTreeEndsStartUp_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("not-well-formed") << QByteArray("<tree><treenodes>") << true;
+    QTest::newRow("parent-names-no-node")
+        << QByteArray("<tree><treenodes><node><name>R</name><type>0</type></node>"
+                      "<node><name>G</name><type>0</type><parent>7</parent></node></treenodes></tree>")
+        << true;
+    QTest::newRow("missing-file") << QByteArray() << false;
+}
+
+void TestMainWindow::brokenTreeEndsStartUp()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, present);
+    TestFolders folders;
+    prepareBase(folders);
+    const QString treePath = dataFolder(folders) + "tvChannels.xml";
+    QFile::remove(treePath);
+    if (present)
+        QVERIFY(TestFolders::writeFile(treePath, contents));
+    MessageBox::setAutoAnswer(true);
+
+    TfmMainFrm form(optionsFor(folders));
+
+    QVERIFY(!form.created());
+    QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"Nie można załadować listy kanałów RSS z powodu uszkodzenia/braku pliku konfiguracyjnego. "
+                         "Po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie."});
+    QCOMPARE(TestFolders::readFile(treePath), TestFolders::readFile(dataFolder(folders) + "tvChannels_e.xml"));
+    if (present)
+        QCOMPARE(TestFolders::readFile(treePath + ".broken"), contents);
+
+    // The next start loads the empty tree.
+    MessageBox::clearShown();
+    TfmMainFrm next(optionsFor(folders));
+    QVERIFY(next.created());
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(next.channelTree().nodeCount(), 1);
+}
+
+void TestMainWindow::startUpSettings_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("interval"); // 0: timer stopped
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("listUrl");
+    QTest::newRow("no-keys-at-all") << QByteArray("[config]\r\n") << 0 << 0 << false << QString();
+    QTest::newRow("updates-every-15-minutes")
+        << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=15\r\n") << 900000 << 0 << false << QString();
+    QTest::newRow("updates-with-interval-0") << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=0\r\n") << 0 << 0
+                                             << false << QString();
+    QTest::newRow("interval-ignored-when-updates-off")
+        << QByteArray("[config]\r\ncbUpdates=0\r\nseInterval=15\r\n") << 0 << 0 << false << QString();
+    QTest::newRow("hand-edited-interval-below-range-kept")
+        << QByteArray("[CONFIG]\r\ncbupdates=$1\r\nSEINTERVAL=0x0A\r\n") << 600000 << 0 << false << QString();
+    QTest::newRow("sort-and-list-address")
+        << QByteArray("[Channels]\r\nChannelsListURL=\"http://127.0.0.1/lista.xml\"\r\n[config]\r\nnColumnToSort=2\r\n"
+                      "bDescendingSort=1\r\n")
+        << 0 << 2 << true << QStringLiteral("http://127.0.0.1/lista.xml");
+}
+
+void TestMainWindow::startUpSettings()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, interval);
+    QFETCH(int, sortColumn);
+    QFETCH(bool, descending);
+    QFETCH(QString, listUrl);
+    TestFolders folders;
+    prepareBase(folders);
+    QVERIFY(TestFolders::writeFile(dataFolder(folders) + "config.ini", config));
+
+    TfmMainFrm form(optionsFor(folders));
+
+    QVERIFY(form.created());
+    QCOMPARE(form.updatesTimer()->isActive(), interval > 0);
+    if (interval > 0)
+        QCOMPARE(form.updatesTimer()->interval(), interval);
+    QCOMPARE(form.sortColumn(), sortColumn);
+    QCOMPARE(form.sortDescending(), descending);
+    QCOMPARE(form.channelsListUrl(), listUrl);
+    auto* headers = form.findChild<QTreeWidget*>("lvHeaders");
+    QVERIFY(headers);
+    for (int column = 0; column < headers->columnCount(); ++column)
+        QCOMPARE(headers->headerItem()->icon(column).isNull(), column != sortColumn);
+}
+
+void TestMainWindow::closeSavesTreeAndCloseKeys()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    const QString configPath = dataFolder(folders) + "config.ini";
+    QVERIFY(TestFolders::writeFile(configPath, "[Channels]\r\nChannelsListURL=\r\n[config]\r\nseInterval=60\r\n\r\n"
+                                               "[other]\r\nx=1\r\n"));
+    {
+        TfmMainFrm form(optionsFor(folders));
+        QVERIFY(form.created());
+        form.channelTree().addGroup(form.channelTree().root(), "Dodana grupa");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.close());
+    }
+
+    QCOMPARE(TestFolders::readFile(configPath),
+             QByteArray("[Channels]\r\nChannelsListURL=\r\n[config]\r\nseInterval=60\r\nfmMainState=0\r\ncbDontShow=0\r\n"
+                        "bDescendingSort=0\r\nnColumnToSort=0\r\n\r\n[other]\r\nx=1\r\n"));
+    PasswordVault vault(folders.configFolder() + "password.key");
+    ChannelTree reloaded;
+    QVERIFY(TreeFile(vault).load(dataFolder(folders) + "tvChannels.xml", reloaded).ok);
+    QCOMPARE(reloaded.nodeCount(), 2);
+    QCOMPARE(reloaded.nodeAt(1)->name, QStringLiteral("Dodana grupa"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,141 @@
+#include "BaseFolder.h"
+#include "FolderRoutines.h"
+#include "TestFolders.h"
+#include "TextRoutines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestBaseFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunCreatesAndCopies();
+    void secondRunCopiesNothing();
+    void existingFilesAreNeverOverwritten();
+    void missingAppDataFolderUsesProgramFolder_data();
+    void missingAppDataFolderUsesProgramFolder();
+    void copyStopsAtFirstFailure();
+    void textToFlag_data();
+    void textToFlag();
+};
+
+void TestBaseFolder::firstRunCreatesAndCopies()
+{
+    TestFolders folders;
+    folders.installShippedData();
+    QVERIFY(TestFolders::writeFile(folders.programFolder() + "temp/leftover.txt", "x"));
+    QDir().mkpath(folders.programFolder() + "data/sub");
+    QVERIFY(TestFolders::writeFile(folders.programFolder() + "data/sub/nested.txt", "nested"));
+
+    const BaseFolderChoice choice = chooseBaseFolder(folders.appDataFolder(), folders.programFolder());
+
+    QVERIFY(choice.error.isEmpty());
+    QVERIFY(choice.firstRun);
+    QCOMPARE(choice.folder.base(), folders.appDataFolder() + "Newsling/");
+    QCOMPARE(choice.folder.data(), folders.appDataFolder() + "Newsling/data/");
+    QCOMPARE(choice.folder.temp(), folders.appDataFolder() + "Newsling/temp/");
+    for (const char* name : {"tvChannels.xml", "tvChannels_e.xml", "config.ini"}) {
+        const QString shipped = folders.programFolder() + "data/" + name;
+        QCOMPARE(TestFolders::readFile(choice.folder.dataFile(name)), TestFolders::readFile(shipped));
+    }
+    QCOMPARE(TestFolders::readFile(choice.folder.dataFile("sub/nested.txt")), QByteArray("nested"));
+    QVERIFY(QFile::exists(choice.folder.tempFile("leftover.txt")));
+}
+
+void TestBaseFolder::secondRunCopiesNothing()
+{
+    TestFolders folders;
+    folders.installShippedData();
+    const BaseFolder base = chooseBaseFolder(folders.appDataFolder(), folders.programFolder()).folder;
+    QVERIFY(QFile::remove(base.dataFile("config.ini")));
+    QVERIFY(QDir(base.temp()).removeRecursively());
+
+    const BaseFolderChoice again = chooseBaseFolder(folders.appDataFolder(), folders.programFolder());
+
+    QVERIFY(!again.firstRun);
+    QCOMPARE(again.folder.base(), base.base());
+    QVERIFY(!QFile::exists(base.dataFile("config.ini")));
+    QVERIFY(!QDir(base.temp()).exists());
+}
+
+void TestBaseFolder::existingFilesAreNeverOverwritten()
+{
+    TestFolders folders;
+    QDir().mkpath(folders.programFolder() + "data");
+    QVERIFY(TestFolders::writeFile(folders.programFolder() + "data/a.txt", "shipped"));
+    const QString destination = folders.root() + "dest/";
+    QDir().mkpath(destination);
+    QVERIFY(TestFolders::writeFile(destination + "a.txt", "user's own"));
+
+    QVERIFY(!folders::copyFolder((folders.programFolder() + "data").toStdString(), destination.toStdString()));
+    QCOMPARE(TestFolders::readFile(destination + "a.txt"), QByteArray("user's own"));
+}
+
+void TestBaseFolder::missingAppDataFolderUsesProgramFolder_data()
+{
+    QTest::addColumn<QString>("appData");
+    QTest::newRow("no-app-data-folder") << QString();
+    QTest::newRow("app-data-folder-does-not-exist") << QStringLiteral("/nonexistent/appdata");
+}
+
+void TestBaseFolder::missingAppDataFolderUsesProgramFolder()
+{
+    QFETCH(QString, appData);
+    TestFolders folders;
+    const QString program = folders.root() + "prog"; // no trailing separator on purpose
+
+    const BaseFolderChoice choice = chooseBaseFolder(appData, program);
+
+    QVERIFY(!choice.firstRun);
+    QVERIFY(choice.error.isEmpty());
+    QCOMPARE(choice.folder.base(), program + "/");
+    QVERIFY(!QDir(program).exists()); // nothing created or copied
+}
+
+void TestBaseFolder::copyStopsAtFirstFailure()
+{
+    // Entries are visited in directory order, so find out which one comes first and make it fail.
+    TestFolders folders;
+    const QString source = folders.root() + "src/";
+    QDir().mkpath(source);
+    QVERIFY(TestFolders::writeFile(source + "one.txt", "1"));
+    QVERIFY(TestFolders::writeFile(source + "two.txt", "2"));
+    std::vector<std::string> order;
+    for (const auto& entry : std::filesystem::directory_iterator(source.toStdString()))
+        order.push_back(entry.path().filename().string());
+    QCOMPARE(order.size(), size_t(2));
+
+    const QString destination = folders.root() + "dst/";
+    QDir().mkpath(destination);
+    QVERIFY(TestFolders::writeFile(destination + QString::fromStdString(order[0]), "already here"));
+
+    QVERIFY(!folders::copyFolder(source.toStdString(), destination.toStdString()));
+    QVERIFY(!QFile::exists(destination + QString::fromStdString(order[1])));
+}
+
+void TestBaseFolder::textToFlag_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("flag");
+    QTest::newRow("one") << "1" << true;
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("YES-any-case") << "YES" << true;
+    QTest::newRow("true-lower") << "true" << true;
+    QTest::newRow("two-is-false") << "2" << false;
+    QTest::newRow("empty-is-false") << "" << false;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("yes-with-space") << " yes" << false;
+}
+
+void TestBaseFolder::textToFlag()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, flag);
+    QCOMPARE(text::textToFlag(text), flag);
+}
+
+QTEST_GUILESS_MAIN(TestBaseFolder)
+#include "tst_basefolder.moc"

@@ -1,0 +1,43 @@
+#include "TestFolders.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+
+#ifndef FEEDWATCH_SHIPPED_DATA_DIR
+#define FEEDWATCH_SHIPPED_DATA_DIR ""
+#endif
+
+TestFolders::TestFolders()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDir().mkpath(programFolder());
+    QDir().mkpath(appDataFolder());
+    QDir().mkpath(configFolder());
+}
+
+void TestFolders::installShippedData() const
+{
+    const QString target = programFolder() + QStringLiteral("data/");
+    QDir().mkpath(target);
+    QDir().mkpath(programFolder() + QStringLiteral("temp"));
+    QDirIterator it(QStringLiteral(FEEDWATCH_SHIPPED_DATA_DIR), QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() != QLatin1String("CMakeLists.txt"))
+            QFile::copy(it.filePath(), target + it.fileName());
+    }
+}
+
+QByteArray TestFolders::readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestFolders::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
