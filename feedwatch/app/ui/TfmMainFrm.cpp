@@ -43,6 +43,13 @@ QString treeBrokenText()
 
 } // namespace
 
+QString TfmMainFrm::baseFolderBusyText()
+{
+    return QStringLiteral("Dane programu są w tej chwili używane przez inny program: trwa synchronizacja kanałów "
+                          "programem feedwatch-sync albo działa już inna kopia programu Newsling. "
+                          "Spróbuj ponownie później.");
+}
+
 TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     : QMainWindow(parent)
     , m_options(options)
@@ -52,15 +59,22 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     createWidgets();
     createStatusBar();
 
+    m_created = create(options);
+    if (!m_created)
+        m_lock.reset(); // a start that ends here leaves the base folder to others
+}
+
+bool TfmMainFrm::create(const StartupOptions& options)
+{
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
     m_lastShownChannel = m_lastShownHeader = m_lastShownArchiveChannel = -1;
 
-    if (!chooseFolders(options))
-        return;
+    if (!chooseFolders(options) || !lockBaseFolder())
+        return false;
     m_newItemTitles.clear();
     m_newItemChannels.clear();
     if (!loadChannelTree())
-        return;
+        return false;
 
     setWindowTitle(appinfo::title());
     readSettings();
@@ -68,7 +82,7 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
 
     tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
     placement::restore(*this, *m_leftSplitter, *m_rightSplitter);
-    m_created = true;
+    return true;
 }
 
 TfmMainFrm::~TfmMainFrm() = default;
@@ -185,6 +199,15 @@ bool TfmMainFrm::chooseFolders(const StartupOptions& options)
     return true;
 }
 
+bool TfmMainFrm::lockBaseFolder()
+{
+    m_lock = std::make_unique<BaseFolderLock>(m_folders.base());
+    if (m_lock->tryLock())
+        return true;
+    MessageBox::error(this, appinfo::captionError(), baseFolderBusyText());
+    return false;
+}
+
 bool TfmMainFrm::loadChannelTree()
 {
     setStatusText(0, QStringLiteral("Ładowanie listy kanałów..."));
@@ -197,7 +220,7 @@ bool TfmMainFrm::loadChannelTree()
     tvChannels->setUpdatesEnabled(true);
     if (!result.ok) {
         MessageBox::error(this, appinfo::captionError(), treeBrokenText());
-        moveBrokenTreeAside(path, m_folders.dataFile(QStringLiteral("tvChannels_e.xml")));
+        TreeRecovery::moveBrokenTreeAside(path, m_folders.dataFile(QStringLiteral("tvChannels_e.xml")));
         return false;
     }
     setStatusText(0, QStringLiteral("Gotowe."));
@@ -236,12 +259,12 @@ void TfmMainFrm::applySortImages()
 
 void TfmMainFrm::writeCloseKeys()
 {
-    const IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
+    IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    ini.writeInteger(settings::key::fmMainState.section, settings::key::fmMainState.name, state);
-    ini.writeBool(settings::key::cbDontShow.section, settings::key::cbDontShow.name, m_dontShow);
-    ini.writeBool(settings::key::bDescendingSort.section, settings::key::bDescendingSort.name, m_sortDescending);
-    ini.writeInteger(settings::key::nColumnToSort.section, settings::key::nColumnToSort.name, m_sortColumn);
+    settings::writeInt(ini, settings::key::fmMainState, state);
+    settings::writeFlag(ini, settings::key::cbDontShow, m_dontShow);
+    settings::writeFlag(ini, settings::key::bDescendingSort, m_sortDescending);
+    settings::writeInt(ini, settings::key::nColumnToSort, m_sortColumn);
 }
 
 void TfmMainFrm::SaveState()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseFolder.h"
+#include "BaseFolderLock.h"
 #include "ChannelTree.h"
 #include "PasswordVault.h"
 #include "StartupOptions.h"
@@ -42,6 +43,8 @@ public:
     // The saving step of every close request: each stage guarded on its own.
     void SaveState();
 
+    static QString baseFolderBusyText();
+
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
 
@@ -50,9 +53,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool create(const StartupOptions& options);
     void createWidgets();
     void createStatusBar();
     bool chooseFolders(const StartupOptions& options);
+    bool lockBaseFolder();
     bool loadChannelTree();
     void readSettings();
     void writeCloseKeys();
@@ -60,6 +65,7 @@ private:
 
     StartupOptions m_options;
     BaseFolder m_folders;
+    std::unique_ptr<BaseFolderLock> m_lock;
     PasswordVault m_vault;
     ChannelTree m_tree;
     bool m_created = false;

@@ -20,7 +20,7 @@ namespace placement {
 
 void restore(QMainWindow& window, QSplitter& leftSplitter, QSplitter& rightSplitter)
 {
-    QSettings settings(QLatin1String(kOrganisation), QLatin1String(kApplication));
+    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     settings.beginGroup(QLatin1String(kGroup));
     if (const QByteArray geometry = settings.value(QLatin1String(kGeometry)).toByteArray(); !geometry.isEmpty())
         window.restoreGeometry(geometry);
@@ -43,7 +43,7 @@ void restore(QMainWindow& window, QSplitter& leftSplitter, QSplitter& rightSplit
 
 void store(const QMainWindow& window, const QSplitter& leftSplitter, const QSplitter& rightSplitter)
 {
-    QSettings settings(QLatin1String(kOrganisation), QLatin1String(kApplication));
+    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     settings.beginGroup(QLatin1String(kGroup));
     settings.setValue(QLatin1String(kGeometry), window.saveGeometry());
     settings.setValue(QLatin1String(kState), window.isMaximized() ? 2 : window.isMinimized() ? 1 : 0);

@@ -1,3 +1,4 @@
+#include "BaseFolderLock.h"
 #include "ChannelTreeModel.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -52,6 +53,7 @@ private slots:
     void startUpSettings_data();
     void startUpSettings();
     void closeSavesTreeAndCloseKeys();
+    void refusesBaseFolderInUse();
 };
 
 void TestMainWindow::firstRunShowsShippedTree()
@@ -216,6 +218,21 @@ void TestMainWindow::closeSavesTreeAndCloseKeys()
     QVERIFY(TreeFile(vault).load(dataFolder(folders) + "tvChannels.xml", reloaded).ok);
     QCOMPARE(reloaded.nodeCount(), 2);
     QCOMPARE(reloaded.nodeAt(1)->name, QStringLiteral("Dodana grupa"));
+}
+
+void TestMainWindow::refusesBaseFolderInUse()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    BaseFolderLock syncTool(folders.appDataFolder() + "Newsling/");
+    QVERIFY(syncTool.tryLock());
+    MessageBox::setAutoAnswer(true);
+
+    TfmMainFrm form(optionsFor(folders));
+
+    QVERIFY(!form.created());
+    QCOMPARE(MessageBox::shownTexts(), QStringList{TfmMainFrm::baseFolderBusyText()});
+    QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
 }
 
 QTEST_MAIN(TestMainWindow)

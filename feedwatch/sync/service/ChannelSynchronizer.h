@@ -1,0 +1,93 @@
+#pragma once
+
+#include "BaseFolder.h"
+#include "LongResponseTimer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ChannelTree;
+class DownloadProgress;
+class Downloader;
+class SyncReport;
+struct TtvChannel;
+
+// The headers list's side of a synchronisation: its document holds read marks made on screen
+// and must let go of the store while it is replaced. Empty functions: nothing is on view.
+struct ViewedStoreHooks
+{
+    std::function<void()> saveViewed;                        // write the viewed store's marks to its file
+    std::function<bool(const QString& storePath)> isViewed;  // the headers list shows this store
+    std::function<void()> closeViewed;                       // let go of the file before it is replaced
+    std::function<void()> reopenViewed;                      // show the (new) file again
+};
+
+// SyncChannel: download a channel's feed, carry the read marks over by title, replace its item
+// store. Holds the channel-sync flag and the new-item lists of the run.
+class ChannelSynchronizer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxNoticesPerChannel = 3;
+
+    ChannelSynchronizer(const BaseFolder& folders, Downloader& downloader, SyncReport& report,
+                        QObject* parent = nullptr);
+
+    void setProgress(DownloadProgress* progress) { m_progress = progress; }
+    void setViewedStoreHooks(ViewedStoreHooks hooks) { m_hooks = std::move(hooks); }
+    // Runs before every item of the merge and after every node of a sync-all (process events).
+    void setIdle(std::function<void()> idle) { m_idle = std::move(idle); }
+
+    // The number of new items, or -1 when the channel could not be synchronised.
+    int SyncChannel(TtvChannel& record, const QString& name);
+
+    bool isSyncing() const { return m_syncing; }
+
+    int newItemCount() const { return m_newItemCount; }
+    const QStringList& newItemTitles() const { return m_newItemTitles; }
+    const QStringList& newItemChannels() const { return m_newItemChannels; }
+    void resetNewItems();
+
+    QString storePath(const TtvChannel& record) const;
+    static bool isValidGuid(const QString& guid);
+    static QString longResponseText(const QString& name);
+
+    LongResponseTimer& longResponseTimer() { return m_longResponse; }
+
+signals:
+    void syncingChanged(bool syncing);
+
+private:
+    int syncUnguarded(TtvChannel& record, const QString& name);
+    void idle() const;
+
+    BaseFolder m_folders;
+    Downloader& m_downloader;
+    SyncReport& m_report;
+    DownloadProgress* m_progress = nullptr;
+    ViewedStoreHooks m_hooks;
+    std::function<void()> m_idle;
+    LongResponseTimer m_longResponse;
+    bool m_syncing = false;
+
+    int m_newItemCount = 0;
+    QStringList m_newItemTitles;
+    QStringList m_newItemChannels;
+};
+
+struct SyncAllResult
+{
+    int synchronised = 0; // channels that took part
+    int failed = 0;       // of those, the ones SyncChannel returned -1 for
+    bool cancelled = false;
+};
+
+// The loop of a sync-all without its dialog: every enabled channel in tree order, an
+// "Uaktualniono" line for each that worked. cancelRequested is asked before every channel;
+// afterNode gets the node's tree index + 1 after each node, groups and skipped channels included.
+SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
+                              const std::function<bool()>& cancelRequested = {},
+                              const std::function<void(int position)>& afterNode = {});

@@ -1,0 +1,151 @@
+#include "SyncTool.h"
+
+#include "BaseFolder.h"
+#include "BaseFolderLock.h"
+#include "ChannelSynchronizer.h"
+#include "ChannelTree.h"
+#include "Downloader.h"
+#include "IniFile.h"
+#include "PasswordVault.h"
+#include "SettingsKeys.h"
+#include "SyncReport.h"
+#include "TreeFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+namespace synctool {
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Użycie: feedwatch-sync [--base FOLDER]\n"
+        "\n"
+        "Synchronizuje wszystkie włączone kanały programu Newsling, w kolejności drzewa kanałów,\n"
+        "i zapisuje listę kanałów. Każdy wiersz raportu (\"Uaktualniono ...\" i opisy błędów)\n"
+        "trafia na standardowe wyjście. Nadaje się do uruchamiania z crona i ze skryptów.\n"
+        "\n"
+        "Opcje:\n"
+        "  --base FOLDER  folder bazowy z podfolderami data i temp (domyślnie ten sam,\n"
+        "                 którego używa program Newsling)\n"
+        "  -h, --help     wyświetla ten opis\n"
+        "\n"
+        "Kod wyjścia:\n"
+        "  0  wszystkie kanały zsynchronizowano\n"
+        "  1  synchronizacja co najmniej jednego kanału się nie powiodła\n"
+        "  2  błędne wywołanie albo nie można odczytać listy kanałów\n"
+        "  3  folder bazowy jest używany przez działający program Newsling lub inną synchronizację\n");
+}
+
+namespace {
+
+struct Options
+{
+    bool help = false;
+    QString base;
+    QString error;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            options.help = true;
+        } else if (argument == QLatin1String("--base")) {
+            if (i + 1 >= arguments.size()) {
+                options.error = QStringLiteral("Brak nazwy folderu po opcji --base.");
+                return options;
+            }
+            options.base = arguments.at(++i);
+        } else if (argument.startsWith(QLatin1String("--base="))) {
+            options.base = argument.mid(7);
+        } else {
+            options.error = QStringLiteral("Nieznana opcja: %1").arg(argument);
+            return options;
+        }
+    }
+    return options;
+}
+
+ProxySettings proxyFrom(const QString& configPath, const PasswordVault& vault)
+{
+    const IniFile ini(configPath);
+    ProxySettings proxy;
+    proxy.enabled = settings::readFlag(ini, settings::key::cbEnableProxy);
+    proxy.server = settings::readText(ini, settings::key::edProxyServer);
+    proxy.port = settings::readText(ini, settings::key::edProxyPort);
+    proxy.user = settings::readText(ini, settings::key::edProxyUser);
+    proxy.password = settings::readPassword(ini, settings::key::edProxyPassword, vault);
+    return proxy;
+}
+
+} // namespace
+
+int run(const QStringList& arguments, const QString& programFolder, QTextStream& out, QTextStream& err)
+{
+    const Options options = parse(arguments);
+    if (!options.error.isEmpty()) {
+        err << options.error << "\n\n" << helpText();
+        return UsageError;
+    }
+    if (options.help) {
+        out << helpText();
+        return Success;
+    }
+
+    BaseFolder folders;
+    if (!options.base.isEmpty()) {
+        if (!QDir(options.base).exists()) {
+            err << QStringLiteral("Folder bazowy %1 nie istnieje.\n").arg(options.base);
+            return UsageError;
+        }
+        folders = BaseFolder(QDir(options.base).absolutePath());
+    } else {
+        const BaseFolderChoice choice = chooseBaseFolder(userAppDataFolder(), programFolder);
+        if (!choice.error.isEmpty()) {
+            err << choice.error << '\n';
+            return UsageError;
+        }
+        folders = choice.folder;
+    }
+
+    BaseFolderLock lock(folders.base());
+    if (!lock.tryLock()) {
+        err << QStringLiteral("Folder %1 jest w tej chwili używany przez program Newsling albo inną synchronizację; "
+                              "spróbuj ponownie po jego zamknięciu.\n")
+                   .arg(QDir::toNativeSeparators(folders.base()));
+        return BaseFolderBusy;
+    }
+
+    const PasswordVault vault(PasswordVault::defaultKeyFilePath());
+    const TreeFile treeFile(vault);
+    const QString treePath = folders.dataFile(QStringLiteral("tvChannels.xml"));
+    ChannelTree tree;
+    if (!treeFile.load(treePath, tree).ok) {
+        err << QStringLiteral("Nie można odczytać listy kanałów %1.\n").arg(QDir::toNativeSeparators(treePath));
+        return UsageError;
+    }
+
+    SyncReport report;
+    QObject::connect(&report, &SyncReport::lineAdded, &report, [&out](const QString& text, ReportKind) {
+        out << text << '\n';
+        out.flush();
+    });
+    Downloader downloader(&report);
+    const QString configPath = folders.dataFile(QStringLiteral("config.ini"));
+    downloader.setProxySource([configPath, &vault] { return proxyFrom(configPath, vault); });
+    ChannelSynchronizer synchronizer(folders, downloader, report);
+
+    const SyncAllResult result = syncAllChannels(tree, synchronizer, report);
+
+    if (!treeFile.save(treePath, tree)) {
+        err << QStringLiteral("Nie można zapisać listy kanałów %1.\n").arg(QDir::toNativeSeparators(treePath));
+        return ChannelFailed;
+    }
+    return result.failed > 0 ? ChannelFailed : Success;
+}
+
+} // namespace synctool
