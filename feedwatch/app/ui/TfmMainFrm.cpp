@@ -107,6 +107,8 @@ void TfmMainFrm::createWidgets()
 
     pcLeftPanel = new QTabWidget;
     pcLeftPanel->setObjectName(QStringLiteral("pcLeftPanel"));
+    pcLeftPanel->setUsesScrollButtons(false);
+    pcLeftPanel->setElideMode(Qt::ElideRight);
     pcLeftPanel->addTab(tvChannels, images::icon(images::TabChannels), QStringLiteral("Kanały informacyjne"));
     auto* archivePage = new QWidget;
     archivePage->setObjectName(QStringLiteral("tsArchive"));

@@ -37,6 +37,7 @@ DateTimeText::DateTimeText(const QLocale& locale)
     , m_dateFormat(locale.dateFormat(QLocale::ShortFormat))
     , m_timeFormat(withoutZoneField(locale.timeFormat(QLocale::LongFormat)))
     , m_twoDigitYear(hasTwoDigitYearOnly(m_dateFormat))
+    , m_timeSpaces(int(locale.toString(QTime(12, 34, 56), m_timeFormat).count(u' ')))
 {
 }
 
@@ -76,20 +77,37 @@ QString DateTimeText::toText(const QDateTime& value) const
     return text;
 }
 
+QDate DateTimeText::readDate(const QString& text) const
+{
+    QDate date = m_locale.toDate(text, m_dateFormat);
+    // Two-digit years read as 1900-1999; take them in 1930-2029 as the Windows default does.
+    if (m_twoDigitYear && date.isValid() && date.year() < 1930)
+        date = date.addYears(100);
+    return date;
+}
+
 QDateTime DateTimeText::fromText(const QString& text) const
 {
     if (text.isEmpty())
         return {};
-    QDateTime value = m_locale.toDateTime(text, m_dateFormat + u' ' + m_timeFormat);
+    // Date and time are read apart and joined once: every local QDateTime the parser would make
+    // on the way costs a time-zone lookup, and a large tree reads thousands of these.
+    QDateTime value;
+    qsizetype cut = text.size();
+    for (int spaces = 0; spaces <= m_timeSpaces && cut > 0; ++spaces)
+        cut = text.lastIndexOf(u' ', cut - 1);
+    if (cut > 0) {
+        const QDate date = readDate(text.left(cut));
+        const QTime time = date.isValid() ? m_locale.toTime(text.mid(cut + 1), m_timeFormat) : QTime();
+        if (time.isValid())
+            value = QDateTime(date, time);
+    }
     if (!value.isValid()) {
-        const QDate date = m_locale.toDate(text, m_dateFormat);
+        const QDate date = readDate(text);
         if (!date.isValid())
             return {};
         value = QDateTime(date, QTime(0, 0));
     }
-    // Two-digit years read as 1900-1999; take them in 1930-2029 as the Windows default does.
-    if (m_twoDigitYear && value.date().year() < 1930)
-        value = value.addYears(100);
     if (value.date() == dayZero && value.time() == QTime(0, 0))
         return {};
     return value;

@@ -24,8 +24,11 @@ public:
     static QString withoutZoneField(const QString& format);
 
 private:
+    QDate readDate(const QString& text) const;
+
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
     bool m_twoDigitYear;
+    int m_timeSpaces; // spaces inside the time part
 };

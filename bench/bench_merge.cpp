@@ -1,0 +1,138 @@
+#include "ItemStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// An RSS 2.0 feed of the given size, about 1 KB per item, titles unique and half of them with
+// character references to decode.
+QByteArray makeFeed(int items)
+{
+    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
+    QByteArray description;
+    while (description.size() < 700)
+        description += text;
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<channel>\n"
+                      "<title>Kanał testowy</title>\n<link>http://example.com/</link>\n";
+    feed.reserve(items * 1100);
+    for (int i = 0; i < items; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        feed += "<item>\n<title>Wiadomość numer " + n + (i % 2 ? " &amp;#38; więcej" : " – przegląd") +
+                "</title>\n<link>http://example.com/news/" + n + "</link>\n<description>" + description +
+                "</description>\n<pubDate>Tue, " + QByteArray::number(1 + i % 28) +
+                " Jun 2003 04:00:00 GMT</pubDate>\n<guid>http://example.com/news/" + n +
+                "</guid>\n<dc:creator>Redakcja</dc:creator>\n</item>\n";
+    }
+    return feed + "</channel>\n</rss>\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A channel whose store already holds the same items as the download.
+struct Channel
+{
+    explicit Channel(int items)
+    {
+        download = prepareDownloadedText(makeFeed(items));
+        ok = writeFile(tempPath, download) && mergeDownload(tempPath, {}, false).ok && replaceStore(tempPath, storePath);
+    }
+
+    QTemporaryDir dir;
+    QString storePath = dir.filePath(QStringLiteral("store.xml"));
+    QString tempPath = dir.filePath(QStringLiteral("temp.xml"));
+    QByteArray download;
+    bool ok = false;
+};
+
+void BM_MergeDownload(benchmark::State& state)
+{
+    Channel channel(int(state.range(0)));
+    const ReadMarks marks = readOldMarks(channel.storePath);
+    if (!channel.ok || marks.isEmpty())
+        state.SkipWithError("setup failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(channel.tempPath, channel.download);
+        state.ResumeTiming();
+        const MergeResult result = mergeDownload(channel.tempPath, marks, true);
+        if (!result.ok || result.newItems != 0)
+            state.SkipWithError("merge failed");
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["feed_MB"] = double(channel.download.size()) / 1e6;
+}
+
+// The whole file work of one channel's synchronisation after the download.
+void BM_SyncFiles(benchmark::State& state)
+{
+    Channel channel(int(state.range(0)));
+    const QByteArray raw = makeFeed(int(state.range(0)));
+    if (!channel.ok)
+        state.SkipWithError("setup failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(channel.tempPath, raw);
+        state.ResumeTiming();
+        const ReadMarks marks = readOldMarks(channel.storePath);
+        if (!prepareDownloadedFile(channel.tempPath) || !mergeDownload(channel.tempPath, marks, true).ok ||
+            !replaceStore(channel.tempPath, channel.storePath))
+            state.SkipWithError("sync failed");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+
+// Peak resident memory of one readOldMarks + mergeDownload, over the resident memory before it.
+// Writing 5 to clear_refs resets the peak (VmHWM) to the current resident size.
+void BM_MergePeakMemory(benchmark::State& state)
+{
+    Channel channel(int(state.range(0)));
+    const double feedBytes = double(channel.download.size());
+    for (auto _ : state) {
+        writeFile(channel.tempPath, channel.download);
+#ifdef __GLIBC__
+        malloc_trim(0); // memory freed by the setup would otherwise hide part of the peak
+#endif
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKiB("VmRSS:");
+        const ReadMarks marks = readOldMarks(channel.storePath);
+        const bool ok = mergeDownload(channel.tempPath, marks, true).ok;
+        const long peak = statusKiB("VmHWM:");
+        if (!ok || before < 0 || peak < 0)
+            state.SkipWithError("measurement failed");
+        state.counters["feed_MB"] = feedBytes / 1e6;
+        state.counters["peak_MB"] = double(peak - before) * 1024 / 1e6;
+        state.counters["peak_per_feed"] = double(peak - before) * 1024 / feedBytes;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_MergeDownload)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SyncFiles)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_MergePeakMemory)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,371 @@
+#include "TreeFile.h"
+
+#include "DateTimeText.h"
+#include "PasswordVault.h"
+#include "TextRoutines.h"
+#include "TreeEscapes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- writing ----
+
+const QLatin1String crlf("\r\n");
+
+void appendLine(QString& out, QLatin1String line)
+{
+    out += line;
+    out += crlf;
+}
+
+// Two spaces, the element, the value with character references, CR LF.
+void appendElement(QString& out, QLatin1String tag, const QString& value)
+{
+    out += QLatin1String("  <");
+    out += tag;
+    out += u'>';
+    out += escapes::xmlText(value);
+    out += QLatin1String("</");
+    out += tag;
+    out += u'>';
+    out += crlf;
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QByteArray utf16LeWithBom(const QString& text)
+{
+    QByteArray bytes(2 + text.size() * 2, Qt::Uninitialized);
+    bytes[0] = char(0xFF);
+    bytes[1] = char(0xFE);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
+    return bytes;
+}
+
+// ---- reading ----
+
+struct XmlDocFree
+{
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct XmlParserCtxtFree
+{
+    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+struct XmlCharFree
+{
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+xmlNode* firstChildElement(const xmlNode* parent)
+{
+    for (xmlNode* child = parent->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode* nextNodeElement(xmlNode* from)
+{
+    for (xmlNode* node = from; node; node = node->next) {
+        if (isElement(node, "node"))
+            return node;
+    }
+    return nullptr;
+}
+
+QString textOf(const xmlNode* element)
+{
+    if (!element)
+        return {};
+    const std::unique_ptr<xmlChar, XmlCharFree> content(xmlNodeGetContent(element));
+    return content ? QString::fromUtf8(reinterpret_cast<const char*>(content.get())) : QString();
+}
+
+// The children a node element may carry; the first element of each name counts.
+enum Field {
+    Name,
+    Type,
+    Parent,
+    Url,
+    Link,
+    Image,
+    Copyright,
+    Description,
+    Username,
+    Guid,
+    Password,
+    Alerts,
+    Enabled,
+    Lastbuild,
+    Lastupdate,
+    FieldCount
+};
+constexpr std::array<const char*, FieldCount> fieldNames = {
+    "name",     "type", "parent",   "url",    "link",    "image",     "copyright", "description",
+    "username", "GUID", "password", "alerts", "enabled", "lastbuild", "lastupdate"};
+
+class NodeFields
+{
+public:
+    explicit NodeFields(const xmlNode* element)
+    {
+        m_elements.fill(nullptr);
+        for (const xmlNode* child = element->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            for (int f = 0; f < FieldCount; ++f) {
+                if (!m_elements[f] && isElement(child, fieldNames[f])) {
+                    m_elements[f] = child;
+                    break;
+                }
+            }
+        }
+    }
+    QString text(Field field) const { return textOf(m_elements[field]); }
+
+private:
+    std::array<const xmlNode*, FieldCount> m_elements;
+};
+
+// Tree order of the nodes made so far, kept as nodes arrive: a new last child goes right after
+// its parent's subtree. Files written by save arrive in tree order, so that is an append.
+class MadeNodes
+{
+public:
+    explicit MadeNodes(ChannelNode* root)
+        : m_order{root}
+    {
+        m_subtreeSize[root] = 1;
+    }
+
+    ChannelNode* at(int treeIndex) const
+    {
+        return treeIndex >= 0 && treeIndex < static_cast<int>(m_order.size()) ? m_order[size_t(treeIndex)] : nullptr;
+    }
+
+    void added(ChannelNode* node, int parentIndex)
+    {
+        ChannelNode* parent = node->parent();
+        // The new node is the parent's last descendant: after the parent's old subtree.
+        const size_t position = size_t(parentIndex) + size_t(m_subtreeSize[parent]);
+        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), node);
+        m_subtreeSize[node] = 1;
+        for (ChannelNode* ancestor = parent; ancestor; ancestor = ancestor->parent())
+            ++m_subtreeSize[ancestor];
+    }
+
+private:
+    std::vector<ChannelNode*> m_order;
+    std::unordered_map<const ChannelNode*, int> m_subtreeSize;
+};
+
+TreeLoadResult broken(ChannelTree& tree, const QString& why)
+{
+    tree.clear();
+    return {false, why};
+}
+
+QString where(int elementNumber, const xmlNode* element)
+{
+    return QStringLiteral("node element %1 (line %2)").arg(elementNumber).arg(xmlGetLineNo(element));
+}
+
+} // namespace
+
+TreeFile::TreeFile(const PasswordVault& vault, const QLocale& locale)
+    : m_vault(vault)
+    , m_locale(locale)
+{
+}
+
+QByteArray TreeFile::serialize(const ChannelTree& tree) const
+{
+    const DateTimeText dateTimeText(m_locale);
+    QString out;
+    out.reserve(1024);
+    appendLine(out, QLatin1String("<?xml version=\"1.0\"?>"));
+    appendLine(out, QLatin1String("<tree>"));
+    appendLine(out, QLatin1String("<treenodes name=\"tvChannels\">"));
+
+    // Depth-first with an explicit stack: each node before its children, children in order.
+    std::vector<std::pair<const ChannelNode*, int>> pending{{tree.root(), -1}};
+    int treeIndex = 0;
+    while (!pending.empty()) {
+        const auto [node, parentIndex] = pending.back();
+        pending.pop_back();
+        const int index = treeIndex++;
+        for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
+            pending.emplace_back(it->get(), index);
+
+        appendLine(out, QLatin1String("<node>"));
+        appendElement(out, QLatin1String("name"), node->name);
+        if (!node->isChannel()) {
+            appendElement(out, QLatin1String("type"), QStringLiteral("0"));
+            if (parentIndex >= 0)
+                appendElement(out, QLatin1String("parent"), QString::number(parentIndex));
+            appendLine(out, QLatin1String("</node>"));
+            out += crlf;
+            continue;
+        }
+        static const TtvChannel noRecord;
+        const TtvChannel* record = node->record() ? node->record() : &noRecord;
+        appendElement(out, QLatin1String("type"), QStringLiteral("1"));
+        appendElement(out, QLatin1String("parent"), QString::number(parentIndex));
+        appendElement(out, QLatin1String("url"), escapes::addressEscape(record->url));
+        appendElement(out, QLatin1String("link"), escapes::addressEscape(record->link));
+        appendElement(out, QLatin1String("image"), escapes::addressEscape(record->image));
+        appendElement(out, QLatin1String("copyright"), escapes::textEscape(record->copyright));
+        appendElement(out, QLatin1String("description"), escapes::textEscape(record->description));
+        appendElement(out, QLatin1String("username"), escapes::textEscape(record->username));
+        appendElement(out, QLatin1String("GUID"), record->GUID);
+        // Nothing to protect in an empty password; it reads back empty either way.
+        appendElement(out, QLatin1String("password"),
+                      record->password.isEmpty() ? QString() : m_vault.protect(record->password));
+        appendElement(out, QLatin1String("alerts"), flagText(record->alerts));
+        appendElement(out, QLatin1String("enabled"), flagText(record->enabled));
+        appendElement(out, QLatin1String("lastbuild"), record->lastbuild);
+        appendElement(out, QLatin1String("lastupdate"), dateTimeText.toText(record->lastupdate));
+        appendLine(out, QLatin1String("</node>"));
+    }
+
+    appendLine(out, QLatin1String("</treenodes>"));
+    appendLine(out, QLatin1String("</tree>"));
+    return utf16LeWithBom(out);
+}
+
+bool TreeFile::save(const QString& path, const ChannelTree& tree) const
+{
+    const QByteArray bytes = serialize(tree);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode) const
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return broken(tree, QStringLiteral("cannot open %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return broken(tree, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return read(bytes, tree, perNode);
+}
+
+TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const std::function<void()>& perNode) const
+{
+    tree.clear();
+    if (bytes.size() > INT_MAX)
+        return broken(tree, QStringLiteral("file too large"));
+
+    // No network, no DTD loading and no entity substitution: the file cannot reach outside.
+    const std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> context(xmlNewParserCtxt());
+    if (!context)
+        return broken(tree, QStringLiteral("out of memory"));
+    const std::unique_ptr<xmlDoc, XmlDocFree> doc(
+        xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) {
+        const xmlError* error = xmlCtxtGetLastError(context.get());
+        return broken(tree, error && error->message ? QStringLiteral("not well-formed XML (line %1): %2")
+                                                          .arg(error->line)
+                                                          .arg(QString::fromUtf8(error->message).trimmed())
+                                                    : QStringLiteral("not well-formed XML"));
+    }
+    const xmlNode* documentElement = xmlDocGetRootElement(doc.get());
+    if (!documentElement)
+        return broken(tree, QStringLiteral("no document element"));
+
+    const DateTimeText dateTimeText(m_locale);
+    MadeNodes made(tree.root());
+    const xmlNode* treenodes = firstChildElement(documentElement);
+    int elementNumber = 0;
+    for (xmlNode* element = treenodes ? nextNodeElement(treenodes->children) : nullptr; element;
+         element = nextNodeElement(element->next)) {
+        ++elementNumber;
+        if (perNode)
+            perNode();
+        const NodeFields fields(element);
+        const QString name = fields.text(Name);
+        const QString parentText = fields.text(Parent);
+        if (parentText.isEmpty()) {
+            tree.root()->name = name;
+            continue;
+        }
+        bool parentOk = false;
+        const int parentIndex = parentText.toInt(&parentOk, 10);
+        if (!parentOk)
+            return broken(tree, where(elementNumber, element) + QStringLiteral(": parent is not a number"));
+        ChannelNode* parent = made.at(parentIndex);
+        if (!parent)
+            return broken(tree,
+                          where(elementNumber, element) + QStringLiteral(": parent %1 names no node").arg(parentIndex));
+        bool typeOk = false;
+        const int type = fields.text(Type).toInt(&typeOk, 10);
+        if (!typeOk)
+            return broken(tree, where(elementNumber, element) + QStringLiteral(": type is not a number"));
+
+        if (type == 0) {
+            made.added(tree.addGroup(parent, name), parentIndex);
+        } else if (type == 1) {
+            auto record = std::make_unique<TtvChannel>();
+            record->url = escapes::addressUnescape(fields.text(Url));
+            record->link = escapes::addressUnescape(fields.text(Link));
+            record->image = escapes::addressUnescape(fields.text(Image));
+            record->description = escapes::textUnescape(fields.text(Description));
+            record->username = escapes::textUnescape(fields.text(Username));
+            record->copyright = escapes::textUnescape(fields.text(Copyright));
+            const QString password = fields.text(Password);
+            record->password =
+                PasswordVault::isProtected(password) ? m_vault.unprotect(password) : escapes::textUnescape(password);
+            record->GUID = fields.text(Guid).left(38);
+            record->alerts = text::textToFlag(fields.text(Alerts));
+            record->lastbuild = fields.text(Lastbuild);
+            record->lastupdate = dateTimeText.fromText(fields.text(Lastupdate));
+            record->enabled = text::textToFlag(fields.text(Enabled));
+            made.added(tree.addChannel(parent, name, std::move(record)), parentIndex);
+        }
+        // Any other type makes no node and takes no tree index.
+    }
+    return {};
+}
+
+bool TreeRecovery::moveBrokenTreeAside(const QString& treePath, const QString& emptyTreePath)
+{
+    const QString aside = treePath + QStringLiteral(".broken");
+    if (QFileInfo::exists(treePath)) {
+        QFile::remove(aside);
+        QFile::rename(treePath, aside);
+    }
+    return QFile::copy(emptyTreePath, treePath);
+}

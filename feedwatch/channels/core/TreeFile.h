@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ChannelTree.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+class PasswordVault;
+
+struct TreeLoadResult
+{
+    bool ok = true;
+    QString errorText; // why the file counts as broken; for logs, never shown as is
+};
+
+// The channel tree file: UTF-16LE with a byte-order mark, CR LF after every line, one block
+// of lines per node in tree order. Written line by line, read back with libxml2.
+class TreeFile
+{
+public:
+    explicit TreeFile(const PasswordVault& vault, const QLocale& locale = QLocale::system());
+
+    QByteArray serialize(const ChannelTree& tree) const;
+    // Writes through a temporary file in the same folder, so a failed save keeps the old file.
+    bool save(const QString& path, const ChannelTree& tree) const;
+
+    // Clears the tree and fills it from the file; perNode runs once before each node element.
+    // A missing, unreadable, not well-formed or otherwise broken file leaves the tree cleared.
+    TreeLoadResult load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode = {}) const;
+    TreeLoadResult read(const QByteArray& bytes, ChannelTree& tree, const std::function<void()>& perNode = {}) const;
+
+private:
+    const PasswordVault& m_vault;
+    QLocale m_locale;
+};
+
+struct TreeRecovery
+{
+    // Moves a broken tree file aside to treePath + ".broken" (replacing an older one), then
+    // copies the empty tree file to treePath without overwriting; a failed copy is ignored.
+    // Returns true when the empty tree now stands at treePath.
+    static bool moveBrokenTreeAside(const QString& treePath, const QString& emptyTreePath);
+};

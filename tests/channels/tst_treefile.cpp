@@ -1,0 +1,616 @@
+#include "ChannelTree.h"
+#include "DateTimeText.h"
+#include "PasswordVault.h"
+#include "TreeEscapes.h"
+#include "TreeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString testData = QStringLiteral(FEEDWATCH_TEST_DATA "/channels/");
+const QString shippedData = QStringLiteral(FEEDWATCH_SHIPPED_DATA "/");
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray utf16Le(const QString& text)
+{
+    QByteArray bytes(2 + text.size() * 2, Qt::Uninitialized);
+    bytes[0] = char(0xFF);
+    bytes[1] = char(0xFE);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
+    return bytes;
+}
+
+// Decodes a tree file, checking its byte-order mark.
+QString fromUtf16Le(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("\xFF\xFE") || bytes.size() % 2 != 0)
+        return QStringLiteral("<not UTF-16LE with BOM>");
+    QString text(bytes.size() / 2 - 1, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(bytes.constData() + 2, text.size(), text.data());
+    return text;
+}
+
+// A tree file around the given node elements, or the text itself when it is a whole document.
+QByteArray treeFile(const QString& nodes)
+{
+    if (nodes.startsWith(QLatin1String("<?xml")))
+        return utf16Le(nodes);
+    return utf16Le(QStringLiteral("<?xml version=\"1.0\"?>\r\n<tree>\r\n<treenodes name=\"tvChannels\">\r\n") + nodes +
+                   QStringLiteral("</treenodes>\r\n</tree>\r\n"));
+}
+
+// "G:name@parent" per node in tree order; the root has no parent.
+QString shape(const ChannelTree& tree)
+{
+    QStringList parts;
+    for (const ChannelNode* node : tree.treeOrder()) {
+        QString part = (node->isChannel() ? QStringLiteral("C:") : QStringLiteral("G:")) + node->name;
+        if (node->parent())
+            part += u'@' + QString::number(tree.treeIndex(node->parent()));
+        parts << part;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString field(const TtvChannel& r, const QString& name)
+{
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    if (name == u"url")
+        return r.url;
+    if (name == u"link")
+        return r.link;
+    if (name == u"image")
+        return r.image;
+    if (name == u"description")
+        return r.description;
+    if (name == u"username")
+        return r.username;
+    if (name == u"password")
+        return r.password;
+    if (name == u"copyright")
+        return r.copyright;
+    if (name == u"lastbuild")
+        return r.lastbuild;
+    if (name == u"GUID")
+        return r.GUID;
+    if (name == u"alerts")
+        return flag(r.alerts);
+    if (name == u"enabled")
+        return flag(r.enabled);
+    if (name == u"lastupdate")
+        return r.lastupdate.isValid() ? r.lastupdate.toString(Qt::ISODate) : QStringLiteral("invalid");
+    return QStringLiteral("<unknown field %1>").arg(name);
+}
+
+std::unique_ptr<TtvChannel> record(const TtvChannel& values)
+{
+    return std::make_unique<TtvChannel>(values);
+}
+
+} // namespace
+
+class TstTreeFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PasswordVault> m_vault;
+    const QLocale m_polish{QLocale::Polish, QLocale::Poland};
+
+    // The root renamed, nested groups, channels below the root, in a group and below a channel;
+    // values with the characters the file escapes, the literal markers and Polish letters.
+    static void buildFullTree(ChannelTree& tree)
+    {
+        ChannelNode* root = tree.root();
+        root->name = QStringLiteral("Wiadomości <R&D> i „więcej”");
+        ChannelNode* group = tree.addGroup(root, QStringLiteral("Grupa & <nowa>"));
+        ChannelNode* nested = tree.addGroup(group, QStringLiteral("Zagnieżdżona"));
+
+        TtvChannel inGroup;
+        inGroup.url = QStringLiteral("http://example.com/p?a=1&b=2");
+        inGroup.link = QStringLiteral("http://example.com/");
+        inGroup.image = QStringLiteral("archive.jpg");
+        inGroup.enabled = true;
+        inGroup.description = QStringLiteral("A&B&C");
+        inGroup.username = QStringLiteral("jan&kowalski");
+        inGroup.password = QStringLiteral("tajne&<hasło>?|amp|");
+        inGroup.lastupdate = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+        inGroup.copyright = QStringLiteral("© Żółw & syn");
+        inGroup.lastbuild = QStringLiteral("Tue, 05 Mar 2024 14:07:09 +0100 & <x>");
+        inGroup.alerts = true;
+        inGroup.GUID = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+        tree.addChannel(nested, QStringLiteral("Kanał w grupie"), record(inGroup));
+
+        TtvChannel withMarker;
+        withMarker.url = QStringLiteral("http://example.com/a|amp|b");
+        withMarker.link = QStringLiteral("http://example.com/?q=<tag>");
+        withMarker.enabled = true;
+        withMarker.description = QStringLiteral("<p>opis</p> ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ");
+        withMarker.lastupdate = QDateTime(QDate(2024, 1, 31), QTime(0, 0));
+        withMarker.GUID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+        ChannelNode* parentChannel = tree.addChannel(group, QStringLiteral("Kanał ? z |amp|"), record(withMarker));
+
+        tree.addChannel(parentChannel, QStringLiteral("Pod kanałem"), record(TtvChannel()));
+
+        TtvChannel belowRoot;
+        belowRoot.url = QStringLiteral("https://example.org/feed.xml");
+        belowRoot.description = QStringLiteral("|amp| dosłownie");
+        belowRoot.username = QStringLiteral("ala");
+        belowRoot.password = QStringLiteral("p|amp|q");
+        belowRoot.alerts = true;
+        belowRoot.lastupdate = QDateTime(QDate(2023, 12, 24), QTime(23, 59, 58));
+        belowRoot.GUID = QStringLiteral("{ABCDEF01-2345-6789-ABCD-EF0123456789}");
+        tree.addChannel(root, QStringLiteral("Pod korzeniem"), record(belowRoot));
+
+        tree.addGroup(root, QStringLiteral("Pusta grupa"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_vault = std::make_unique<PasswordVault>(m_dir.filePath(QStringLiteral("key/password.key")));
+    }
+
+    void escapes_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("address-escape-amp-then-quest") << "addressEscape"
+                                                       << "p?a=1&b=2&c"
+                                                       << "p|quest|a=1|amp|b=2|amp|c";
+        QTest::newRow("address-unescape-amp-then-quest") << "addressUnescape"
+                                                         << "p|quest|a=1|amp|b=2"
+                                                         << "p?a=1&b=2";
+        QTest::newRow("address-unescape-does-not-rescan-inserted-text") << "addressUnescape"
+                                                                        << "a|amp|quest|"
+                                                                        << "a&quest|";
+        QTest::newRow("text-escape-leaves-question-mark") << "textEscape"
+                                                          << "a?b&c"
+                                                          << "a?b|amp|c";
+        QTest::newRow("text-unescape-continues-after-each-replacement") << "textUnescape"
+                                                                        << "|amp|amp||amp|"
+                                                                        << "&amp|&";
+        QTest::newRow("text-unescape-leaves-quest-marker") << "textUnescape"
+                                                           << "|quest|"
+                                                           << "|quest|";
+        QTest::newRow("xml-text-references") << "xmlText"
+                                             << "R&D <x> \"q\" 'a'"
+                                             << "R&amp;D &lt;x&gt; \"q\" 'a'";
+        QTest::newRow("xml-text-keeps-carriage-return-as-reference") << "xmlText"
+                                                                     << "a\r\nb"
+                                                                     << "a&#13;\nb";
+        QTest::newRow("xml-text-drops-what-xml-cannot-carry") << "xmlText"
+                                                              << QStringLiteral("a\x01"
+                                                                                "b\tc") +
+                                                                     QChar(0xFFFE) + QChar(0xD800) + "d"
+                                                              << "ab\tcd";
+        QTest::newRow("xml-text-keeps-surrogate-pairs") << "xmlText"
+                                                        << "x\U0001F600y"
+                                                        << "x\U0001F600y";
+    }
+
+    void escapes()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QString actual;
+        if (function == u"addressEscape")
+            actual = escapes::addressEscape(input);
+        else if (function == u"addressUnescape")
+            actual = escapes::addressUnescape(input);
+        else if (function == u"textEscape")
+            actual = escapes::textEscape(input);
+        else if (function == u"textUnescape")
+            actual = escapes::textUnescape(input);
+        else if (function == u"xmlText")
+            actual = escapes::xmlText(input);
+        else
+            QFAIL("unknown function");
+        QCOMPARE(actual, expected);
+    }
+
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("text");
+        const QLocale polish(QLocale::Polish, QLocale::Poland);
+        QTest::newRow("polish-short-date-and-long-time-without-zone")
+            << polish << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) << "5.03.2024 14:07:09";
+        QTest::newRow("midnight-leaves-the-time-out")
+            << polish << QDateTime(QDate(2024, 3, 5), QTime(0, 0)) << "5.03.2024";
+        QTest::newRow("one-second-past-midnight-keeps-the-time")
+            << polish << QDateTime(QDate(2024, 3, 5), QTime(0, 0, 1)) << "5.03.2024 00:00:01";
+        QTest::newRow("twelve-hour-clock-and-two-digit-year-of-this-century")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))
+            << "3/5/24 2:07:09 PM";
+        QTest::newRow("two-digit-year-of-the-last-century")
+            << QLocale(QLocale::German, QLocale::Germany) << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))
+            << "31.12.99 23:59:59";
+        QTest::newRow("c-locale-month-name")
+            << QLocale::c() << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) << "5 Mar 2024 14:07:09";
+        QTest::newRow("never-is-empty-text") << polish << QDateTime() << "";
+    }
+
+    void dateTimeText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, value);
+        QFETCH(QString, text);
+        const DateTimeText dateTimeText(locale);
+        QCOMPARE(dateTimeText.toText(value), text);
+        QCOMPARE(dateTimeText.fromText(text), value);
+    }
+
+    void dateTimeTextUnreadable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("iso-text-under-polish-formats") << "2024-03-05T14:07:09";
+        QTest::newRow("time-without-seconds") << "5.03.2024 14:07";
+        QTest::newRow("day-zero-written-by-older-files") << "30.12.1899";
+        QTest::newRow("garbage") << "wczoraj";
+    }
+
+    void dateTimeTextUnreadable()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!DateTimeText(m_polish).fromText(text).isValid());
+    }
+
+    void withoutZoneField_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zone-at-the-end") << "HH:mm:ss t"
+                                         << "HH:mm:ss";
+        QTest::newRow("long-zone-after-am-pm") << "h:mm:ss AP tttt"
+                                               << "h:mm:ss AP";
+        QTest::newRow("zone-at-the-start") << "t HH:mm:ss"
+                                           << "HH:mm:ss";
+        QTest::newRow("quoted-t-is-literal-text") << "HH 'to' mm"
+                                                  << "HH 'to' mm";
+        QTest::newRow("no-zone") << "HH:mm:ss"
+                                 << "HH:mm:ss";
+    }
+
+    void withoutZoneField()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(DateTimeText::withoutZoneField(format), expected);
+    }
+
+    // The written bytes, password values masked: their nonce is random, so each is checked by
+    // opening it instead.
+    void fullTreeMatchesFixture()
+    {
+        ChannelTree tree;
+        buildFullTree(tree);
+        const QByteArray bytes = TreeFile(*m_vault, m_polish).serialize(tree);
+        QString text = fromUtf16Le(bytes);
+
+        static const QRegularExpression password(QStringLiteral("<password>([^<]+)</password>"));
+        QStringList opened;
+        for (const auto& match : password.globalMatch(text)) {
+            QVERIFY2(PasswordVault::isProtected(match.captured(1)), qPrintable(match.captured(1)));
+            opened << m_vault->unprotect(match.captured(1));
+        }
+        QCOMPARE(opened, QStringList({"tajne&<hasło>?|amp|", "p|amp|q"}));
+        text.replace(password, QStringLiteral("<password>*</password>"));
+
+        const QByteArray expected = readBytes(testData + QStringLiteral("tree_full.xml"));
+        const QByteArray actual = utf16Le(text);
+        if (actual != expected) {
+            const QString dump = QDir::temp().filePath(QStringLiteral("tree_full.actual.xml"));
+            writeBytes(dump, actual);
+            qWarning("written bytes (passwords masked) are in %s", qPrintable(dump));
+        }
+        QCOMPARE(text.split(QStringLiteral("\r\n")), fromUtf16Le(expected).split(QStringLiteral("\r\n")));
+        QCOMPARE(actual, expected);
+    }
+
+    void fullTreeLoadsBack()
+    {
+        ChannelTree written;
+        buildFullTree(written);
+        const TreeFile treeFile(*m_vault, m_polish);
+        const QString path = m_dir.filePath(QStringLiteral("full.xml"));
+        QVERIFY(treeFile.save(path, written));
+
+        ChannelTree loaded;
+        int perNode = 0;
+        const TreeLoadResult result = treeFile.load(path, loaded, [&perNode] { ++perNode; });
+        QVERIFY2(result.ok, qPrintable(result.errorText));
+        QCOMPARE(perNode, 8);
+        QCOMPARE(shape(loaded), shape(written));
+        QCOMPARE(shape(loaded), QStringLiteral("G:Wiadomości <R&D> i „więcej”; G:Grupa & <nowa>@0; G:Zagnieżdżona@1; "
+                                               "C:Kanał w grupie@2; C:Kanał ? z |amp|@1; C:Pod kanałem@4; "
+                                               "C:Pod korzeniem@0; G:Pusta grupa@0"));
+
+        // The literal markers in escaped fields are the one thing that does not survive.
+        written.records()[1]->url = QStringLiteral("http://example.com/a&b");
+        written.records()[3]->description = QStringLiteral("& dosłownie");
+        QCOMPARE(loaded.records().size(), written.records().size());
+        const auto order = loaded.treeOrder();
+        for (size_t i = 0; i < written.records().size(); ++i) {
+            QCOMPARE(*loaded.records()[i], *written.records()[i]);
+            QCOMPARE(order[i + 3]->record(), loaded.records()[i].get());
+        }
+    }
+
+    void rootAloneIsWrittenExactly()
+    {
+        const QByteArray expected = utf16Le(QStringLiteral("<?xml version=\"1.0\"?>\r\n"
+                                                           "<tree>\r\n"
+                                                           "<treenodes name=\"tvChannels\">\r\n"
+                                                           "<node>\r\n"
+                                                           "  <name>Moje kanały</name>\r\n"
+                                                           "  <type>0</type>\r\n"
+                                                           "</node>\r\n"
+                                                           "\r\n"
+                                                           "</treenodes>\r\n"
+                                                           "</tree>\r\n"));
+        QCOMPARE(TreeFile(*m_vault, m_polish).serialize(ChannelTree()), expected);
+        QCOMPARE(readBytes(shippedData + QStringLiteral("tvChannels.xml")), expected);
+        QCOMPARE(readBytes(shippedData + QStringLiteral("tvChannels_e.xml")), expected);
+
+        ChannelTree tree;
+        tree.addGroup(tree.root(), QStringLiteral("stale"));
+        QVERIFY(TreeFile(*m_vault, m_polish).load(shippedData + QStringLiteral("tvChannels_e.xml"), tree).ok);
+        QCOMPARE(shape(tree), QStringLiteral("G:Moje kanały"));
+    }
+
+    void saveReplacesTheFileWhole()
+    {
+        ChannelTree tree;
+        tree.addGroup(tree.root(), QStringLiteral("G"));
+        const TreeFile treeFile(*m_vault, m_polish);
+        const QString path = m_dir.filePath(QStringLiteral("saved.xml"));
+        QVERIFY(writeBytes(path, QByteArray(10000, 'x')));
+        QVERIFY(treeFile.save(path, tree));
+        QCOMPARE(readBytes(path), treeFile.serialize(tree));
+
+        const QString noFolder = m_dir.filePath(QStringLiteral("missing/saved.xml"));
+        QVERIFY(!treeFile.save(noFolder, tree));
+        QVERIFY(!QFile::exists(noFolder));
+    }
+
+    void loadEdgeCases_data()
+    {
+        QTest::addColumn<QString>("nodes");
+        QTest::addColumn<QString>("expectedShape");
+        QTest::addColumn<QStringList>("firstRecord"); // "field=value" of the first channel record
+
+        const QString group0 =
+            QStringLiteral("<node>\r\n  <name>G</name>\r\n  <type>0</type>\r\n  <parent>0</parent>\r\n</node>\r\n");
+        const auto channel = [](const QString& children) {
+            return QStringLiteral("<node><name>C</name><type>1</type><parent>0</parent>") + children +
+                   QStringLiteral("</node>\r\n");
+        };
+
+        QTest::newRow("treenodes-without-nodes-keeps-the-default-root") << ""
+                                                                        << "G:Moje kanały" << QStringList();
+        QTest::newRow("nodes-without-parent-rename-the-root-last-wins")
+            << "<node><name>A</name><type>0</type></node><node><name>B</name><type>x</type></node>" + group0
+            << "G:B; G:G@0" << QStringList();
+        QTest::newRow("type-5-makes-no-node-and-a-later-parent-takes-the-index-as-it-is")
+            << "<node><name>A</name><type>0</type><parent>0</parent></node>"
+               "<node><name>X</name><type>5</type><parent>0</parent></node>"
+               "<node><name>B</name><type>0</type><parent>0</parent></node>"
+               "<node><name>C</name><type>1</type><parent>2</parent></node>"
+            << "G:Moje kanały; G:A@0; G:B@0; C:C@2" << QStringList();
+        QTest::newRow("parent-counts-current-tree-order-not-file-order")
+            << "<node><name>A</name><type>0</type><parent>0</parent></node>"
+               "<node><name>B</name><type>0</type><parent>0</parent></node>"
+               "<node><name>C</name><type>1</type><parent>1</parent></node>"
+               "<node><name>D</name><type>0</type><parent>3</parent></node>"
+            << "G:Moje kanały; G:A@0; C:C@1; G:B@0; G:D@3" << QStringList();
+        QTest::newRow("elements-other-than-node-are-skipped")
+            << "<comment>x</comment>" + group0 + "<other><parent>7</parent></other>"
+            << "G:Moje kanały; G:G@0" << QStringList();
+        QTest::newRow("character-references-give-back-the-text")
+            << "<node><name>R&amp;D &lt;nowe&gt; &#x105;</name><type>0</type><parent>0</parent></node>"
+            << "G:Moje kanały; G:R&D <nowe> ą@0" << QStringList();
+        QTest::newRow("external-entity-is-not-loaded")
+            << "<?xml version=\"1.0\"?><!DOCTYPE tree [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]>"
+               "<tree><treenodes><node><name>&ext;</name><type>0</type><parent>0</parent></node></treenodes></tree>"
+            << "G:Moje kanały; G:@0" << QStringList();
+        QTest::newRow("alerts-YES-reads-true") << channel("<alerts>YES</alerts>") << "G:Moje kanały; C:C@0"
+                                               << QStringList({"alerts=true", "enabled=false"});
+        QTest::newRow("alerts-2-reads-false")
+            << channel("<alerts>2</alerts><enabled>1</enabled>") << "G:Moje kanały; C:C@0"
+            << QStringList({"alerts=false", "enabled=true"});
+        QTest::newRow("unreadable-lastupdate-gives-zero-and-enabled-is-still-read")
+            << channel("<lastupdate>2024-03-05T14:07:09</lastupdate><enabled>True</enabled>") << "G:Moje kanały; C:C@0"
+            << QStringList({"lastupdate=invalid", "enabled=true"});
+        QTest::newRow("lastupdate-without-time-reads-midnight")
+            << channel("<lastupdate>5.03.2024</lastupdate>") << "G:Moje kanały; C:C@0"
+            << QStringList({"lastupdate=2024-03-05T00:00:00"});
+        QTest::newRow("guid-of-40-characters-is-cut-to-38")
+            << channel("<GUID>{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}XY</GUID>") << "G:Moje kanały; C:C@0"
+            << QStringList({"GUID={0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"});
+        QTest::newRow("address-fields-are-address-unescaped")
+            << channel("<url>http://x/p|quest|a=1|amp|b=2</url><link>a|amp|quest|</link><image>i|quest|</image>")
+            << "G:Moje kanały; C:C@0" << QStringList({"url=http://x/p?a=1&b=2", "link=a&quest|", "image=i?"});
+        QTest::newRow("text-fields-are-text-unescaped-others-unchanged")
+            << channel("<description>A|amp|B|quest|</description><copyright>|amp|</copyright>"
+                       "<username>u|amp|</username><lastbuild>A|amp|B</lastbuild><GUID>|amp|</GUID>")
+            << "G:Moje kanały; C:C@0"
+            << QStringList({"description=A&B|quest|", "copyright=&", "username=u&", "lastbuild=A|amp|B", "GUID=|amp|"});
+        QTest::newRow("plain-password-of-older-files-is-text-unescaped")
+            << channel("<password>ab|amp|c</password>") << "G:Moje kanały; C:C@0" << QStringList({"password=ab&c"});
+        QTest::newRow("carriage-return-reference-reads-back")
+            << channel("<description>a&#13;\nb</description>") << "G:Moje kanały; C:C@0"
+            << QStringList({"description=a\r\nb"});
+        QTest::newRow("missing-children-read-as-empty")
+            << "<node><type>1</type><parent>0</parent></node>"
+            << "G:Moje kanały; C:@0"
+            << QStringList({"url=", "password=", "GUID=", "alerts=false", "enabled=false", "lastupdate=invalid"});
+    }
+
+    void loadEdgeCases()
+    {
+        QFETCH(QString, nodes);
+        QFETCH(QString, expectedShape);
+        QFETCH(QStringList, firstRecord);
+
+        ChannelTree tree;
+        tree.addGroup(tree.root(), QStringLiteral("stale"));
+        const TreeLoadResult result = TreeFile(*m_vault, m_polish).read(treeFile(nodes), tree);
+        QVERIFY2(result.ok, qPrintable(result.errorText));
+        QCOMPARE(shape(tree), expectedShape);
+        for (const QString& expectation : firstRecord) {
+            QVERIFY(!tree.records().empty());
+            const QString name = expectation.section(u'=', 0, 0);
+            QCOMPARE(name + u'=' + field(*tree.records().front(), name), expectation);
+        }
+    }
+
+    void passwordOfAnotherKeyReadsEmpty()
+    {
+        const PasswordVault otherVault(m_dir.filePath(QStringLiteral("other.key")));
+        const QString sealed = otherVault.protect(QStringLiteral("sekret"));
+        QVERIFY(PasswordVault::isProtected(sealed));
+        ChannelTree tree;
+        const QString nodes = QStringLiteral("<node><name>C</name><type>1</type><parent>0</parent><password>") +
+                              sealed + QStringLiteral("</password><enabled>1</enabled></node>");
+        QVERIFY(TreeFile(*m_vault, m_polish).read(treeFile(nodes), tree).ok);
+        QCOMPARE(tree.records().size(), size_t(1));
+        QCOMPARE(tree.records().front()->password, QString());
+        QVERIFY(tree.records().front()->enabled);
+    }
+
+    void brokenFileLeavesTreeCleared_data()
+    {
+        QTest::addColumn<QString>("kind"); // "missing", "folder" or "file"
+        QTest::addColumn<QByteArray>("bytes");
+        const QString group = QStringLiteral("<node><name>G</name><type>0</type><parent>0</parent></node>");
+        QTest::newRow("missing-file") << "missing" << QByteArray();
+        QTest::newRow("path-is-a-folder") << "folder" << QByteArray();
+        QTest::newRow("empty-file") << "file" << QByteArray();
+        QTest::newRow("not-well-formed") << "file" << treeFile(group).chopped(20);
+        QTest::newRow("undeclared-entity")
+            << "file" << treeFile("<node><name>&foo;</name><type>0</type><parent>0</parent></node>");
+        QTest::newRow("parent-not-a-number")
+            << "file" << treeFile(group + "<node><name>C</name><type>1</type><parent>1a</parent></node>");
+        QTest::newRow("parent-with-fraction")
+            << "file" << treeFile(group + "<node><name>C</name><type>1</type><parent>1.0</parent></node>");
+        QTest::newRow("type-not-a-number-for-a-node-with-parent")
+            << "file" << treeFile(group + "<node><name>C</name><type>one</type><parent>1</parent></node>");
+        QTest::newRow("missing-type-for-a-node-with-parent")
+            << "file" << treeFile(group + "<node><name>C</name><parent>1</parent></node>");
+        QTest::newRow("parent-names-no-node-made-so-far")
+            << "file" << treeFile(group + "<node><name>C</name><type>1</type><parent>2</parent></node>" + group);
+        QTest::newRow("parent-counted-on-a-skipped-type")
+            << "file"
+            << treeFile("<node><name>X</name><type>5</type><parent>0</parent></node>"
+                        "<node><name>C</name><type>1</type><parent>1</parent></node>");
+        QTest::newRow("negative-parent") << "file"
+                                         << treeFile(group +
+                                                     "<node><name>C</name><type>1</type><parent>-1</parent></node>");
+    }
+
+    void brokenFileLeavesTreeCleared()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(QStringLiteral("broken/") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("broken"))));
+        if (kind == u"folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == u"file")
+            QVERIFY(writeBytes(path, bytes));
+
+        ChannelTree tree;
+        tree.root()->name = QStringLiteral("stale");
+        tree.addChannel(tree.root(), QStringLiteral("stale"), std::make_unique<TtvChannel>());
+        const TreeLoadResult result = TreeFile(*m_vault, m_polish).load(path, tree);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.errorText.isEmpty());
+        QCOMPARE(shape(tree), QStringLiteral("G:Moje kanały"));
+        QVERIFY(tree.records().empty());
+    }
+
+    void recovery_data()
+    {
+        QTest::addColumn<QByteArray>("tree");       // empty: no tree file
+        QTest::addColumn<QByteArray>("olderAside"); // empty: no older .broken file
+        QTest::addColumn<bool>("asideBlocked");     // a folder with content stands at the .broken path
+        QTest::addColumn<bool>("emptyTreeShipped");
+        QTest::addColumn<QByteArray>("expectedTree");
+        QTest::addColumn<QByteArray>("expectedAside");
+        QTest::addColumn<bool>("expectedResult");
+        QTest::newRow("broken-file-goes-aside-and-the-empty-tree-comes-in")
+            << QByteArray("BROKEN") << QByteArray() << false << true << QByteArray("EMPTY") << QByteArray("BROKEN")
+            << true;
+        QTest::newRow("older-broken-file-is-replaced") << QByteArray("BROKEN") << QByteArray("OLDER") << false << true
+                                                       << QByteArray("EMPTY") << QByteArray("BROKEN") << true;
+        QTest::newRow("missing-tree-file-gets-the-empty-tree-and-keeps-the-older-aside")
+            << QByteArray() << QByteArray("OLDER") << false << true << QByteArray("EMPTY") << QByteArray("OLDER")
+            << true;
+        QTest::newRow("tree-file-that-cannot-go-aside-is-not-overwritten")
+            << QByteArray("BROKEN") << QByteArray() << true << true << QByteArray("BROKEN") << QByteArray() << false;
+        QTest::newRow("missing-empty-tree-file-is-ignored")
+            << QByteArray("BROKEN") << QByteArray() << false << false << QByteArray() << QByteArray("BROKEN") << false;
+    }
+
+    void recovery()
+    {
+        QFETCH(QByteArray, tree);
+        QFETCH(QByteArray, olderAside);
+        QFETCH(bool, asideBlocked);
+        QFETCH(bool, emptyTreeShipped);
+        QFETCH(QByteArray, expectedTree);
+        QFETCH(QByteArray, expectedAside);
+        QFETCH(bool, expectedResult);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString treePath = dir.filePath(QStringLiteral("tvChannels.xml"));
+        const QString asidePath = treePath + QStringLiteral(".broken");
+        const QString emptyPath = dir.filePath(QStringLiteral("tvChannels_e.xml"));
+        if (!tree.isEmpty())
+            QVERIFY(writeBytes(treePath, tree));
+        if (!olderAside.isEmpty())
+            QVERIFY(writeBytes(asidePath, olderAside));
+        if (asideBlocked) {
+            QVERIFY(QDir().mkpath(asidePath));
+            QVERIFY(writeBytes(asidePath + QStringLiteral("/inside"), "x"));
+        }
+        if (emptyTreeShipped)
+            QVERIFY(writeBytes(emptyPath, "EMPTY"));
+
+        QCOMPARE(TreeRecovery::moveBrokenTreeAside(treePath, emptyPath), expectedResult);
+        QCOMPARE(QFile::exists(treePath), !expectedTree.isEmpty());
+        QCOMPARE(readBytes(treePath), expectedTree);
+        if (!asideBlocked)
+            QCOMPARE(readBytes(asidePath), expectedAside);
+        QCOMPARE(readBytes(emptyPath), emptyTreeShipped ? QByteArray("EMPTY") : QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTreeFile)
+#include "tst_treefile.moc"

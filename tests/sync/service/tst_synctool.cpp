@@ -1,0 +1,191 @@
+#include "BaseFolderLock.h"
+#include "ChannelTree.h"
+#include "HttpTestServer.h"
+#include "PasswordVault.h"
+#include "TestFolders.h"
+#include "TreeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QByteArray kFeed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n"
+                         "<item><title>Pierwsza</title></item>\n<item><title>Druga</title></item>\n"
+                         "</channel></rss>\n";
+
+const char* const kGuids[] = {"{11111111-1111-1111-1111-111111111111}", "{22222222-2222-2222-2222-222222222222}",
+                              "{33333333-3333-3333-3333-333333333333}", "{44444444-4444-4444-4444-444444444444}"};
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// feedwatch-sync end to end: the real program against a server of this process.
+class TestSyncTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void synchronisesEnabledChannelsInTreeOrder();
+    void usage_data();
+    void usage();
+    void refusesBaseFolderInUse();
+    void unreadableTreeFile();
+
+private:
+    QString base() const { return m_folders->root() + "base/"; }
+    void writeTree(const QList<std::pair<QString, QString>>& channels, bool disableLast = false);
+    ToolRun runTool(const QStringList& arguments);
+
+    std::unique_ptr<TestFolders> m_folders;
+    HttpTestServer m_server;
+};
+
+void TestSyncTool::initTestCase()
+{
+    m_folders = std::make_unique<TestFolders>();
+    QVERIFY(m_server.isListening());
+    m_server.setEndpoint("/a.xml", HttpTestServer::ok(kFeed));
+    m_server.setEndpoint("/b.xml", HttpTestServer::status(404, "Not Found"));
+    m_server.setEndpoint("/c.xml", HttpTestServer::ok(kFeed));
+    m_server.setEndpoint("/d.xml", HttpTestServer::ok(kFeed));
+}
+
+void TestSyncTool::writeTree(const QList<std::pair<QString, QString>>& channels, bool disableLast)
+{
+    QDir().mkpath(base() + "data");
+    QDir().mkpath(base() + "temp");
+    const PasswordVault vault(m_folders->configFolder() + "Newsling/password.key");
+    ChannelTree tree;
+    ChannelNode* group = nullptr; // made after the first channel, so tree order is list order
+    int i = 0;
+    for (const auto& [name, path] : channels) {
+        auto record = std::make_unique<TtvChannel>();
+        record->url = m_server.url(path);
+        record->GUID = kGuids[i++];
+        record->enabled = !(disableLast && i == channels.size());
+        tree.addChannel(i == 1 ? tree.root() : group, name, std::move(record));
+        if (!group)
+            group = tree.addGroup(tree.root(), "Grupa");
+    }
+    QVERIFY(TreeFile(vault).save(base() + "data/tvChannels.xml", tree));
+}
+
+ToolRun TestSyncTool::runTool(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_folders->configFolder());
+    env.insert("XDG_DATA_HOME", m_folders->appDataFolder());
+    process.setProcessEnvironment(env);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral(FEEDWATCH_SYNC_TOOL), arguments);
+    // The server answers from this event loop, so wait with it running.
+    if (!finished.wait(60000))
+        process.kill();
+    ToolRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void TestSyncTool::synchronisesEnabledChannelsInTreeOrder()
+{
+    writeTree({{"Alfa", "/a.xml"}, {"Beta", "/b.xml"}, {"Gamma", "/c.xml"}, {"Delta", "/d.xml"}}, true);
+
+    const ToolRun run = runTool({"--base", base()});
+
+    QCOMPARE(run.exitCode, 1);
+    const QStringList expected{"Uaktualniono Alfa", "Niepoprawny adres URL (" + m_server.url("/b.xml") + ")",
+                               "Nie można pobrać nowych nagłówków z Beta", "Uaktualniono Gamma"};
+    QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(m_server.hits("/d.xml"), 0); // disabled
+
+    QVERIFY(QFile::exists(base() + "data/" + kGuids[0] + ".xml"));
+    QVERIFY(!QFile::exists(base() + "data/" + kGuids[1] + ".xml"));
+    QVERIFY(QFile::exists(base() + "data/" + kGuids[2] + ".xml"));
+    QVERIFY(!QFile::exists(base() + "data/" + kGuids[3] + ".xml"));
+    const QByteArray store = TestFolders::readFile(base() + "data/" + kGuids[0] + ".xml");
+    QVERIFY(store.contains("<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>"));
+    QVERIFY(store.contains("<unread>1</unread>"));
+
+    // The tree file now carries lastupdate for the two channels that worked, and only for them.
+    const PasswordVault vault(m_folders->configFolder() + "Newsling/password.key");
+    ChannelTree saved;
+    QVERIFY(TreeFile(vault).load(base() + "data/tvChannels.xml", saved).ok);
+    QCOMPARE(saved.records().size(), size_t(4));
+    QVERIFY(saved.recordByGuid(kGuids[0])->lastupdate.isValid());
+    QVERIFY(!saved.recordByGuid(kGuids[1])->lastupdate.isValid());
+    QVERIFY(saved.recordByGuid(kGuids[2])->lastupdate.isValid());
+    QVERIFY(!saved.recordByGuid(kGuids[3])->lastupdate.isValid());
+
+    // A second run with every channel working exits 0.
+    writeTree({{"Alfa", "/a.xml"}, {"Gamma", "/c.xml"}});
+    const ToolRun again = runTool({"--base", base()});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out.split('\n', Qt::SkipEmptyParts), (QStringList{"Uaktualniono Alfa", "Uaktualniono Gamma"}));
+}
+
+void TestSyncTool::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("helpOn"); // "out", "err"
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "out";
+    QTest::newRow("short-help") << QStringList{"-h"} << 0 << "out";
+    QTest::newRow("unknown-option") << QStringList{"--bogus"} << 2 << "err";
+    QTest::newRow("base-without-folder") << QStringList{"--base"} << 2 << "err";
+}
+
+void TestSyncTool::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, helpOn);
+
+    const ToolRun run = runTool(arguments);
+
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY((helpOn == "out" ? run.out : run.err).contains("Użycie: feedwatch-sync"));
+}
+
+void TestSyncTool::refusesBaseFolderInUse()
+{
+    writeTree({{"Alfa", "/a.xml"}});
+    BaseFolderLock feedwatch(base());
+    QVERIFY(feedwatch.tryLock());
+    const int hitsBefore = m_server.hits("/a.xml");
+
+    const ToolRun run = runTool({"--base", base()});
+
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY(run.err.contains("Newsling"));
+    QCOMPARE(m_server.hits("/a.xml"), hitsBefore);
+}
+
+void TestSyncTool::unreadableTreeFile()
+{
+    writeTree({{"Alfa", "/a.xml"}});
+    QVERIFY(TestFolders::writeFile(base() + "data/tvChannels.xml", "<tree><treenodes>"));
+
+    const ToolRun run = runTool({"--base", base()});
+
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    // The tool leaves the broken file for Feedwatch to recover.
+    QCOMPARE(TestFolders::readFile(base() + "data/tvChannels.xml"), QByteArray("<tree><treenodes>"));
+}
+
+QTEST_GUILESS_MAIN(TestSyncTool)
+#include "tst_synctool.moc"
