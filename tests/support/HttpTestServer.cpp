@@ -1,0 +1,212 @@
+#include "HttpTestServer.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QString pathOnly(const QString& pathAndQuery)
+{
+    return pathAndQuery.section(QLatin1Char('?'), 0, 0);
+}
+
+} // namespace
+
+bool HttpTestServer::Request::hasHeader(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QByteArray HttpTestServer::Request::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+HttpTestServer::HttpTestServer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString HttpTestServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+HttpTestServer::Endpoint HttpTestServer::ok(const QByteArray& body, const QByteArray& contentType)
+{
+    Endpoint endpoint;
+    endpoint.body = body;
+    endpoint.headers.append({"Content-Type", contentType});
+    return endpoint;
+}
+
+HttpTestServer::Endpoint HttpTestServer::status(int code, const QByteArray& reason)
+{
+    Endpoint endpoint;
+    endpoint.status = code;
+    endpoint.reason = reason;
+    endpoint.body = reason;
+    return endpoint;
+}
+
+HttpTestServer::Endpoint HttpTestServer::redirect(const QString& target)
+{
+    Endpoint endpoint;
+    endpoint.redirectTo = target;
+    return endpoint;
+}
+
+void HttpTestServer::setEndpoint(const QString& path, const Endpoint& endpoint)
+{
+    m_endpoints.insert(path, endpoint);
+}
+
+void HttpTestServer::requireProxyCredentials(const QString& user, const QString& password)
+{
+    m_proxyCredentials = basicCredentials(user, password);
+}
+
+int HttpTestServer::hits(const QString& path) const
+{
+    int count = 0;
+    for (const Request& request : m_requests)
+        if (request.path == path || pathOnly(request.path) == path)
+            ++count;
+    return count;
+}
+
+QByteArray HttpTestServer::basicCredentials(const QString& user, const QString& password)
+{
+    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+void HttpTestServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void HttpTestServer::onReadyRead(QTcpSocket* socket)
+{
+    auto buffer = m_buffers.find(socket);
+    if (buffer == m_buffers.end())
+        return; // already answered; the connection is closing
+    buffer->append(socket->readAll());
+    const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+
+    const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
+    m_buffers.erase(buffer);
+
+    Request request;
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    if (request.target.startsWith("http://") || request.target.startsWith("https://")) {
+        const QUrl absolute(QString::fromLatin1(request.target));
+        request.viaProxy = true;
+        request.path = absolute.path(QUrl::FullyEncoded);
+        if (absolute.hasQuery())
+            request.path += QLatin1Char('?') + absolute.query(QUrl::FullyEncoded);
+    } else {
+        request.path = QString::fromLatin1(request.target);
+    }
+    m_requests.append(request);
+    emit requestReceived(request);
+    answer(socket, request);
+}
+
+void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
+{
+    if (request.viaProxy && !m_proxyCredentials.isEmpty() &&
+        request.header("Proxy-Authorization") != m_proxyCredentials) {
+        send(socket, 407, "Proxy Authentication Required", {{"Proxy-Authenticate", "Basic realm=\"proxy\""}},
+             "Proxy Authentication Required");
+        return;
+    }
+
+    auto found = m_endpoints.constFind(request.path);
+    if (found == m_endpoints.cend())
+        found = m_endpoints.constFind(pathOnly(request.path));
+    if (found == m_endpoints.cend()) {
+        send(socket, 404, "Not Found", {}, "Not Found");
+        return;
+    }
+    const Endpoint& endpoint = *found;
+
+    if (!endpoint.requireUser.isEmpty() &&
+        request.header("Authorization") != basicCredentials(endpoint.requireUser, endpoint.requirePassword)) {
+        send(socket, 401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"test\""}}, "Unauthorized");
+        return;
+    }
+    if (!endpoint.requireCookie.isEmpty() && !request.header("Cookie").contains(endpoint.requireCookie)) {
+        send(socket, 403, "Forbidden", {}, "Forbidden");
+        return;
+    }
+
+    Headers headers = endpoint.headers;
+    if (!endpoint.setCookie.isEmpty())
+        headers.append({"Set-Cookie", endpoint.setCookie});
+    if (!endpoint.redirectTo.isEmpty()) {
+        const QString location =
+            endpoint.redirectTo.startsWith(QLatin1Char('/')) ? url(endpoint.redirectTo) : endpoint.redirectTo;
+        headers.append({"Location", location.toUtf8()});
+        const bool isRedirect = endpoint.status >= 300 && endpoint.status < 400;
+        send(socket, isRedirect ? endpoint.status : 302, isRedirect ? endpoint.reason : "Found", headers, {});
+        return;
+    }
+
+    QByteArray body = endpoint.body;
+    if (!endpoint.bodyFile.isEmpty()) {
+        QFile file(endpoint.bodyFile);
+        body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    send(socket, endpoint.status, endpoint.reason, headers, body, endpoint.stallMs);
+}
+
+void HttpTestServer::send(QTcpSocket* socket, int status, const QByteArray& reason, const Headers& headers,
+                          const QByteArray& body, int stallMs)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    for (const auto& [name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+
+    if (stallMs == 0) {
+        socket->write(head + body);
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(head);
+    socket->flush();
+    if (stallMs == StallForever)
+        return; // the socket stays open until the client gives up or the server goes away
+    QTimer::singleShot(stallMs, socket, [socket, body] {
+        socket->write(body);
+        socket->disconnectFromHost();
+    });
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 (port chosen by the system) that runs in the test's own
+// thread. Each path answers as its endpoint declares; every request is recorded, so a test can
+// prove what the client sent (or did not send). A request line with an absolute URL is taken as a
+// proxy request: it is recorded as such and answered from the same endpoint table by its path.
+// Every response closes its connection.
+class HttpTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    static constexpr int StallForever = -1;
+
+    struct Endpoint
+    {
+        int status = 200;
+        QByteArray reason = "OK";
+        Headers headers;
+        QByteArray body;
+        QString bodyFile;         // when set, the body is this file's content
+        int stallMs = 0;          // > 0: headers first, the body that many ms later; StallForever: never
+        QString redirectTo;       // a path of this server or a whole URL: 302 Found (or status, if 3xx)
+        QByteArray setCookie;     // value of a Set-Cookie header
+        QByteArray requireCookie; // "name=value" the request must carry, else 403 Forbidden
+        QString requireUser;      // Basic credentials the request must carry, else 401 with a challenge
+        QString requirePassword;
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;     // as sent: origin form, or absolute form through a proxy
+        QString path;          // path and query
+        bool viaProxy = false; // the request line held an absolute URL
+        Headers headers;
+
+        bool hasHeader(const QByteArray& name) const;
+        QByteArray header(const QByteArray& name) const; // empty when missing; names compare case-insensitively
+    };
+
+    explicit HttpTestServer(QObject* parent = nullptr);
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString url(const QString& path) const;
+
+    // Convenience for the common endpoints.
+    static Endpoint ok(const QByteArray& body, const QByteArray& contentType = "text/xml");
+    static Endpoint status(int code, const QByteArray& reason);
+    static Endpoint redirect(const QString& target);
+
+    void setEndpoint(const QString& path, const Endpoint& endpoint);
+    // As a proxy, answer 407 unless Proxy-Authorization carries these Basic credentials.
+    void requireProxyCredentials(const QString& user, const QString& password);
+
+    const QList<Request>& requests() const { return m_requests; }
+    int hits(const QString& path) const; // requests for path, with or without a query
+    void clearRequests() { m_requests.clear(); }
+
+    static QByteArray basicCredentials(const QString& user, const QString& password); // "Basic ..." value
+
+signals:
+    // A request was read and recorded; it is answered right after this signal returns.
+    void requestReceived(const HttpTestServer::Request& request);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+    void send(QTcpSocket* socket, int status, const QByteArray& reason, const Headers& headers, const QByteArray& body,
+              int stallMs = 0);
+
+    QTcpServer m_server;
+    QHash<QString, Endpoint> m_endpoints;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<Request> m_requests;
+    QByteArray m_proxyCredentials; // empty: the proxy asks for none
+};

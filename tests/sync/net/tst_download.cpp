@@ -1,0 +1,487 @@
+#include "DownloadProgress.h"
+#include "Downloader.h"
+#include "HttpTestServer.h"
+#include "SaveTextToFile.h"
+#include "SyncReport.h"
+#include "TestFolders.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kReady = QStringLiteral("Gotowe");
+const QByteArray kOldContent = "left by an earlier download";
+const QByteArray kFeed = "<rss version=\"2.0\">\n<channel/>\n</rss>\n";
+const QByteArray kFeedCrLf = "<rss version=\"2.0\">\r\n<channel/>\r\n</rss>\r\n";
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(FEEDWATCH_TEST_DATA "/net/") + name;
+}
+
+class RecordingProgress : public DownloadProgress
+{
+public:
+    void setStatusText(const QString& text) override { statusTexts.append(text); }
+    void progressBegin(qint64 total) override { begins.append(total); }
+    void progressAt(qint64 done) override { positions.append(done); }
+    void progressEnd() override { ++ends; }
+
+    QStringList statusTexts;
+    QList<qint64> begins;
+    QList<qint64> positions;
+    int ends = 0;
+};
+
+} // namespace
+
+class tst_Download : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void defaults();
+    void savesBodyWithCrLf_data();
+    void savesBodyWithCrLf();
+    void failureReportsItsCause_data();
+    void failureReportsItsCause();
+    void unwritableTargetFails();
+    void wideTextIsRecognised_data();
+    void wideTextIsRecognised();
+    void reportsProgressAndStatus();
+    void passwordInUrlIsNeverShown();
+    void credentials_data();
+    void credentials();
+    void credentialsDoNotOutliveTheDownload();
+    void credentialsStayWithTheirHost();
+    void proxy_data();
+    void proxy();
+    void cookiesAreSentBack();
+    void secondDownloadWhileOneRunsIsRefused();
+
+private:
+    QString target() const { return m_dir.path() + QStringLiteral("/download.xml"); }
+    int download(const QString& url, const QString& user = {}, const QString& password = {});
+
+    HttpTestServer m_server;
+    QTemporaryDir m_dir;
+    quint16 m_closedPort = 0;
+    std::unique_ptr<SyncReport> m_report;
+    std::unique_ptr<Downloader> m_downloader;
+    RecordingProgress m_progress;
+    ProxySettings m_proxy;
+};
+
+void tst_Download::initTestCase()
+{
+    QVERIFY(m_server.isListening());
+    QVERIFY(m_dir.isValid());
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        m_closedPort = closed.serverPort();
+    }
+
+    using S = HttpTestServer;
+    m_server.setEndpoint("/feed", S::ok(kFeed));
+    m_server.setEndpoint("/error", S::status(500, "Internal Server Error"));
+    HttpTestServer::Endpoint stalled = S::ok(kFeed);
+    stalled.stallMs = S::StallForever;
+    m_server.setEndpoint("/stall", stalled);
+    m_server.setEndpoint("/to-stall", S::redirect("/stall"));
+    HttpTestServer::Endpoint slow = S::ok(kFeed);
+    slow.stallMs = 200;
+    m_server.setEndpoint("/slow", slow);
+
+    HttpTestServer::Endpoint secured = S::ok(kFeed);
+    secured.requireUser = QStringLiteral("jan");
+    secured.requirePassword = QStringLiteral("tajne hasło");
+    m_server.setEndpoint("/protected", secured);
+    m_server.setEndpoint("/portal/protected", secured);
+    m_server.setEndpoint("/open", S::ok(kFeed));
+
+    m_server.setEndpoint("/hop1", S::redirect("/hop2"));
+    m_server.setEndpoint("/hop2", S::redirect("/hop3"));
+    m_server.setEndpoint("/hop3", S::redirect("/feed"));
+    m_server.setEndpoint("/loop-a", S::redirect("/loop-b"));
+    m_server.setEndpoint("/loop-b", S::redirect("/loop-a"));
+    m_server.setEndpoint("/chain/0", S::ok(kFeed));
+    for (int i = 1; i <= Downloader::MaxRedirects + 1; ++i)
+        m_server.setEndpoint(QStringLiteral("/chain/%1").arg(i), S::redirect(QStringLiteral("/chain/%1").arg(i - 1)));
+    QVERIFY(TestFolders::writeFile(m_dir.path() + QStringLiteral("/local.xml"), kFeed));
+    m_server.setEndpoint("/to-file", S::redirect(QUrl::fromLocalFile(m_dir.path() + "/local.xml").toString()));
+
+    m_server.setEndpoint("/big", S::ok(QByteArray(2000, 'x')));
+    m_server.setEndpoint("/empty", S::ok({}));
+    for (const char* name : {"utf16le-bom-lf.xml", "utf16be-no-bom-lf.xml", "windows1250-mixed-breaks.xml"}) {
+        HttpTestServer::Endpoint file = S::ok({});
+        file.bodyFile = fixture(QString::fromLatin1(name));
+        m_server.setEndpoint(QStringLiteral("/") + QString::fromLatin1(name), file);
+    }
+    m_server.setEndpoint("/lf", S::ok("a\nb\n"));
+    m_server.setEndpoint("/cr", S::ok("a\rb\r"));
+    m_server.setEndpoint("/crlf", S::ok("a\r\n\r\nb\r\n"));
+    m_server.setEndpoint("/mixed", S::ok("a\r\nb\nc\rd"));
+
+    HttpTestServer::Endpoint login = S::ok("ok");
+    login.setCookie = "session=abc123; Path=/";
+    m_server.setEndpoint("/login", login);
+    HttpTestServer::Endpoint members = S::ok(kFeed);
+    members.requireCookie = "session=abc123";
+    m_server.setEndpoint("/members", members);
+}
+
+void tst_Download::init()
+{
+    m_server.clearRequests();
+    m_report = std::make_unique<SyncReport>();
+    m_downloader = std::make_unique<Downloader>(m_report.get());
+    m_proxy = ProxySettings{};
+    m_downloader->setProxySource([this] { return m_proxy; });
+    m_progress = RecordingProgress{};
+    QFile::remove(target());
+}
+
+void tst_Download::cleanup()
+{
+    m_downloader.reset();
+    m_report.reset();
+}
+
+int tst_Download::download(const QString& url, const QString& user, const QString& password)
+{
+    return m_downloader->DownloadDocument(url, target(), &m_progress, user, password);
+}
+
+void tst_Download::defaults()
+{
+    SyncReport report;
+    const Downloader downloader(&report);
+    QCOMPARE(downloader.readTimeout(), 6000);
+    QCOMPARE(downloader.maxBodySize(), qint64(64) * 1024 * 1024);
+    QCOMPARE(Downloader::MaxRedirects, 15);
+    QVERIFY(downloader.portalAddress().isEmpty());
+    QVERIFY(!downloader.isBusy());
+}
+
+void tst_Download::savesBodyWithCrLf_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("maxBodySize");
+    QTest::addColumn<QByteArray>("expected");
+
+    const qint64 fullSize = Downloader::DefaultMaxBodySize;
+    auto fixtureBytes = [](const char* name) { return TestFolders::readFile(fixture(QString::fromLatin1(name))); };
+
+    QTest::newRow("lf-only-line-ends-become-crlf") << "/lf" << fullSize << QByteArray("a\r\nb\r\n");
+    QTest::newRow("cr-only-line-ends-become-crlf") << "/cr" << fullSize << QByteArray("a\r\nb\r\n");
+    QTest::newRow("crlf-and-blank-lines-stay") << "/crlf" << fullSize << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("mixed-ends-and-last-line-without-break")
+        << "/mixed" << fullSize << QByteArray("a\r\nb\r\nc\r\nd\r\n");
+    QTest::newRow("empty-body-gives-empty-file") << "/empty" << fullSize << QByteArray();
+    QTest::newRow("8-bit-bytes-are-not-converted")
+        << "/windows1250-mixed-breaks.xml" << fullSize << ToCrLfText(fixtureBytes("windows1250-mixed-breaks.xml"));
+    QTest::newRow("utf16-with-bom-keeps-its-bytes")
+        << "/utf16le-bom-lf.xml" << fullSize << fixtureBytes("utf16le-bom-lf.xml");
+    QTest::newRow("utf16-declared-without-bom-keeps-its-bytes")
+        << "/utf16be-no-bom-lf.xml" << fullSize << fixtureBytes("utf16be-no-bom-lf.xml");
+    QTest::newRow("redirect-chain-of-three-is-followed") << "/hop1" << fullSize << kFeedCrLf;
+    QTest::newRow("fifteen-redirects-in-a-row-are-followed") << "/chain/15" << fullSize << kFeedCrLf;
+    QTest::newRow("body-at-the-size-limit-is-kept") << "/big" << qint64(2000) << QByteArray(2000, 'x') + "\r\n";
+}
+
+void tst_Download::savesBodyWithCrLf()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, maxBodySize);
+    QFETCH(QByteArray, expected);
+
+    QVERIFY(TestFolders::writeFile(target(), kOldContent));
+    m_downloader->setMaxBodySize(maxBodySize);
+    QCOMPARE(download(m_server.url(path)), 0);
+    QCOMPARE(TestFolders::readFile(target()), expected);
+    QVERIFY(m_report->lines().isEmpty());
+}
+
+void tst_Download::failureReportsItsCause_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("readTimeout");
+    QTest::addColumn<qint64>("maxBodySize");
+    QTest::addColumn<QString>("expectedLine"); // empty: the download adds no line
+
+    const int normal = Downloader::DefaultReadTimeoutMs;
+    const int shortWait = 500;
+    const qint64 fullSize = Downloader::DefaultMaxBodySize;
+    auto url = [this](const char* path) { return m_server.url(QString::fromLatin1(path)); };
+
+    QTest::newRow("http-404-reports-a-bad-address")
+        << url("/missing") << normal << fullSize << QStringLiteral("Niepoprawny adres URL (%1)").arg(url("/missing"));
+    QTest::newRow("http-401-reports-the-status-line")
+        << url("/protected") << normal << fullSize
+        << QStringLiteral("Wymagana autoryzacja (HTTP/1.1 401 Unauthorized)");
+    QTest::newRow("http-500-adds-no-line") << url("/error") << normal << fullSize << QString();
+    QTest::newRow("stall-after-headers-times-out")
+        << url("/stall") << shortWait << fullSize
+        << QStringLiteral("Zbyt długi czas oczekiwania (%1)").arg(url("/stall"));
+    QTest::newRow("stall-after-a-redirect-times-out")
+        << url("/to-stall") << shortWait << fullSize
+        << QStringLiteral("Zbyt długi czas oczekiwania (%1)").arg(url("/to-stall"));
+    QTest::newRow("redirect-loop-fails") << url("/loop-a") << normal << fullSize << QString();
+    QTest::newRow("sixteen-redirects-in-a-row-fail") << url("/chain/16") << normal << fullSize << QString();
+    QTest::newRow("redirect-to-a-local-file-is-refused") << url("/to-file") << normal << fullSize << QString();
+    QTest::newRow("body-over-the-size-limit-fails") << url("/big") << normal << qint64(1999) << QString();
+    QTest::newRow("refused-connection-adds-no-line")
+        << QStringLiteral("http://127.0.0.1:%1/feed").arg(m_closedPort) << normal << fullSize << QString();
+    QTest::newRow("non-http-address-is-not-fetched")
+        << QUrl::fromLocalFile(m_dir.path() + "/local.xml").toString() << normal << fullSize << QString();
+}
+
+void tst_Download::failureReportsItsCause()
+{
+    QFETCH(QString, url);
+    QFETCH(int, readTimeout);
+    QFETCH(qint64, maxBodySize);
+    QFETCH(QString, expectedLine);
+
+    QVERIFY(TestFolders::writeFile(target(), kOldContent));
+    m_downloader->setReadTimeout(readTimeout);
+    m_downloader->setMaxBodySize(maxBodySize);
+    QSignalSpy errors(m_report.get(), &SyncReport::errorReported);
+
+    QCOMPARE(download(url), -1);
+
+    QCOMPARE(TestFolders::readFile(target()), kOldContent);
+    if (expectedLine.isEmpty()) {
+        QVERIFY(m_report->lines().isEmpty());
+        QCOMPARE(errors.count(), 0);
+    } else {
+        QCOMPARE(m_report->lines().size(), 1);
+        QCOMPARE(m_report->lines().first().text, expectedLine);
+        QCOMPARE(m_report->lines().first().kind, ReportKind::Error);
+        QCOMPARE(errors.count(), 1);
+    }
+    QCOMPARE(m_progress.statusTexts.value(0), QStringLiteral("Pobieranie dokumentu ") + url);
+    QCOMPARE(m_progress.statusTexts.last(), kReady);
+    QVERIFY(!m_downloader->isBusy());
+}
+
+void tst_Download::unwritableTargetFails()
+{
+    const QString missingFolder = m_dir.path() + QStringLiteral("/no-such-folder/download.xml");
+    QCOMPARE(m_downloader->DownloadDocument(m_server.url("/feed"), missingFolder, &m_progress, {}, {}), -1);
+    QVERIFY(!QFile::exists(missingFolder));
+    QCOMPARE(m_progress.statusTexts.last(), kReady);
+}
+
+void tst_Download::wideTextIsRecognised_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("wide");
+
+    QTest::newRow("utf32-little-endian-mark") << QByteArray("\xFF\xFE\0\0<\0\0\0", 8) << true;
+    QTest::newRow("utf32-big-endian-mark") << QByteArray("\0\0\xFE\xFF\0\0\0<", 8) << true;
+    QTest::newRow("utf32-little-endian-without-mark") << QByteArray("<\0\0\0?\0\0\0", 8) << true;
+    QTest::newRow("utf32-big-endian-without-mark") << QByteArray("\0\0\0<\0\0\0?", 8) << true;
+    QTest::newRow("utf8-mark-is-8-bit") << QByteArray("\xEF\xBB\xBF<?xml?>\n") << false;
+    QTest::newRow("utf16-declared-in-8-bit-bytes-is-8-bit")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<rss/>") << false;
+    QTest::newRow("short-text-is-8-bit") << QByteArray("<\0", 2) << false;
+}
+
+void tst_Download::wideTextIsRecognised()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, wide);
+    QCOMPARE(IsWideText(bytes), wide);
+    QCOMPARE(ToCrLfText(bytes) == bytes, wide);
+}
+
+void tst_Download::reportsProgressAndStatus()
+{
+    const QString url = m_server.url("/feed");
+    QCOMPARE(download(url), 0);
+
+    QCOMPARE(m_progress.statusTexts, QStringList({QStringLiteral("Pobieranie dokumentu ") + url, kReady}));
+    QCOMPARE(m_progress.begins, QList<qint64>{kFeed.size()});
+    QVERIFY(!m_progress.positions.isEmpty());
+    QCOMPARE(m_progress.positions.last(), kFeed.size());
+    QCOMPARE(m_progress.ends, 1);
+
+    const HttpTestServer::Request& request = m_server.requests().constLast();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.header("Accept"), QByteArray("text/html, */*"));
+    QCOMPARE(request.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+}
+
+void tst_Download::passwordInUrlIsNeverShown()
+{
+    QUrl url(m_server.url("/missing"));
+    url.setUserName(QStringLiteral("jan"));
+    url.setPassword(QStringLiteral("topsecret"));
+
+    QCOMPARE(download(url.toString()), -1);
+
+    QCOMPARE(m_report->lines().size(), 1);
+    QVERIFY(m_report->lines().first().text.startsWith(QStringLiteral("Niepoprawny adres URL (http://jan@127.0.0.1")));
+    for (const QString& text : m_progress.statusTexts + QStringList{m_report->lines().first().text})
+        QVERIFY2(!text.contains(QStringLiteral("topsecret")), qPrintable(text));
+}
+
+void tst_Download::credentials_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("portal"); // a path of the test server, or a whole address
+    QTest::addColumn<bool>("sent");
+
+    const QString user = QStringLiteral("jan");
+    const QString password = QStringLiteral("tajne hasło");
+    QTest::newRow("user-and-password-are-sent") << "/protected" << user << password << QString() << true;
+    QTest::newRow("empty-user-with-password-sends-none") << "/protected" << QString() << password << QString() << false;
+    QTest::newRow("address-containing-the-portal-gets-none")
+        << "/portal/protected" << user << password << "/portal" << false;
+    QTest::newRow("address-outside-the-portal-gets-them")
+        << "/protected" << user << password << "http://portal.invalid/" << true;
+}
+
+void tst_Download::credentials()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, portal);
+    QFETCH(bool, sent);
+
+    m_downloader->setPortalAddress(portal.startsWith(QLatin1Char('/')) ? m_server.url(portal) : portal);
+    QCOMPARE(download(m_server.url(path), user, password), sent ? 0 : -1);
+
+    QCOMPARE(m_server.hits(path), 1);
+    const HttpTestServer::Request& request = m_server.requests().constLast();
+    QCOMPARE(request.hasHeader("Authorization"), sent);
+    if (sent)
+        QCOMPARE(request.header("Authorization"), HttpTestServer::basicCredentials(user, password));
+    for (const ReportLine& line : m_report->lines())
+        QVERIFY2(!line.text.contains(QStringLiteral("tajne")), qPrintable(line.text));
+}
+
+void tst_Download::credentialsDoNotOutliveTheDownload()
+{
+    QCOMPARE(download(m_server.url("/protected"), QStringLiteral("jan"), QStringLiteral("tajne hasło")), 0);
+    QVERIFY(m_server.requests().constLast().hasHeader("Authorization"));
+
+    QCOMPARE(download(m_server.url("/protected")), -1);
+    QCOMPARE(download(m_server.url("/open")), 0);
+
+    QCOMPARE(m_server.requests().size(), 3);
+    QVERIFY(!m_server.requests().at(1).hasHeader("Authorization"));
+    QVERIFY(!m_server.requests().at(2).hasHeader("Authorization"));
+}
+
+void tst_Download::credentialsStayWithTheirHost()
+{
+    // Through a proxy the other host needs no name lookup: the test server answers for it.
+    m_server.setEndpoint("/elsewhere", HttpTestServer::redirect(QStringLiteral("http://other.invalid/open")));
+    m_server.setEndpoint("/same-host", HttpTestServer::redirect(QStringLiteral("/protected")));
+    m_proxy = {true, QStringLiteral("127.0.0.1"), QString::number(m_server.port()), {}, {}};
+    const QString user = QStringLiteral("jan");
+    const QString password = QStringLiteral("tajne hasło");
+
+    QCOMPARE(download(m_server.url("/same-host"), user, password), 0);
+    QCOMPARE(m_server.requests().size(), 2);
+    QCOMPARE(m_server.requests().constLast().header("Authorization"), HttpTestServer::basicCredentials(user, password));
+
+    m_server.clearRequests();
+    QCOMPARE(download(m_server.url("/elsewhere"), user, password), 0);
+    QCOMPARE(TestFolders::readFile(target()), kFeedCrLf);
+    QCOMPARE(m_server.requests().size(), 2);
+    QVERIFY(m_server.requests().constFirst().hasHeader("Authorization"));
+    QCOMPARE(m_server.requests().constLast().target, QByteArray("http://other.invalid/open"));
+    QVERIFY(!m_server.requests().constLast().hasHeader("Authorization"));
+}
+
+void tst_Download::proxy_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("viaProxy");
+    QTest::addColumn<bool>("proxyAuthorization");
+
+    QTest::newRow("proxy-off-goes-direct") << false << "proxyuser" << false << false;
+    QTest::newRow("proxy-without-user-has-no-authentication") << true << QString() << true << false;
+    QTest::newRow("proxy-with-user-authenticates") << true << "proxyuser" << true << true;
+}
+
+void tst_Download::proxy()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, user);
+    QFETCH(bool, viaProxy);
+    QFETCH(bool, proxyAuthorization);
+
+    // Qt's proxy authenticator encodes Basic credentials in Latin-1, so the password stays within it.
+    const QString proxyPassword = QStringLiteral("proxy pass");
+    HttpTestServer proxyOnly; // the proxy of this test, so that a direct request cannot pass for it
+    proxyOnly.setEndpoint("/feed", HttpTestServer::ok(kFeed));
+    if (proxyAuthorization)
+        proxyOnly.requireProxyCredentials(user, proxyPassword);
+    m_proxy = {enabled, QStringLiteral("127.0.0.1"), QString::number(proxyOnly.port()), user, proxyPassword};
+
+    QCOMPARE(download(m_server.url("/feed")), 0);
+    QCOMPARE(TestFolders::readFile(target()), kFeedCrLf);
+
+    const QList<HttpTestServer::Request>& seen = viaProxy ? proxyOnly.requests() : m_server.requests();
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.constLast().viaProxy, viaProxy);
+    QCOMPARE(seen.constLast().header("Proxy-Authorization"),
+             proxyAuthorization ? HttpTestServer::basicCredentials(user, proxyPassword) : QByteArray());
+    QCOMPARE((viaProxy ? m_server : proxyOnly).requests().size(), 0);
+    for (const HttpTestServer::Request& request : seen)
+        QCOMPARE(request.hasHeader("Proxy-Authorization") && !proxyAuthorization, false);
+}
+
+void tst_Download::cookiesAreSentBack()
+{
+    QCOMPARE(download(m_server.url("/members")), -1); // no cookie yet: 403
+    QCOMPARE(download(m_server.url("/login")), 0);
+    QCOMPARE(download(m_server.url("/members")), 0);
+    QVERIFY(m_server.requests().constLast().header("Cookie").contains("session=abc123"));
+}
+
+void tst_Download::secondDownloadWhileOneRunsIsRefused()
+{
+    const QString second = m_dir.path() + QStringLiteral("/second.xml");
+    QFile::remove(second);
+    int secondResult = 0;
+    RecordingProgress secondProgress;
+    connect(&m_server, &HttpTestServer::requestReceived, this, [&](const HttpTestServer::Request& request) {
+        if (request.path == QLatin1String("/slow")) {
+            QVERIFY(m_downloader->isBusy());
+            secondResult = m_downloader->DownloadDocument(m_server.url("/feed"), second, &secondProgress, {}, {});
+        }
+    });
+
+    QCOMPARE(download(m_server.url("/slow")), 0);
+    disconnect(&m_server, &HttpTestServer::requestReceived, this, nullptr);
+
+    QCOMPARE(secondResult, -1);
+    QVERIFY(!QFile::exists(second));
+    QCOMPARE(m_server.hits("/feed"), 0);
+    QVERIFY(m_report->lines().isEmpty());
+    QVERIFY(secondProgress.statusTexts.isEmpty());
+    QCOMPARE(TestFolders::readFile(target()), kFeedCrLf);
+    QVERIFY(!m_downloader->isBusy());
+}
+
+QTEST_GUILESS_MAIN(tst_Download)
+#include "tst_download.moc"
