@@ -49,7 +49,8 @@ struct Channel
     explicit Channel(int items)
     {
         download = prepareDownloadedText(makeFeed(items));
-        ok = writeFile(tempPath, download) && mergeDownload(tempPath, {}, false).ok && replaceStore(tempPath, storePath);
+        ok =
+            writeFile(tempPath, download) && mergeDownload(tempPath, {}, false).ok && replaceStore(tempPath, storePath);
     }
 
     QTemporaryDir dir;

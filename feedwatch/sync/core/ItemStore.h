@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Titles of the items of an old item store and whether each was read. Titles compare ignoring
+// case (Unicode case folding); one read item makes its title read, however often it repeats.
+class ReadMarks
+{
+public:
+    enum class Mark { Unknown, Unread, Read };
+
+    void add(const QString& title, bool read);
+    Mark mark(const QString& title) const;
+    bool isEmpty() const { return m_read.isEmpty() && m_unread.isEmpty(); }
+    qsizetype readCount() const { return m_read.size(); }
+    qsizetype unreadCount() const { return m_unread.size(); }
+
+private:
+    QSet<QString> m_read;
+    QSet<QString> m_unread;
+};
+
+// The read marks of the item store at storePath. A missing store, or one that cannot be read,
+// gives no marks: the synchronisation then treats every item as never seen.
+ReadMarks readOldMarks(const QString& storePath);
+
+// The downloaded text as it goes into the merge: a declaration `<?xml version="1.0"?>` in front
+// when the text has no "<?xml", the stylesheet instruction for rss_xslt.xsl right after the first
+// "?>", line breaks made CR LF. A UTF-16 or UTF-32 body keeps its bytes and gets the additions in
+// its own encoding: rewriting line-break bytes would corrupt it.
+QByteArray prepareDownloadedText(const QByteArray& bytes);
+// prepareDownloadedText() applied to the file at path, in place.
+bool prepareDownloadedFile(const QString& path, QString* error = nullptr);
+
+struct MergeResult
+{
+    bool ok = false;
+    int newItems = 0;
+    QStringList newTitles; // the first three new titles, only when alerts are on
+    QString error;         // why the feed is badly formed (when !ok)
+};
+
+// Turns the prepared download at tempPath into the new item store, in place: every item gets its
+// decoded title, its read mark carried over by title from old, a new GUID and its pubDate as
+// YYYY-MM-DD. perItem runs before each node of the walk, so a window can process its events.
+// Not ok for text that is not well-formed XML, an rss root without channel, a file that cannot be
+// read or written; the file at tempPath is then left in place.
+MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
+                          const std::function<void()>& perItem = {});
+
+// Renames tempPath over storePath, so the channel keeps its old store until the new one is in
+// place. The temporary file is gone afterwards, whether or not the store was replaced.
+bool replaceStore(const QString& tempPath, const QString& storePath);

@@ -1,0 +1,392 @@
+#include "XmlDocument.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace xml {
+
+bool isElement(const xmlNode* node)
+{
+    return node && node->type == XML_ELEMENT_NODE;
+}
+
+QString qualifiedName(const xmlNode* node)
+{
+    if (!node || !node->name)
+        return {};
+    const QString local = QString::fromUtf8(chars(node->name));
+    if (node->type == XML_ELEMENT_NODE && node->ns && node->ns->prefix)
+        return QString::fromUtf8(chars(node->ns->prefix)) + QLatin1Char(':') + local;
+    return local;
+}
+
+QString localName(const xmlNode* node)
+{
+    return node && node->name ? QString::fromUtf8(chars(node->name)) : QString();
+}
+
+bool hasQualifiedName(const xmlNode* node, const char* name)
+{
+    if (!isElement(node))
+        return false;
+    if (!node->ns || !node->ns->prefix)
+        return std::strcmp(chars(node->name), name) == 0;
+    const char* prefix = chars(node->ns->prefix);
+    const size_t prefixLength = std::strlen(prefix);
+    return std::strncmp(name, prefix, prefixLength) == 0 && name[prefixLength] == ':' &&
+           std::strcmp(name + prefixLength + 1, chars(node->name)) == 0;
+}
+
+bool hasLocalName(const xmlNode* node, const char* name)
+{
+    return isElement(node) && std::strcmp(chars(node->name), name) == 0;
+}
+
+QString textContent(const xmlNode* node)
+{
+    if (!node)
+        return {};
+    const CharPtr text(xmlNodeGetContent(node));
+    return text ? QString::fromUtf8(chars(text.get())) : QString();
+}
+
+void setTextContent(xmlNode* node, const QString& text)
+{
+    while (xmlNode* child = node->children) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+    if (text.isEmpty())
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    xmlAddChild(node, xmlNewDocTextLen(node->doc, chars(utf8.constData()), static_cast<int>(utf8.size())));
+}
+
+xmlNode* childElement(const xmlNode* parent, const char* name)
+{
+    for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next) {
+        if (hasQualifiedName(child, name))
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode* childElementByAnyName(const xmlNode* parent, const char* name)
+{
+    for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next) {
+        if (hasQualifiedName(child, name) || hasLocalName(child, name))
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode* appendElement(xmlNode* parent, const char* name)
+{
+    xmlNs* defaultNamespace = parent->ns && !parent->ns->prefix ? parent->ns : nullptr;
+    return xmlAddChild(parent, xmlNewDocNode(parent->doc, defaultNamespace, chars(name), nullptr));
+}
+
+xmlNode* childElementOrNew(xmlNode* parent, const char* name)
+{
+    xmlNode* child = childElement(parent, name);
+    return child ? child : appendElement(parent, name);
+}
+
+void setAttribute(xmlNode* node, const char* name, const QString& value)
+{
+    xmlSetProp(node, chars(name), chars(value.toUtf8().constData()));
+}
+
+QString attribute(const xmlNode* node, const char* name)
+{
+    const CharPtr value(xmlGetNoNsProp(node, chars(name)));
+    return value ? QString::fromUtf8(chars(value.get())) : QString();
+}
+
+} // namespace xml
+
+namespace {
+
+using namespace xml;
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// libxml2 stops the exponential entity bomb itself, but without entity substitution it lets
+// a quadratic one through (a 60 KB document whose text reads as 400 MB). Entity references may
+// therefore expand to at most ten times the document's size, with a floor for small documents.
+constexpr size_t kExpansionFactor = 10;
+constexpr size_t kExpansionFloor = 1024 * 1024;
+
+class ExpansionMeter
+{
+public:
+    explicit ExpansionMeter(xmlDoc* doc)
+        : m_doc(doc)
+    {
+    }
+
+    // Expanded size of the entity references in the document's elements and attributes, stopping
+    // once past limit.
+    size_t documentExpansion(size_t limit)
+    {
+        size_t total = 0;
+        for (xmlNode* node = m_doc->children; node && total <= limit;) {
+            if (node->type == XML_ENTITY_REF_NODE)
+                total = saturatingAdd(total, referenceSize(node, 0));
+            if (node->type == XML_ELEMENT_NODE) {
+                for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
+                    total = saturatingAdd(total, referencesSize(attribute->children));
+                if (node->children) {
+                    node = node->children;
+                    continue;
+                }
+            }
+            while (node && !node->next)
+                node = node->parent == reinterpret_cast<xmlNode*>(m_doc) ? nullptr : node->parent;
+            if (node)
+                node = node->next;
+        }
+        return total;
+    }
+
+private:
+    static size_t saturatingAdd(size_t a, size_t b)
+    {
+        return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
+    }
+
+    size_t referenceSize(const xmlNode* reference, int depth)
+    {
+        xmlEntity* entity = xmlGetDocEntity(m_doc, reference->name);
+        if (!entity || depth > 64)
+            return 0;
+        if (const auto known = m_sizes.find(entity); known != m_sizes.end())
+            return known->second;
+        size_t size =
+            entity->children ? listSize(entity->children, depth + 1) : static_cast<size_t>(std::max(entity->length, 0));
+        m_sizes.emplace(entity, size);
+        return size;
+    }
+
+    size_t referencesSize(const xmlNode* node)
+    {
+        size_t size = 0;
+        for (; node; node = node->next) {
+            if (node->type == XML_ENTITY_REF_NODE)
+                size = saturatingAdd(size, referenceSize(node, 0));
+        }
+        return size;
+    }
+
+    size_t listSize(const xmlNode* node, int depth)
+    {
+        size_t size = 0;
+        for (; node; node = node->next) {
+            switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                size = saturatingAdd(size, static_cast<size_t>(xmlStrlen(node->content)));
+                break;
+            case XML_ENTITY_REF_NODE:
+                size = saturatingAdd(size, referenceSize(node, depth));
+                break;
+            case XML_ELEMENT_NODE:
+                size = saturatingAdd(size, listSize(node->children, depth));
+                break;
+            default:
+                break;
+            }
+        }
+        return size;
+    }
+
+    xmlDoc* m_doc;
+    std::unordered_map<const xmlEntity*, size_t> m_sizes;
+};
+
+bool hasEntityDeclarations(const xmlDoc* doc)
+{
+    return doc->intSubset && doc->intSubset->entities;
+}
+
+QString parserError(xmlParserCtxt* context)
+{
+    const xmlError* error = xmlCtxtGetLastError(context);
+    if (!error || !error->message)
+        return QStringLiteral("not well-formed XML");
+    return QStringLiteral("line %1: %2").arg(error->line).arg(QString::fromUtf8(error->message).trimmed());
+}
+
+struct ParserContextFree
+{
+    void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
+};
+
+int readFromFile(void* context, char* buffer, int length)
+{
+    return static_cast<int>(static_cast<QFile*>(context)->read(buffer, length));
+}
+
+int writeToDevice(void* context, const char* buffer, int length)
+{
+    return static_cast<int>(static_cast<QIODevice*>(context)->write(buffer, length));
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Both parse paths end here: parse, then refuse what expands beyond the bomb limit.
+template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error)
+{
+    std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+    if (!context) {
+        error = QStringLiteral("out of memory");
+        return;
+    }
+    doc.reset(parse(context.get()));
+    if (!doc) {
+        error = parserError(context.get());
+        return;
+    }
+    if (hasEntityDeclarations(doc.get())) {
+        const size_t limit = std::max(kExpansionFloor, inputSize * kExpansionFactor);
+        if (ExpansionMeter(doc.get()).documentExpansion(limit) > limit) {
+            doc.reset();
+            error = QStringLiteral("entity references expand beyond %1 bytes").arg(limit);
+        }
+    }
+}
+
+} // namespace
+
+XmlDocument XmlDocument::fromFile(const QString& path)
+{
+    XmlDocument result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.m_error = file.errorString();
+        return result;
+    }
+    const QByteArray url = QFile::encodeName(path);
+    parseWith(
+        [&](xmlParserCtxt* context) {
+            return xmlCtxtReadIO(context, readFromFile, nullptr, &file, url.constData(), nullptr, kParseOptions);
+        },
+        static_cast<size_t>(file.size()), result.m_doc, result.m_error);
+    return result;
+}
+
+XmlDocument XmlDocument::fromBuffer(const QByteArray& bytes)
+{
+    XmlDocument result;
+    parseWith(
+        [&](xmlParserCtxt* context) {
+            return xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                     kParseOptions);
+        },
+        static_cast<size_t>(bytes.size()), result.m_doc, result.m_error);
+    return result;
+}
+
+xmlNode* XmlDocument::root() const
+{
+    return m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr;
+}
+
+QString XmlDocument::encoding() const
+{
+    return m_doc && m_doc->encoding ? QString::fromUtf8(chars(m_doc->encoding)) : QString();
+}
+
+void XmlDocument::setEncoding(const QString& encoding)
+{
+    if (!m_doc)
+        return;
+    xmlFree(const_cast<xmlChar*>(m_doc->encoding));
+    m_doc->encoding = encoding.isEmpty() ? nullptr : xmlStrdup(chars(encoding.toUtf8().constData()));
+}
+
+bool XmlDocument::serialize(QByteArray& out, QString* error) const
+{
+    out.clear();
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (write(buffer, error))
+        return true;
+    out.clear();
+    return false;
+}
+
+bool XmlDocument::saveToFile(const QString& path, QString* error) const
+{
+    // Written straight into the file: a copy of the whole text in memory would double the peak.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, file.errorString());
+    if (!write(file, error))
+        return false;
+    if (!file.commit())
+        return fail(error, file.errorString());
+    return true;
+}
+
+bool XmlDocument::write(QIODevice& device, QString* error) const
+{
+    if (!m_doc)
+        return fail(error, QStringLiteral("no document"));
+
+    const QByteArray encodingName = encoding().toUtf8();
+    xmlCharEncodingHandler* encoder = nullptr;
+    if (!encodingName.isEmpty() && xmlParseCharEncoding(encodingName.constData()) != XML_CHAR_ENCODING_UTF8) {
+        encoder = xmlFindCharEncodingHandler(encodingName.constData());
+        if (!encoder)
+            return fail(error, QStringLiteral("cannot write the encoding %1").arg(encoding()));
+    }
+    // The buffer owns the encoder from here on and closes it.
+    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &device, encoder);
+    if (!buffer) {
+        if (encoder)
+            xmlCharEncCloseFunc(encoder);
+        return fail(error, QStringLiteral("out of memory"));
+    }
+
+    // The declaration is ours, so that a stylesheet instruction keeps its place right after "?>".
+    QByteArray declaration = "<?xml version=\"";
+    declaration += m_doc->version ? chars(m_doc->version) : "1.0";
+    declaration += '"';
+    if (!encodingName.isEmpty())
+        declaration += " encoding=\"" + encodingName + '"';
+    if (m_doc->standalone == 1 || m_doc->standalone == 0)
+        declaration += m_doc->standalone == 1 ? " standalone=\"yes\"" : " standalone=\"no\"";
+    declaration += "?>";
+    xmlOutputBufferWriteString(buffer, declaration.constData());
+
+    const char* dumpEncoding = encodingName.isEmpty() ? "UTF-8" : encodingName.constData();
+    for (xmlNode* node = m_doc->children; node; node = node->next) {
+        if (node != m_doc->children || node->type != XML_PI_NODE)
+            xmlOutputBufferWriteString(buffer, "\n");
+        xmlNodeDumpOutput(buffer, m_doc.get(), node, 0, 0, dumpEncoding);
+    }
+    xmlOutputBufferWriteString(buffer, "\n");
+    xmlOutputBufferFlush(buffer);
+    const int writeError = buffer->error;
+    xmlOutputBufferClose(buffer);
+    if (writeError != 0)
+        return fail(error, QStringLiteral("cannot write the document in %1: %2")
+                               .arg(QString::fromUtf8(dumpEncoding), device.errorString()));
+    return true;
+}

@@ -1,0 +1,499 @@
+#include "FeedRecognition.h"
+#include "ItemStore.h"
+#include "XmlDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kStylesheet = "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>";
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(FEEDWATCH_TEST_DATA "/sync/") + name;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// An RSS 2.0 feed; titles are XML text as a server would send it.
+QByteArray rssFeed(const QStringList& titles)
+{
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
+                      "<title>Kanał</title>\n<link>http://example.com/</link>\n";
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        feed += "<item>\n<title>" + titles.at(i).toUtf8() + "</title>\n<link>http://example.com/" +
+                QByteArray::number(i) + "</link>\n</item>\n";
+    }
+    return feed + "</channel>\n</rss>\n";
+}
+
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+struct StoredItem
+{
+    QString title;
+    QString unread;
+    QString guid;
+    QString pubDate;
+    xmlNode* node = nullptr;
+};
+
+// The items of a store as the headers list reads them.
+QList<StoredItem> storedItems(XmlDocument& doc, const QString& path)
+{
+    QList<StoredItem> items;
+    xmlNode* firstItem = nullptr;
+    QString version;
+    if (doc.isNull() || !RecognizeFeed(doc, path, firstItem, version))
+        return items;
+    for (xmlNode* node = firstItem; node; node = node->next) {
+        if (!xml::hasLocalName(node, "item"))
+            continue;
+        xmlNode* pubDate = xml::childElement(node, "pubDate");
+        items.append({xml::textContent(xml::childElementByAnyName(node, "title")),
+                      xml::textContent(xml::childElement(node, "unread")), xml::attribute(node, "GUID"),
+                      pubDate ? xml::textContent(pubDate) : QString(), node});
+    }
+    return items;
+}
+
+QStringList column(const QList<StoredItem>& items, QString StoredItem::*field)
+{
+    QStringList values;
+    for (const StoredItem& item : items)
+        values.append(item.*field);
+    return values;
+}
+
+// A channel's data and temp folders, synchronised from feed texts as the program does it.
+class Channel
+{
+public:
+    Channel()
+        : storePath(m_dir.filePath(QStringLiteral("data/{6F9619FF-8B86-D011-B42D-00C04FC964FF}.xml")))
+        , tempPath(m_dir.filePath(QStringLiteral("temp/{6F9619FF-8B86-D011-B42D-00C04FC964FF}.xml")))
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("temp"));
+    }
+
+    MergeResult sync(const QByteArray& download, bool alerts = false, const std::function<void()>& perItem = {})
+    {
+        const ReadMarks marks = readOldMarks(storePath);
+        if (!writeBytes(tempPath, prepareDownloadedText(download)))
+            return {};
+        MergeResult result = mergeDownload(tempPath, marks, alerts, perItem);
+        if (result.ok && !replaceStore(tempPath, storePath))
+            result.ok = false;
+        return result;
+    }
+
+    QList<StoredItem> items()
+    {
+        m_doc = XmlDocument::fromFile(storePath);
+        return storedItems(m_doc, storePath);
+    }
+
+    // What reading an item does to the store: its unread mark becomes "0".
+    bool markRead(const QList<int>& positions)
+    {
+        const QList<StoredItem> stored = items();
+        for (int position : positions) {
+            if (position >= stored.size())
+                return false;
+            xml::setTextContent(xml::childElement(stored.at(position).node, "unread"), QStringLiteral("0"));
+        }
+        return m_doc.saveToFile(storePath);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    XmlDocument m_doc;
+
+public:
+    const QString storePath;
+    const QString tempPath;
+};
+
+const QRegularExpression kGuidShape(QStringLiteral("^\\{[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}\\}$"));
+
+} // namespace
+
+class TestItemStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void prepareDownloadedText_data();
+    void prepareDownloadedText();
+    void firstSyncAnnouncesFirstThreeTitles_data();
+    void firstSyncAnnouncesFirstThreeTitles();
+    void secondSyncKeepsMarksAndRenewsGuids();
+    void mergeCarriesMarksByTitle_data();
+    void mergeCarriesMarksByTitle();
+    void storeKeepsTheFeedAndNormalisesItems();
+    void storeIsWrittenInTheDeclaredEncoding_data();
+    void storeIsWrittenInTheDeclaredEncoding();
+    void readOldMarks_data();
+    void readOldMarks();
+    void badFeedLeavesTheOldStore_data();
+    void badFeedLeavesTheOldStore();
+    void replaceStore_data();
+    void replaceStore();
+};
+
+void TestItemStore::prepareDownloadedText_data()
+{
+    QTest::addColumn<QByteArray>("download");
+    QTest::addColumn<QByteArray>("prepared");
+
+    QTest::newRow("no-declaration-gets-one-in-front")
+        << QByteArray("<rss version=\"2.0\"><channel/></rss>")
+        << "<?xml version=\"1.0\"?>" + kStylesheet + "<rss version=\"2.0\"><channel/></rss>";
+    QTest::newRow("declaration-on-first-line-keeps-the-instruction-on-it")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss/>\n")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kStylesheet + "\r\n<rss/>\r\n";
+    QTest::newRow("every-line-break-becomes-crlf")
+        << QByteArray("<?xml version=\"1.0\"?>\r\n<a>\r1\n2\r\n\n</a>")
+        << "<?xml version=\"1.0\"?>" + kStylesheet + "\r\n<a>\r\n1\r\n2\r\n\r\n</a>";
+    QTest::newRow("utf-8-byte-order-mark-kept") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<rss/>")
+                                                << "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + kStylesheet + "\r\n<rss/>";
+
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    const QString stylesheet = QString::fromLatin1(kStylesheet);
+    const QString body = QStringLiteral("\n<rss>\r\n<title>Żółw</title></rss>\n");
+    QTest::newRow("utf-16le-keeps-its-bytes")
+        << encoded(u'\uFEFF' + declaration + body, QStringConverter::Utf16LE)
+        << encoded(u'\uFEFF' + declaration + stylesheet + body, QStringConverter::Utf16LE);
+    QTest::newRow("utf-16be-without-byte-order-mark")
+        << encoded(declaration + body, QStringConverter::Utf16BE)
+        << encoded(declaration + stylesheet + body, QStringConverter::Utf16BE);
+    QTest::newRow("utf-16-without-declaration-gets-one")
+        << encoded(u'\uFEFF' + body, QStringConverter::Utf16LE)
+        << encoded(u'\uFEFF' + QStringLiteral("<?xml version=\"1.0\"?>") + stylesheet + body,
+                   QStringConverter::Utf16LE);
+    const QString declaration32 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>");
+    QTest::newRow("utf-32le-keeps-its-bytes")
+        << encoded(u'\uFEFF' + declaration32 + body, QStringConverter::Utf32LE)
+        << encoded(u'\uFEFF' + declaration32 + stylesheet + body, QStringConverter::Utf32LE);
+}
+
+void TestItemStore::prepareDownloadedText()
+{
+    QFETCH(QByteArray, download);
+    QFETCH(QByteArray, prepared);
+    QCOMPARE(::prepareDownloadedText(download), prepared);
+}
+
+void TestItemStore::firstSyncAnnouncesFirstThreeTitles_data()
+{
+    QTest::addColumn<bool>("alerts");
+    QTest::addColumn<QStringList>("announced");
+    QTest::newRow("alerts-on") << true << QStringList{"Wiadomość 1", "Wiadomość 2", "Wiadomość 3"};
+    QTest::newRow("alerts-off") << false << QStringList{};
+}
+
+void TestItemStore::firstSyncAnnouncesFirstThreeTitles()
+{
+    QFETCH(bool, alerts);
+    QFETCH(QStringList, announced);
+
+    Channel channel;
+    int nodesVisited = 0;
+    const MergeResult result =
+        channel.sync(readBytes(fixture(QStringLiteral("rss20_12_items.xml"))), alerts, [&] { ++nodesVisited; });
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, 12);
+    QCOMPARE(result.newTitles, announced);
+    QVERIFY(nodesVisited >= 12);
+    QVERIFY(!QFile::exists(channel.tempPath));
+
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(items.size(), 12);
+    QCOMPARE(column(items, &StoredItem::unread), QStringList(12, QStringLiteral("1")));
+    QCOMPARE(items.first().title, QStringLiteral("Wiadomość 1"));
+    QCOMPARE(items.last().title, QStringLiteral("Wiadomość 12"));
+}
+
+void TestItemStore::secondSyncKeepsMarksAndRenewsGuids()
+{
+    Channel channel;
+    const QByteArray feed = readBytes(fixture(QStringLiteral("rss20_12_items.xml")));
+    QVERIFY(channel.sync(feed, true).ok);
+    const QStringList firstGuids = column(channel.items(), &StoredItem::guid);
+    QVERIFY(channel.markRead({2, 7}));
+
+    const MergeResult result = channel.sync(feed, true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, 0);
+    QVERIFY(result.newTitles.isEmpty());
+
+    const QList<StoredItem> items = channel.items();
+    QStringList expected(12, QStringLiteral("1"));
+    expected[2] = expected[7] = QStringLiteral("0");
+    QCOMPARE(column(items, &StoredItem::unread), expected);
+
+    const QStringList secondGuids = column(items, &StoredItem::guid);
+    QCOMPARE(QSet<QString>(secondGuids.begin(), secondGuids.end()).size(), 12);
+    for (const QString& guid : secondGuids) {
+        QVERIFY2(kGuidShape.match(guid).hasMatch(), qPrintable(guid));
+        QVERIFY2(!firstGuids.contains(guid), qPrintable(guid));
+    }
+}
+
+void TestItemStore::mergeCarriesMarksByTitle_data()
+{
+    QTest::addColumn<QStringList>("first");  // synchronised first, unless empty
+    QTest::addColumn<QList<int>>("read");    // items of the first sync then marked read
+    QTest::addColumn<QStringList>("middle"); // synchronised after marking, unless empty
+    QTest::addColumn<QStringList>("last");
+    QTest::addColumn<QStringList>("titles"); // stored titles after the last sync
+    QTest::addColumn<QStringList>("unread"); // stored marks after the last sync
+    QTest::addColumn<int>("newItems");
+
+    const QStringList none;
+    QTest::newRow("first-sync-every-item-new") << none << QList<int>{} << none << QStringList{"A", "B", "C"}
+                                               << QStringList{"A", "B", "C"} << QStringList{"1", "1", "1"} << 3;
+    QTest::newRow("read-marks-follow-titles")
+        << QStringList{"A", "B", "C", "D"} << QList<int>{1, 3} << none << QStringList{"A", "B", "C", "D"}
+        << QStringList{"A", "B", "C", "D"} << QStringList{"1", "0", "1", "0"} << 0;
+    QTest::newRow("only-unknown-title-is-new")
+        << QStringList{"A", "B"} << QList<int>{0} << none << QStringList{"C", "A", "B"} << QStringList{"C", "A", "B"}
+        << QStringList{"1", "0", "1"} << 1;
+    QTest::newRow("title-changed-only-in-case-is-the-same-item")
+        << QStringList{"Hello World", "Other"} << QList<int>{0} << none << QStringList{"HELLO WORLD", "other"}
+        << QStringList{"HELLO WORLD", "other"} << QStringList{"0", "1"} << 0;
+    QTest::newRow("polish-title-changed-only-in-case-is-the-same-item")
+        << QStringList{"Żółw", "Gęś"} << QList<int>{0} << none << QStringList{"ŻÓŁW", "GĘŚ"}
+        << QStringList{"ŻÓŁW", "GĘŚ"} << QStringList{"0", "1"} << 0;
+    QTest::newRow("read-item-dropped-and-back-is-new-and-unread")
+        << QStringList{"A", "B"} << QList<int>{1} << QStringList{"A"} << QStringList{"A", "B"} << QStringList{"A", "B"}
+        << QStringList{"1", "1"} << 1;
+    QTest::newRow("items-gone-from-the-feed-leave-the-store")
+        << QStringList{"A", "B", "C"} << QList<int>{2} << none << QStringList{"D"} << QStringList{"D"}
+        << QStringList{"1"} << 1;
+    QTest::newRow("one-read-item-makes-its-repeated-title-read")
+        << QStringList{"X", "X", "Y"} << QList<int>{1} << none << QStringList{"X", "Y", "X"}
+        << QStringList{"X", "Y", "X"} << QStringList{"0", "1", "0"} << 0;
+    QTest::newRow("repeated-new-title-counts-each-item")
+        << none << QList<int>{} << none << QStringList{"N", "N"} << QStringList{"N", "N"} << QStringList{"1", "1"} << 2;
+    QTest::newRow("titles-compare-after-decoding")
+        << QStringList{"Tom &amp;#38; Jerry"} << QList<int>{0} << none << QStringList{"TOM &amp; JERRY"}
+        << QStringList{"TOM & JERRY"} << QStringList{"0"} << 0;
+}
+
+void TestItemStore::mergeCarriesMarksByTitle()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QList<int>, read);
+    QFETCH(QStringList, middle);
+    QFETCH(QStringList, last);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, unread);
+    QFETCH(int, newItems);
+
+    Channel channel;
+    if (!first.isEmpty()) {
+        QVERIFY(channel.sync(rssFeed(first)).ok);
+        QVERIFY(channel.markRead(read));
+    }
+    if (!middle.isEmpty())
+        QVERIFY(channel.sync(rssFeed(middle)).ok);
+
+    const MergeResult result = channel.sync(rssFeed(last), true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, newItems);
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(column(items, &StoredItem::title), titles);
+    QCOMPARE(column(items, &StoredItem::unread), unread);
+}
+
+void TestItemStore::storeKeepsTheFeedAndNormalisesItems()
+{
+    Channel channel;
+    const MergeResult result = channel.sync(readBytes(fixture(QStringLiteral("store_shapes.xml"))));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, 3);
+
+    const QByteArray bytes = readBytes(channel.storePath);
+    QVERIFY2(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kStylesheet + "\n<rss"),
+             bytes.left(160).constData());
+    QCOMPARE(bytes.count(kStylesheet), 1);
+    // Everything else as sent: channel, CDATA, namespaced children, attributes.
+    QVERIFY(bytes.contains("<title>Kształty</title>"));
+    QVERIFY(bytes.contains("<description><![CDATA[<p>Treść <b>pogrubiona</b></p>]]></description>"));
+    QVERIFY(bytes.contains("<dc:creator>Jan Kowalski</dc:creator>"));
+    QVERIFY(bytes.contains("<link>http://example.com/3</link>"));
+
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(column(items, &StoredItem::title), (QStringList{"A && B", "", "Hex &#x26; stays"}));
+    QCOMPARE(column(items, &StoredItem::pubDate), (QStringList{"2003-06-10", "2003-07-02", ""}));
+    QCOMPARE(column(items, &StoredItem::unread), (QStringList{"1", "1", "1"}));
+    for (const StoredItem& item : items)
+        QVERIFY2(kGuidShape.match(item.guid).hasMatch(), qPrintable(item.guid));
+    QCOMPARE(xml::attribute(items[0].node, "id"), QStringLiteral("7"));
+
+    // unread is appended as the last child; an existing one is reused where it stands.
+    QVERIFY(xml::hasQualifiedName(xmlLastElementChild(items[0].node), "unread"));
+    QVERIFY(xml::hasQualifiedName(xmlLastElementChild(items[1].node), "unread"));
+    QVERIFY(xml::hasQualifiedName(xmlLastElementChild(items[2].node), "link"));
+    QCOMPARE(xmlChildElementCount(items[2].node), 3ul);
+    // The item without a title gets an empty one.
+    QVERIFY(xml::childElement(items[1].node, "title"));
+}
+
+void TestItemStore::storeIsWrittenInTheDeclaredEncoding_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("encodedTitle");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("windows-1250") << "windows-1250.xml"
+                                  << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + kStylesheet)
+                                  << QByteArray("<title>\xAF\xF3\xB3w</title>") << QStringList{"Żółw", "Euro € i ąę"};
+    QTest::newRow("iso-8859-2-becomes-windows-1250")
+        << "iso-8859-2.xml" << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + kStylesheet)
+        << QByteArray("<title>Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1</title>")
+        << QStringList{"Zażółć gęślą jaźń"};
+    QTest::newRow("utf-16") << "utf16le.xml"
+                            << encoded(QStringLiteral("\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>") +
+                                           QString::fromLatin1(kStylesheet),
+                                       QStringConverter::Utf16LE)
+                            << encoded(QStringLiteral("<title>Żółw szesnastkowy</title>"), QStringConverter::Utf16LE)
+                            << QStringList{"Żółw szesnastkowy"};
+}
+
+void TestItemStore::storeIsWrittenInTheDeclaredEncoding()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, encodedTitle);
+    QFETCH(QStringList, titles);
+
+    Channel channel;
+    const MergeResult result = channel.sync(readBytes(fixture(file)));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QByteArray bytes = readBytes(channel.storePath);
+    QVERIFY2(bytes.startsWith(start), bytes.left(120).toHex().constData());
+    QVERIFY(bytes.contains(encodedTitle));
+    QCOMPARE(column(channel.items(), &StoredItem::title), titles);
+}
+
+void TestItemStore::readOldMarks_data()
+{
+    QTest::addColumn<QString>("store"); // fixture copied as the old store; empty: no store
+    QTest::addColumn<bool>("empty");
+
+    QTest::newRow("no-store") << "" << true;
+    QTest::newRow("store-that-is-not-xml") << "not_xml.txt" << true;
+    QTest::newRow("store-rss-without-channel") << "rss_without_channel.xml" << true;
+    QTest::newRow("store-with-entity-bomb") << "billion_laughs.xml" << true;
+    QTest::newRow("readable-store") << "rss20.xml" << false;
+}
+
+void TestItemStore::readOldMarks()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, empty);
+
+    Channel channel;
+    if (!store.isEmpty())
+        QVERIFY(QFile::copy(fixture(store), channel.storePath));
+    const ReadMarks marks = ::readOldMarks(channel.storePath);
+    QCOMPARE(marks.isEmpty(), empty);
+    if (!empty) {
+        QCOMPARE(marks.unreadCount(), 3);
+        QCOMPARE(marks.mark(QStringLiteral("second")), ReadMarks::Mark::Unread);
+    }
+
+    // The synchronisation goes on: with no marks every item is new.
+    const MergeResult result = channel.sync(readBytes(fixture(QStringLiteral("rss20.xml"))));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, empty ? 3 : 0);
+}
+
+void TestItemStore::badFeedLeavesTheOldStore_data()
+{
+    QTest::addColumn<QString>("download");
+    QTest::newRow("not-well-formed") << "not_xml.txt";
+    QTest::newRow("rss-without-channel") << "rss_without_channel.xml";
+    QTest::newRow("entity-bomb") << "billion_laughs.xml";
+}
+
+void TestItemStore::badFeedLeavesTheOldStore()
+{
+    QFETCH(QString, download);
+
+    Channel channel;
+    QVERIFY(channel.sync(readBytes(fixture(QStringLiteral("rss20.xml")))).ok);
+    QVERIFY(channel.markRead({1}));
+    const QByteArray oldStore = readBytes(channel.storePath);
+
+    const MergeResult result = channel.sync(readBytes(fixture(download)), true);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(result.newItems, 0);
+    QCOMPARE(readBytes(channel.storePath), oldStore);
+    QVERIFY(QFile::exists(channel.tempPath));
+
+    const MergeResult missing = mergeDownload(channel.tempPath + QStringLiteral(".missing"), {}, false);
+    QVERIFY(!missing.ok);
+    QVERIFY(!missing.error.isEmpty());
+}
+
+void TestItemStore::replaceStore_data()
+{
+    QTest::addColumn<bool>("oldStore");
+    QTest::addColumn<bool>("storeIsFolder");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("replaces-the-old-store") << true << false << true;
+    QTest::newRow("creates-a-missing-store") << false << false << true;
+    QTest::newRow("store-that-cannot-be-replaced-stays") << false << true << false;
+}
+
+void TestItemStore::replaceStore()
+{
+    QFETCH(bool, oldStore);
+    QFETCH(bool, storeIsFolder);
+    QFETCH(bool, replaced);
+
+    Channel channel;
+    if (oldStore)
+        QVERIFY(writeBytes(channel.storePath, "old"));
+    if (storeIsFolder) {
+        QVERIFY(QDir().mkpath(channel.storePath));
+        QVERIFY(writeBytes(channel.storePath + QStringLiteral("/keep"), "kept"));
+    }
+    QVERIFY(writeBytes(channel.tempPath, "new"));
+
+    QCOMPARE(::replaceStore(channel.tempPath, channel.storePath), replaced);
+    QVERIFY(!QFile::exists(channel.tempPath));
+    if (replaced)
+        QCOMPARE(readBytes(channel.storePath), QByteArray("new"));
+    else
+        QCOMPARE(readBytes(channel.storePath + QStringLiteral("/keep")), QByteArray("kept"));
+}
+
+QTEST_GUILESS_MAIN(TestItemStore)
+#include "tst_itemstore.moc"
