@@ -1,0 +1,43 @@
+#include "ChannelDocument.h"
+
+#include "FeedRecognition.h"
+
+bool ChannelDocument::open(const QString& path, QString* error)
+{
+    close();
+    m_path = path;
+    m_doc = XmlDocument::fromFile(path);
+    if (m_doc.isNull()) {
+        if (error)
+            *error = m_doc.errorString();
+        return false;
+    }
+    if (!RecognizeFeed(m_doc, m_path, m_firstItem, m_version, &m_formatError)) {
+        // RecognizeFeed may leave a half-found item behind; a store it refused lists nothing.
+        m_firstItem = nullptr;
+        if (m_formatError.isEmpty())
+            m_formatError = QStringLiteral("not a feed");
+        if (error)
+            *error = m_formatError;
+        return false;
+    }
+    return true;
+}
+
+void ChannelDocument::close()
+{
+    m_firstItem = nullptr;
+    m_version.clear();
+    m_formatError.clear();
+    m_doc = XmlDocument();
+}
+
+bool ChannelDocument::save(QString* error) const
+{
+    if (!isOpen()) {
+        if (error)
+            *error = QStringLiteral("no document open");
+        return false;
+    }
+    return m_doc.saveToFile(m_path, error);
+}

@@ -1,0 +1,143 @@
+#include "HeaderRows.h"
+
+#include "ChannelDocument.h"
+#include "ItemNodes.h"
+#include "XmlDocument.h"
+
+#include <optional>
+
+namespace {
+
+const QString kNoData = QStringLiteral("b.d.");
+
+// A child looked up by name is created empty when missing (the stored format has always had
+// them); null only when libxml2 cannot allocate it.
+xmlNode* childOrNew(xmlNode* item, const char* name)
+{
+    return xml::childElementOrNew(item, name);
+}
+
+// The merge finds a title under its qualified or local name; the list must show the same one.
+xmlNode* titleOrNew(xmlNode* item)
+{
+    if (xmlNode* title = xml::childElementByAnyName(item, "title"))
+        return title;
+    return childOrNew(item, "title");
+}
+
+// Title first; the description is looked up only when the title does not match.
+std::optional<bool> passesKeyword(xmlNode* item, const QString& title, const QString& loweredKeyword)
+{
+    if (loweredKeyword.isEmpty() || title.toLower().contains(loweredKeyword))
+        return true;
+    xmlNode* description = childOrNew(item, "description");
+    if (!description)
+        return std::nullopt;
+    return xml::textContent(description).toLower().contains(loweredKeyword);
+}
+
+// Dublin Core counts only in RSS 1.0 and 2.0 documents whose root declares the prefix "dc".
+bool readsDublinCore(const ChannelDocument& doc)
+{
+    if (doc.version() != QLatin1String("1.0") && doc.version() != QLatin1String("2.0"))
+        return false;
+    xmlNode* root = doc.document().root();
+    return root && xmlSearchNs(doc.document().get(), root, xml::chars("dc"));
+}
+
+std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dublinCore)
+{
+    HeaderRow row;
+    row.title = title;
+    row.date = kNoData;
+    row.author = kNoData;
+    xmlNode* pubDateNode = childOrNew(item, "pubDate");
+    if (!pubDateNode)
+        return std::nullopt;
+    const QString pubDate = xml::textContent(pubDateNode);
+    if (!pubDate.isEmpty())
+        row.date = pubDate;
+    if (dublinCore) {
+        // Only the local name counts, whatever the namespace; later children win.
+        for (xmlNode* child = item->children; child; child = child->next) {
+            if (xml::hasLocalName(child, "date"))
+                row.date = xml::textContent(child);
+            else if (xml::hasLocalName(child, "creator"))
+                row.author = xml::textContent(child);
+        }
+    }
+    xmlNode* unread = childOrNew(item, "unread");
+    if (!unread)
+        return std::nullopt;
+    row.unread = xml::textContent(unread) == QLatin1String("1");
+    row.guid = xml::attribute(item, "GUID");
+    return row;
+}
+
+} // namespace
+
+QString HeaderRow::text(int column) const
+{
+    switch (column) {
+    case 0:
+        return title;
+    case 1:
+        return date;
+    case 2:
+        return author;
+    case 3:
+        return QString::number(id);
+    case 4:
+        return guid;
+    case 5:
+        return chGuid;
+    case 6:
+        return version;
+    case 7:
+        return channelName;
+    default:
+        return {};
+    }
+}
+
+FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
+                          const QString& channelName)
+{
+    FillResult result;
+    if (!doc.isOpen()) {
+        result.ok = false;
+        result.error = QStringLiteral("no document open");
+        return result;
+    }
+    if (!doc.formatError().isEmpty()) {
+        result.ok = false;
+        result.error = doc.formatError();
+    } else {
+        const QString loweredKeyword = keyword.toLower();
+        const bool dublinCore = readsDublinCore(doc);
+        int id = 0;
+        for (xmlNode* node = doc.firstItem(); node; node = nextItemSibling(node), ++id) {
+            if (!xml::hasLocalName(node, "item"))
+                continue;
+            xmlNode* titleNode = titleOrNew(node);
+            const QString title = xml::textContent(titleNode);
+            const std::optional<bool> passes = titleNode ? passesKeyword(node, title, loweredKeyword) : std::nullopt;
+            if (passes && !*passes)
+                continue;
+            std::optional<HeaderRow> row = passes ? makeRow(node, title, dublinCore) : std::nullopt;
+            if (!row) {
+                // The rows read so far stay; the caller reports the channel as badly formed.
+                result.ok = false;
+                result.error = QStringLiteral("cannot add an element to the item at %1").arg(id);
+                break;
+            }
+            row->id = id;
+            row->chGuid = chGuid;
+            row->version = doc.version();
+            row->channelName = channelName;
+            result.rows.append(*row);
+        }
+    }
+    result.saved = doc.save(&result.saveError);
+    return result;
+}

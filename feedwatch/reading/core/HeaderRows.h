@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class ChannelDocument;
+
+// One row of the headers list: the caption, two shown columns and the hidden ones that carry
+// the row's identity (ID, GUID, chGUID, sVersion, CHName).
+struct HeaderRow
+{
+    enum Icon { UnreadIcon = 3, ReadIcon = 4 };
+    static constexpr int ColumnCount = 8;
+
+    QString title;
+    QString date;
+    QString author;
+    int id = 0; // element steps after the first item; see nextItemSibling()
+    QString guid;
+    QString chGuid;
+    QString version;
+    QString channelName;
+    bool unread = false;
+
+    int icon() const { return unread ? UnreadIcon : ReadIcon; }
+    // Column 0 the caption, 1-7 the sub-items in list order; empty outside 0-7.
+    QString text(int column) const;
+};
+
+struct FillResult
+{
+    QList<HeaderRow> rows; // in document order
+    bool ok = true;        // false: the store could not be parsed or walked; rows hold what was read
+    QString error;         // why not ok (for the log; the user sees "Zły format kanału " + name)
+    bool saved = false;    // whether the document was written back to its file afterwards
+    QString saveError;
+};
+
+// The rows of the open channel document, filtered by keyword (case-insensitive, title first, then
+// description; empty passes all). Looking up `title`, `description`, `pubDate` and `unread` adds an
+// empty element to an item that lacks it, and the document is then saved to its file: the stored
+// format keeps those elements.
+FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
+                          const QString& channelName);

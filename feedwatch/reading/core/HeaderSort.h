@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCollator>
+#include <QList>
+#include <QLocale>
+
+struct HeaderRow;
+
+struct SortOrder
+{
+    int column = 0; // 0 the caption, 1-7 the sub-items; read from the settings file, so maybe outside
+    bool descending = false;
+
+    bool operator==(const SortOrder&) const = default;
+};
+
+// Text comparison as the list sorts: by the locale's rules, ignoring case.
+QCollator headerCollator(const QLocale& locale = QLocale::system());
+
+// -1, 0 or 1: the two rows' texts in the column (the ID too is compared as text), negated when
+// descending. A column outside 0-7 holds no text, so every pair compares equal.
+int compareHeaderRows(const HeaderRow& a, const HeaderRow& b, int column, bool descending, const QCollator& collator);
+// Stable, so rows that compare equal keep the order they were added in.
+void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& collator);
+
+// A click on the sort column reverses the order; a click on another column sorts by it in the
+// direction already in force.
+SortOrder nextSort(SortOrder current, int clickedColumn);
+// The header image of a column: 5 on the sort column when descending, 6 when ascending, else -1.
+int sortHeaderImage(int column, SortOrder order);

@@ -1,0 +1,162 @@
+#include "HeaderRows.h"
+#include "HeaderSort.h"
+
+#include <QTest>
+
+namespace {
+
+HeaderRow row(const QString& title, const QString& date = QString(), int id = 0)
+{
+    HeaderRow result;
+    result.title = title;
+    result.date = date;
+    result.author = QStringLiteral("b.d.");
+    result.id = id;
+    return result;
+}
+
+QStringList titles(const QList<HeaderRow>& rows)
+{
+    QStringList result;
+    for (const HeaderRow& r : rows)
+        result << r.title;
+    return result;
+}
+
+QCollator polish()
+{
+    return headerCollator(QLocale(QLocale::Polish, QLocale::Poland));
+}
+
+} // namespace
+
+class TestHeaderSort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sort_data();
+    void sort();
+    void compare_data();
+    void compare();
+    void nextSort_data();
+    void nextSort();
+    void headerImage_data();
+    void headerImage();
+};
+
+void TestHeaderSort::sort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("expected"); // titles after sorting
+
+    // Added in this order: Maków, Łódź, lublin, Zabrze, Lublin.
+    QTest::newRow("title-ascending-polish-l-stroke-between-lublin-and-makow")
+        << 0 << false << QStringList{"lublin", "Lublin", "Łódź", "Maków", "Zabrze"};
+    QTest::newRow("title-descending-keeps-equal-rows-in-order")
+        << 0 << true << QStringList{"Zabrze", "Maków", "Łódź", "lublin", "Lublin"};
+    QTest::newRow("date-ascending-as-text") << 1 << false << QStringList{"Zabrze", "Łódź", "Maków", "lublin", "Lublin"};
+    QTest::newRow("date-descending-as-text") << 1 << true << QStringList{"lublin", "Lublin", "Maków", "Łódź", "Zabrze"};
+    QTest::newRow("id-compares-as-text-10-before-2")
+        << 3 << false << QStringList{"lublin", "Zabrze", "Maków", "Łódź", "Lublin"};
+    QTest::newRow("column-outside-0-7-keeps-the-order")
+        << 12 << false << QStringList{"Maków", "Łódź", "lublin", "Zabrze", "Lublin"};
+    QTest::newRow("negative-column-keeps-the-order")
+        << -1 << true << QStringList{"Maków", "Łódź", "lublin", "Zabrze", "Lublin"};
+}
+
+void TestHeaderSort::sort()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+
+    QList<HeaderRow> rows = {row(QStringLiteral("Maków"), QStringLiteral("2024-03-01"), 2),
+                             row(QStringLiteral("Łódź"), QStringLiteral("2024-02-28"), 9),
+                             row(QStringLiteral("lublin"), QStringLiteral("b.d."), 1),
+                             row(QStringLiteral("Zabrze"), QStringLiteral("2023-12-31"), 10),
+                             row(QStringLiteral("Lublin"), QStringLiteral("b.d."), 90)};
+    sortHeaderRows(rows, SortOrder{column, descending}, polish());
+    QCOMPARE(titles(rows), expected);
+}
+
+void TestHeaderSort::compare_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("ascending");
+
+    QTest::newRow("case-is-ignored") << "ŻÓŁW"
+                                     << "żółw" << 0;
+    QTest::newRow("smaller-gives-minus-one") << "Lublin"
+                                             << "Łódź" << -1;
+    QTest::newRow("greater-gives-one") << "Zabrze"
+                                       << "Łódź" << 1;
+    QTest::newRow("s-acute-after-s") << "Śląsk"
+                                     << "Sopot" << 1;
+}
+
+void TestHeaderSort::compare()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, ascending);
+
+    const QCollator collator = polish();
+    QCOMPARE(compareHeaderRows(row(a), row(b), 0, false, collator), ascending);
+    QCOMPARE(compareHeaderRows(row(a), row(b), 0, true, collator), -ascending);
+    // The caption is column 0 only; the sub-items are equal here.
+    QCOMPARE(compareHeaderRows(row(a), row(b), 2, false, collator), 0);
+}
+
+void TestHeaderSort::nextSort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("newColumn");
+    QTest::addColumn<bool>("newDescending");
+
+    QTest::newRow("click-on-sort-column-reverses") << 0 << false << 0 << 0 << true;
+    QTest::newRow("second-click-reverses-back") << 0 << true << 0 << 0 << false;
+    QTest::newRow("other-column-keeps-ascending") << 0 << false << 1 << 1 << false;
+    QTest::newRow("other-column-keeps-descending") << 2 << true << 1 << 1 << true;
+}
+
+void TestHeaderSort::nextSort()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(int, clicked);
+    QFETCH(int, newColumn);
+    QFETCH(bool, newDescending);
+
+    QCOMPARE(::nextSort(SortOrder{column, descending}, clicked), (SortOrder{newColumn, newDescending}));
+}
+
+void TestHeaderSort::headerImage_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<int>("image");
+
+    QTest::newRow("descending-sort-column-image-5") << 1 << 1 << true << 5;
+    QTest::newRow("ascending-sort-column-image-6") << 0 << 0 << false << 6;
+    QTest::newRow("other-column-no-image") << 2 << 1 << true << -1;
+    QTest::newRow("sort-column-outside-0-7-no-image") << 9 << 9 << false << -1;
+}
+
+void TestHeaderSort::headerImage()
+{
+    QFETCH(int, column);
+    QFETCH(int, sortColumn);
+    QFETCH(bool, descending);
+    QFETCH(int, image);
+
+    QCOMPARE(sortHeaderImage(column, SortOrder{sortColumn, descending}), image);
+}
+
+QTEST_GUILESS_MAIN(TestHeaderSort)
+#include "tst_headersort.moc"
