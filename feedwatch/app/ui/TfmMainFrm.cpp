@@ -1,34 +1,47 @@
 #include "TfmMainFrm.h"
 
 #include "AppInfo.h"
+#include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
+#include "ContentUrls.h"
+#include "ContentView.h"
+#include "Downloader.h"
 #include "FeedwatchApplication.h"
-#include "ImageList.h"
+#include "HeadersPresenter.h"
 #include "IniFile.h"
+#include "ItemNodes.h"
 #include "MessageBox.h"
 #include "SettingsKeys.h"
+#include "StatusBarProgress.h"
+#include "TfmFindFrm.h"
 #include "TreeFile.h"
 #include "WindowPlacement.h"
+#include "WorkingStyleSheet.h"
+#include "XmlDocument.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
-#include <QSplitter>
-#include <QStatusBar>
-#include <QTabWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <exception>
 
-namespace {
+#ifndef FEEDWATCH_PORTAL_ADDRESS
+#define FEEDWATCH_PORTAL_ADDRESS ""
+#endif
 
-const QColor kWindowColour(223, 226, 231);
+namespace {
 
 QString treeFileName()
 {
@@ -56,133 +69,43 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     , m_vault(options.keyFilePath.isEmpty() ? PasswordVault::defaultKeyFilePath() : options.keyFilePath)
 {
     setObjectName(QStringLiteral("fmMainFrm"));
+    createActions();
     createWidgets();
+    createMenus();
     createStatusBar();
 
     m_created = create(options);
-    if (!m_created)
+    if (!m_created) {
         m_lock.reset(); // a start that ends here leaves the base folder to others
+        return;
+    }
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TfmMainFrm::updateActions);
+    updateActions();
 }
+
+TfmMainFrm::~TfmMainFrm() = default;
 
 bool TfmMainFrm::create(const StartupOptions& options)
 {
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
-    m_lastShownChannel = m_lastShownHeader = m_lastShownArchiveChannel = -1;
+    m_lastShownChannel = m_lastShownArchiveChannel = -1;
+    m_lastShownRow = nullptr;
 
     if (!chooseFolders(options) || !lockBaseFolder())
         return false;
-    m_newItemTitles.clear();
-    m_newItemChannels.clear();
     if (!loadChannelTree())
         return false;
 
     setWindowTitle(appinfo::title());
+    m_find = new TfmFindFrm(this);
+    createSync();
     readSettings();
     setStatusText(2, QString());
 
     tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
     placement::restore(*this, *m_leftSplitter, *m_rightSplitter);
     return true;
-}
-
-TfmMainFrm::~TfmMainFrm() = default;
-
-void TfmMainFrm::createWidgets()
-{
-    setMinimumSize(800, 480);
-    resize(1000, 680);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kWindowColour);
-    setPalette(pal);
-
-    tmUpdates = new QTimer(this);
-    tmUpdates->setObjectName(QStringLiteral("tmUpdates"));
-
-    m_treeModel = new ChannelTreeModel(m_tree, this);
-    tvChannels = new QTreeView;
-    tvChannels->setObjectName(QStringLiteral("tvChannels"));
-    tvChannels->setModel(m_treeModel);
-    tvChannels->setHeaderHidden(true);
-    tvChannels->setIconSize(QSize(16, 16));
-
-    pcLeftPanel = new QTabWidget;
-    pcLeftPanel->setObjectName(QStringLiteral("pcLeftPanel"));
-    pcLeftPanel->setUsesScrollButtons(false);
-    pcLeftPanel->setElideMode(Qt::ElideRight);
-    pcLeftPanel->addTab(tvChannels, images::icon(images::TabChannels), QStringLiteral("Kanały informacyjne"));
-    auto* archivePage = new QWidget;
-    archivePage->setObjectName(QStringLiteral("tsArchive"));
-    pcLeftPanel->addTab(archivePage, images::icon(images::TabArchive), QStringLiteral("Archiwum"));
-    lbName = new QLabel(this);
-    lbName->setObjectName(QStringLiteral("lbName"));
-    lbName->hide();
-
-    lvHeaders = new QTreeWidget;
-    lvHeaders->setObjectName(QStringLiteral("lvHeaders"));
-    lvHeaders->setRootIsDecorated(false);
-    lvHeaders->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvHeaders->setHeaderLabels({QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"), QStringLiteral("Autor:"),
-                                QStringLiteral("ID"), QStringLiteral("GUID"), QStringLiteral("chGUID"),
-                                QStringLiteral("sVersion"), QStringLiteral("CHName")});
-    for (int column = 3; column < 8; ++column)
-        lvHeaders->setColumnHidden(column, true);
-    lvHeaders->header()->setStretchLastSection(false);
-    lvHeaders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lvHeaders->setColumnWidth(1, 120);
-    lvHeaders->setColumnWidth(2, 90);
-
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pnContent"));
-    content->setAutoFillBackground(true);
-    QPalette contentPalette = content->palette();
-    contentPalette.setColor(QPalette::Window, Qt::white);
-    content->setPalette(contentPalette);
-
-    m_rightSplitter = new QSplitter(Qt::Vertical);
-    m_rightSplitter->setObjectName(QStringLiteral("spRight"));
-    m_rightSplitter->setHandleWidth(2);
-    m_rightSplitter->addWidget(lvHeaders);
-    m_rightSplitter->addWidget(content);
-    m_rightSplitter->setSizes({220, 400});
-
-    m_leftSplitter = new QSplitter(Qt::Horizontal);
-    m_leftSplitter->setObjectName(QStringLiteral("spLeft"));
-    m_leftSplitter->addWidget(pcLeftPanel);
-    m_leftSplitter->addWidget(m_rightSplitter);
-    m_leftSplitter->setStretchFactor(1, 1);
-    m_leftSplitter->setSizes({233, 767});
-    setCentralWidget(m_leftSplitter);
-}
-
-void TfmMainFrm::createStatusBar()
-{
-    QStatusBar* sbStatus = statusBar();
-    sbStatus->setObjectName(QStringLiteral("sbStatus"));
-    sbStatus->setSizeGripEnabled(false);
-    sbStatus->setFixedHeight(19);
-    for (int i = 0; i < 3; ++i) {
-        m_statusPanels[i] = new QLabel;
-        m_statusPanels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
-        m_statusPanels[i]->setContentsMargins(4, 0, 4, 0);
-    }
-    m_statusPanels[0]->setText(QStringLiteral("Gotowe"));
-    m_statusPanels[0]->setFixedWidth(300);
-    m_statusPanels[1]->setFixedWidth(200);
-    m_statusPanels[1]->setAutoFillBackground(true);
-    QPalette gauge = m_statusPanels[1]->palette();
-    gauge.setColor(QPalette::Window, kWindowColour);
-    m_statusPanels[1]->setPalette(gauge);
-    sbStatus->addWidget(m_statusPanels[0]);
-    sbStatus->addWidget(m_statusPanels[1]);
-    sbStatus->addWidget(m_statusPanels[2], 1);
-
-    // The download gauge lies over the second panel.
-    pbDownloadProgress = new QProgressBar(m_statusPanels[1]);
-    pbDownloadProgress->setObjectName(QStringLiteral("pbDownloadProgress"));
-    pbDownloadProgress->setRange(1, 10001);
-    pbDownloadProgress->setTextVisible(false);
-    pbDownloadProgress->setGeometry(0, 2, 200, 19 - 2 - 2);
-    pbDownloadProgress->hide();
 }
 
 bool TfmMainFrm::chooseFolders(const StartupOptions& options)
@@ -198,6 +121,7 @@ bool TfmMainFrm::chooseFolders(const StartupOptions& options)
         return false;
     }
     m_folders = choice.folder;
+    m_content->setDataFolder(m_folders.data());
     return true;
 }
 
@@ -229,14 +153,96 @@ bool TfmMainFrm::loadChannelTree()
     return true;
 }
 
+void TfmMainFrm::createSync()
+{
+    idHTTPClient = new Downloader(&m_report, nullptr, this);
+    idHTTPClient->setObjectName(QStringLiteral("idHTTPClient"));
+    idHTTPClient->setPortalAddress(QStringLiteral(FEEDWATCH_PORTAL_ADDRESS));
+    idHTTPClient->setProxySource([this] { return currentProxy(); });
+    m_progress = std::make_unique<StatusBarProgress>(m_statusPanels[0], pbDownloadProgress);
+    m_sync = new ChannelSynchronizer(m_folders, *idHTTPClient, m_report, this);
+    m_sync->setProgress(m_progress.get());
+    m_sync->setIdle([] { QCoreApplication::processEvents(); });
+
+    ViewedStoreHooks hooks;
+    hooks.saveViewed = [this] { m_headers->saveDocument(); };
+    hooks.isViewed = [this](const QString& path) {
+        return m_headers->document().isOpen() && m_headers->document().path() == path;
+    };
+    hooks.closeViewed = [this] {
+        m_headers->document().close();
+        lvHeaders->setEnabled(false);
+    };
+    hooks.reopenViewed = [this] {
+        lvHeaders->setEnabled(true);
+        m_headers->document().open(m_headers->document().path());
+        m_content->reload();
+    };
+    m_sync->setViewedStoreHooks(hooks);
+
+    connect(&m_report, &SyncReport::errorReported, this,
+            [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
+    connect(m_content, &ContentView::statusTextChanged, this, [this](const QString& text) { setStatusText(0, text); });
+    connect(m_content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
+        if (maximum <= 0 || progress >= maximum) {
+            pbDownloadProgress->setValue(0);
+            pbDownloadProgress->hide();
+            return;
+        }
+        pbDownloadProgress->setRange(0, maximum);
+        pbDownloadProgress->setValue(progress);
+        pbDownloadProgress->show();
+    });
+    m_content->setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
+        ChannelNode* node = selectedNode();
+        if (!node || !node->isChannel())
+            return std::nullopt;
+        const std::optional<QString> target = portalCredentialsUrl(
+            url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username, node->record()->password);
+        return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
+    });
+
+    connect(tvChannels->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_treePress)
+            tvChannelsChange();
+    });
+    connect(tvChannels, &QTreeView::pressed, this, [this] {
+        m_treePress = false;
+        tvChannelsChange();
+    });
+    connect(tvChannels, &QTreeView::doubleClicked, this, &TfmMainFrm::acChannelsEditExecute);
+    connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &TfmMainFrm::lvHeadersChange);
+    connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, &TfmMainFrm::acOpenLinkExecute);
+    connect(tmMarkAsUnread, &QTimer::timeout, this, &TfmMainFrm::tmMarkAsUnreadTimer);
+    connect(btFilter, &QPushButton::clicked, this, &TfmMainFrm::btFilterClick);
+    connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
+        if (lvHeaders->topLevelItemCount() > 0)
+            btFilterClick();
+    });
+    connect(m_treeModel, &ChannelTreeModel::nodeDropped, this,
+            [this](const QModelIndex& target) { tvChannels->expandRecursively(target); });
+}
+
+ProxySettings TfmMainFrm::currentProxy() const
+{
+    const IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
+    ProxySettings proxy;
+    proxy.enabled = settings::readFlag(ini, settings::key::cbEnableProxy);
+    proxy.server = settings::readText(ini, settings::key::edProxyServer);
+    proxy.port = settings::readText(ini, settings::key::edProxyPort);
+    proxy.user = settings::readText(ini, settings::key::edProxyUser);
+    proxy.password = settings::readPassword(ini, settings::key::edProxyPassword, m_vault);
+    return proxy;
+}
+
 void TfmMainFrm::readSettings()
 {
     // Any failure ends the step quietly; what was read before stays in force.
     try {
         const IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
         m_channelsListUrl = settings::readText(ini, settings::key::ChannelsListURL);
-        m_sortDescending = settings::readFlag(ini, settings::key::bDescendingSort);
-        m_sortColumn = settings::readInt(ini, settings::key::nColumnToSort);
+        const bool descending = settings::readFlag(ini, settings::key::bDescendingSort);
+        m_headers->setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
         int interval = 0;
         if (settings::readFlag(ini, settings::key::cbUpdates))
             interval = settings::readInt(ini, settings::key::seInterval) * 60000;
@@ -247,16 +253,16 @@ void TfmMainFrm::readSettings()
         m_dontShow = settings::readFlag(ini, settings::key::cbDontShow);
     } catch (const std::exception&) {
     }
-    applySortImages();
 }
 
-void TfmMainFrm::applySortImages()
+int TfmMainFrm::sortColumn() const
 {
-    QTreeWidgetItem* header = lvHeaders->headerItem();
-    for (int column = 0; column < header->columnCount(); ++column)
-        header->setIcon(column, QIcon());
-    if (m_sortColumn >= 0 && m_sortColumn < header->columnCount())
-        header->setIcon(m_sortColumn, images::icon(m_sortDescending ? images::SortDescending : images::SortAscending));
+    return m_headers->sortColumn();
+}
+
+bool TfmMainFrm::sortDescending() const
+{
+    return m_headers->sortDescending();
 }
 
 void TfmMainFrm::writeCloseKeys()
@@ -265,13 +271,16 @@ void TfmMainFrm::writeCloseKeys()
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     settings::writeInt(ini, settings::key::fmMainState, state);
     settings::writeFlag(ini, settings::key::cbDontShow, m_dontShow);
-    settings::writeFlag(ini, settings::key::bDescendingSort, m_sortDescending);
-    settings::writeInt(ini, settings::key::nColumnToSort, m_sortColumn);
+    settings::writeFlag(ini, settings::key::bDescendingSort, m_headers->sortDescending());
+    settings::writeInt(ini, settings::key::nColumnToSort, m_headers->sortColumn());
 }
 
 void TfmMainFrm::SaveState()
 {
-    // The channel on view is saved here once the headers list holds a document.
+    try {
+        m_headers->saveDocument();
+    } catch (const std::exception&) {
+    }
     try {
         writeCloseKeys();
     } catch (const std::exception&) {
@@ -282,19 +291,55 @@ void TfmMainFrm::SaveState()
     }
 }
 
+void TfmMainFrm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce || !m_created)
+        return;
+    m_shownOnce = true;
+    // The first show puts the first channel on view with its first row.
+    if (ChannelNode* first = m_tree.firstChannel())
+        selectNode(first);
+    tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
+    lvHeaders->setFocus();
+}
+
 void TfmMainFrm::closeEvent(QCloseEvent* event)
 {
     if (m_created) {
         SaveState();
         placement::store(*this, *m_leftSplitter, *m_rightSplitter);
+        tmMarkAsUnread->stop();
     }
     event->accept();
+}
+
+void TfmMainFrm::acExitExecute()
+{
+    tmUpdates->stop();
+    tmMarkAsUnread->stop();
+    SaveState();
+    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
+    QCoreApplication::quit();
 }
 
 void TfmMainFrm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     m_statusPanels[0]->setFixedWidth(static_cast<int>(0.6 * width()));
+}
+
+bool TfmMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on a tree node shows that node again even when it is selected already; the
+    // selection change it may cause is then not handled a second time.
+    if (watched == tvChannels->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_treePress = tvChannels->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_treePress = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString TfmMainFrm::statusText(int panel) const
@@ -305,4 +350,323 @@ QString TfmMainFrm::statusText(int panel) const
 void TfmMainFrm::setStatusText(int panel, const QString& text)
 {
     m_statusPanels[panel]->setText(text);
+}
+
+ChannelNode* TfmMainFrm::selectedNode() const
+{
+    return m_treeModel->node(tvChannels->currentIndex());
+}
+
+void TfmMainFrm::selectNode(ChannelNode* node)
+{
+    tvChannels->setCurrentIndex(m_treeModel->indexOf(node));
+}
+
+void TfmMainFrm::openExternally(const QUrl& url)
+{
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(url);
+}
+
+void TfmMainFrm::updateActions()
+{
+    if (!m_created)
+        return;
+    const ChannelNode* node = selectedNode();
+    const bool channel = node && node->isChannel();
+    const bool syncing = m_sync->isSyncing();
+    const int selectedRows = m_headers->selectedCount();
+
+    acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
+    acChannelsEdit->setEnabled(node != nullptr);
+    acRename->setEnabled(node != nullptr);
+    acSyncSelected->setEnabled(channel && !syncing);
+    acChannelsGetSelected->setEnabled(channel && !syncing);
+    acMarkAsRead->setEnabled(selectedRows > 0);
+    acMarkAsUnread->setEnabled(selectedRows > 0);
+    acSelectAll->setEnabled(lvHeaders->topLevelItemCount() > 0);
+    acOpenInNewWindow->setEnabled(selectedRows == 1);
+    acOpenLink->setEnabled(selectedRows == 1);
+    acCopyLink->setEnabled(selectedRows == 1);
+    m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+void TfmMainFrm::navigateBlank()
+{
+    m_content->NavigateContent(QUrl(QStringLiteral("about:blank")));
+}
+
+void TfmMainFrm::FillHeaderList(ChannelNode* channel, bool fromMemory)
+{
+    m_lastShownRow = nullptr;
+    const TtvChannel& record = *channel->record();
+    if (!ChannelSynchronizer::isValidGuid(record.GUID)) {
+        m_headers->clear();
+        m_report.ReportError(QStringLiteral("Zły format kanału ") + channel->name);
+        navigateBlank();
+        return;
+    }
+    const QString file = record.GUID + QStringLiteral(".xml");
+    // The download of a running synchronisation must keep its working copy.
+    const HeadersPresenter::Fill result = m_headers->FillHeaderList(
+        m_folders.dataFile(file), m_folders.tempFile(file), record.GUID, channel->name, fromMemory, m_sync->isSyncing());
+    if (result == HeadersPresenter::Fill::NoStore)
+        navigateBlank();
+    else if (result == HeadersPresenter::Fill::BadFormat)
+        m_report.ReportError(QStringLiteral("Zły format kanału ") + channel->name);
+}
+
+void TfmMainFrm::tvChannelsChange()
+{
+    ChannelNode* node = selectedNode();
+    if (!node || !node->isChannel())
+        return;
+    const QString store = m_folders.dataFile(node->record()->GUID + QStringLiteral(".xml"));
+    if (QFile::exists(store) || m_sync->isSyncing())
+        FillHeaderList(node, false); // during a synchronisation a channel without a store waits for it
+    else
+        SyncAndShowChannel(*node->record(), node->name);
+
+    m_lastShownRow = nullptr;
+    if (lvHeaders->topLevelItemCount() == 0) {
+        navigateBlank();
+    } else {
+        QTreeWidgetItem* first = lvHeaders->topLevelItem(0);
+        lvHeaders->setCurrentItem(first);
+    }
+    lvHeadersChange();
+}
+
+int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
+{
+    const int result = m_sync->SyncChannel(record, name);
+    if (result == -1)
+        m_report.ReportError(QStringLiteral("Nie można odświeżyć widoku kanału ") + name);
+    ChannelNode* node = selectedNode();
+    if (node && node->record() == &record) {
+        FillHeaderList(node, false);
+        if (lvHeaders->topLevelItemCount() > 0 && !lvHeaders->currentItem())
+            lvHeaders->setCurrentItem(lvHeaders->topLevelItem(0));
+        lvHeaders->setFocus();
+    }
+    return result;
+}
+
+void TfmMainFrm::lvHeadersChange()
+{
+    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
+    const HeaderItem* row = m_headers->firstSelected();
+    if (row && row != m_lastShownRow)
+        renderRow(row);
+    tmMarkAsUnread->start(2000);
+}
+
+void TfmMainFrm::renderRow(const HeaderItem* row)
+{
+    m_lastShownRow = row;
+    const HeaderRow& data = row->row();
+    const StyleSheetResult written =
+        writeWorkingStyleSheet(m_folders.dataFile(styleSheetTemplateName(data.version)), data.guid,
+                               m_folders.dataFile(QStringLiteral("rss_xslt.xsl")));
+    if (written == StyleSheetResult::TemplateUnreadable || written == StyleSheetResult::GuidRefused) {
+        recoverFromRenderFailure();
+        return;
+    }
+    m_content->NavigateContent(QUrl(itemPageUrl(m_folders.data(), data.chGuid, data.guid)));
+}
+
+void TfmMainFrm::recoverFromRenderFailure()
+{
+    ChannelNode* node = selectedNode();
+    if (!node) {
+        if (ChannelNode* first = m_tree.firstChannel())
+            selectNode(first);
+    } else if (node->isChannel()) {
+        FillHeaderList(node, false);
+    }
+    if (QTreeWidgetItem* current = lvHeaders->currentItem())
+        lvHeaders->scrollToItem(current);
+    lvHeaders->setFocus();
+}
+
+void TfmMainFrm::btFilterClick()
+{
+    m_headers->btFilterClick();
+    if (ChannelNode* node = selectedNode(); node && node->isChannel())
+        FillHeaderList(node, true);
+    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
+}
+
+void TfmMainFrm::markSelectedRows(bool read)
+{
+    setStatusText(0, QStringLiteral("Chwileczkę... "));
+    const int selected = m_headers->selectedCount();
+    if (selected > 0)
+        pbDownloadProgress->setRange(0, selected);
+    pbDownloadProgress->setValue(0);
+    pbDownloadProgress->show();
+    m_headers->markSelected(read, [this](int done, int) {
+        pbDownloadProgress->setValue(qMin(done, pbDownloadProgress->maximum()));
+        repaint();
+    });
+    pbDownloadProgress->hide();
+    setStatusText(0, QStringLiteral("Gotowe."));
+}
+
+void TfmMainFrm::acMarkAsReadExecute()
+{
+    markSelectedRows(true);
+}
+
+void TfmMainFrm::acMarkAsUnreadExecute()
+{
+    tmMarkAsUnread->stop(); // a pending automatic mark must not undo this
+    markSelectedRows(false);
+}
+
+void TfmMainFrm::tmMarkAsUnreadTimer()
+{
+    tmMarkAsUnread->stop();
+    const HeaderItem* row = m_headers->firstSelected();
+    if (row && row->row().unread)
+        markSelectedRows(true);
+}
+
+void TfmMainFrm::acSelectAllExecute()
+{
+    lvHeaders->selectAll();
+}
+
+void TfmMainFrm::acFindExecute()
+{
+    // A confirmed search selects the rows of the list whose chosen field holds the text.
+    if (m_find->exec() != QDialog::Accepted || m_find->text().isEmpty())
+        return;
+    const QString wanted = m_find->text();
+    lvHeaders->clearSelection();
+    QTreeWidgetItem* first = nullptr;
+    for (HeaderItem* row : m_headers->rows()) {
+        QString field;
+        switch (m_find->field()) {
+        case TfmFindFrm::Field::Title: field = row->row().title; break;
+        case TfmFindFrm::Field::Author: field = row->row().author; break;
+        case TfmFindFrm::Field::Description:
+            if (xmlNode* item = m_headers->GetItemNode(row))
+                field = xml::textContent(xml::childElement(item, "description"));
+            break;
+        }
+        if (field.contains(wanted, Qt::CaseInsensitive)) {
+            row->setSelected(true);
+            if (!first)
+                first = row;
+        }
+    }
+    if (first)
+        lvHeaders->scrollToItem(first);
+}
+
+void TfmMainFrm::acOpenInNewWindowExecute()
+{
+    const QUrl last = m_content->lastCompletedUrl();
+    if (last.isEmpty() || isOwnItemPage(last.toString()))
+        acOpenLinkExecute();
+    else
+        openExternally(last);
+}
+
+namespace {
+QString itemLink(xmlNode* item)
+{
+    return item ? xml::textContent(xml::childElementOrNew(item, "link")).trimmed() : QString();
+}
+} // namespace
+
+void TfmMainFrm::acOpenLinkExecute()
+{
+    if (m_headers->selectedCount() != 1)
+        return;
+    const QUrl link(itemLink(m_headers->GetItemNode(m_headers->firstSelected())));
+    // Only addresses for a browser: a feed's link must not open a local file or program.
+    const QString scheme = link.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        openExternally(link);
+}
+
+void TfmMainFrm::acCopyLinkExecute()
+{
+    if (m_headers->selectedCount() != 1)
+        return;
+    QApplication::clipboard()->setText(itemLink(m_headers->GetItemNode(m_headers->firstSelected())));
+}
+
+void TfmMainFrm::acSyncSelectedExecute()
+{
+    ChannelNode* node = selectedNode();
+    if (!node || !node->isChannel() || m_sync->isSyncing())
+        return;
+    SyncAndShowChannel(*node->record(), node->name);
+}
+
+// ---- Channel tree --------------------------------------------------------------------------
+
+void TfmMainFrm::acChannelsGroupAddExecute()
+{
+    const QModelIndex index = m_treeModel->addGroup(selectedNode());
+    tvChannels->expand(index.parent());
+    tvChannels->setCurrentIndex(index);
+    tvChannels->edit(index);
+}
+
+void TfmMainFrm::acChannelsEditExecute()
+{
+    ChannelNode* node = selectedNode();
+    if (!node)
+        return;
+    if (!node->isChannel())
+        tvChannels->edit(tvChannels->currentIndex());
+    // A channel's properties open in their own dialog, which comes with the channel dialogs.
+}
+
+void TfmMainFrm::acRenameExecute()
+{
+    if (selectedNode())
+        tvChannels->edit(tvChannels->currentIndex());
+}
+
+void TfmMainFrm::acRemoveTreeItemExecute()
+{
+    ChannelNode* node = selectedNode();
+    if (!node || node == m_tree.root() || m_sync->isSyncing())
+        return;
+    const QString question = node->isChannel()
+                                 ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
+                                 : QStringLiteral("Czy chcesz usunąć grupę ") + node->name +
+                                       QStringLiteral(" z całą zawartością?");
+    if (MessageBox::question(this, appinfo::captionQuestion(), question) != QMessageBox::Yes)
+        return;
+
+    m_treeModel->removeNode(node, [this](const TtvChannel& record) {
+        const QString store = m_folders.dataFile(record.GUID + QStringLiteral(".xml"));
+        if (m_headers->document().isOpen() && m_headers->document().path() == store)
+            m_headers->document().close();
+        if (ChannelSynchronizer::isValidGuid(record.GUID))
+            QFile::remove(store);
+    });
+    resetViews();
+}
+
+void TfmMainFrm::resetViews()
+{
+    m_headers->clear();
+    m_lastShownRow = nullptr;
+    navigateBlank();
+    if (!selectedNode()) {
+        if (ChannelNode* first = m_tree.firstChannel())
+            selectNode(first);
+    }
+    if (ChannelNode* node = selectedNode(); node && node->isChannel())
+        FillHeaderList(node, false);
+    lvHeaders->setFocus();
 }

@@ -5,24 +5,40 @@
 #include "ChannelTree.h"
 #include "PasswordVault.h"
 #include "StartupOptions.h"
+#include "SyncReport.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
-#include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
+class BannerPanel;
+class ChannelSynchronizer;
 class ChannelTreeModel;
+class ContentView;
+class Downloader;
+class HeaderItem;
+class HeadersPresenter;
+class OwnerDrawnTabWidget;
+class QAction;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
-class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeView;
 class QTreeWidget;
+class StatusBarProgress;
+class TfmFindFrm;
+struct ProxySettings;
 
-// The main window: owns the channel tree, its record list and the state shared by the
-// subsystems; the algorithms live in the core libraries it calls.
+// The main window: owns the channel tree, its record list, the HTTP client, the document on
+// view and the state shared by the subsystems; the algorithms live in the libraries it calls.
 class TfmMainFrm : public QMainWindow
 {
     Q_OBJECT
@@ -35,10 +51,18 @@ public:
 
     const BaseFolder& baseFolder() const { return m_folders; }
     ChannelTree& channelTree() { return m_tree; }
+    ChannelTreeModel* channelTreeModel() const { return m_treeModel; }
     const QString& channelsListUrl() const { return m_channelsListUrl; }
-    int sortColumn() const { return m_sortColumn; }
-    bool sortDescending() const { return m_sortDescending; }
+    int sortColumn() const;
+    bool sortDescending() const;
     QTimer* updatesTimer() const { return tmUpdates; }
+    QTimer* readTimer() const { return tmMarkAsUnread; }
+    SyncReport& report() { return m_report; }
+    Downloader& httpClient() const { return *idHTTPClient; }
+    ChannelSynchronizer& synchronizer() const { return *m_sync; }
+    HeadersPresenter& headers() const { return *m_headers; }
+    ContentView& content() const { return *m_content; }
+    TfmFindFrm& findDialog() const { return *m_find; }
 
     // The saving step of every close request: each stage guarded on its own.
     void SaveState();
@@ -48,20 +72,65 @@ public:
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
 
+    // Selection of the channel tree.
+    ChannelNode* selectedNode() const;
+    void selectNode(ChannelNode* node);
+
+    // The enable rules of every action; run whenever the event loop goes idle.
+    void updateActions();
+
+    // Reading.
+    void tvChannelsChange();
+    void lvHeadersChange();
+    void FillHeaderList(ChannelNode* channel, bool fromMemory);
+    int SyncAndShowChannel(TtvChannel& record, const QString& name);
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool create(const StartupOptions& options);
+    void createActions();
     void createWidgets();
+    QWidget* createToolbar();
+    QWidget* createChannelsPage();
+    QWidget* createHeadersPane();
+    void createMenus();
     void createStatusBar();
+    void createSync();
     bool chooseFolders(const StartupOptions& options);
     bool lockBaseFolder();
     bool loadChannelTree();
     void readSettings();
     void writeCloseKeys();
-    void applySortImages();
+    ProxySettings currentProxy() const;
+
+    void renderRow(const HeaderItem* row);
+    void recoverFromRenderFailure();
+    void markSelectedRows(bool read);
+    void resetViews();
+    void navigateBlank();
+    void openExternally(const QUrl& url);
+
+    // Action handlers.
+    void acChannelsGroupAddExecute();
+    void acChannelsEditExecute();
+    void acRenameExecute();
+    void acRemoveTreeItemExecute();
+    void acSyncSelectedExecute();
+    void acMarkAsReadExecute();
+    void acMarkAsUnreadExecute();
+    void tmMarkAsUnreadTimer();
+    void acSelectAllExecute();
+    void acFindExecute();
+    void acOpenInNewWindowExecute();
+    void acOpenLinkExecute();
+    void acCopyLinkExecute();
+    void acExitExecute();
+    void btFilterClick();
 
     StartupOptions m_options;
     BaseFolder m_folders;
@@ -71,23 +140,64 @@ private:
     bool m_created = false;
 
     QString m_channelsListUrl;
-    int m_sortColumn = 0;
-    bool m_sortDescending = false;
-    int m_lastShownChannel = -1;
-    int m_lastShownHeader = -1;
-    int m_lastShownArchiveChannel = -1;
-    QStringList m_newItemTitles;
-    QStringList m_newItemChannels;
     bool m_dontShow = false; // held here until the progress dialog owns cbDontShow
+    const HeaderItem* m_lastShownRow = nullptr;
+    int m_lastShownChannel = -1;
+    int m_lastShownArchiveChannel = -1;
+    bool m_treePress = false;
+    bool m_shownOnce = false;
+
+    SyncReport m_report;
+    Downloader* idHTTPClient = nullptr;
+    ChannelSynchronizer* m_sync = nullptr;
+    std::unique_ptr<StatusBarProgress> m_progress;
 
     ChannelTreeModel* m_treeModel = nullptr;
-    QTabWidget* pcLeftPanel = nullptr;
+    HeadersPresenter* m_headers = nullptr;
+    TfmFindFrm* m_find = nullptr;
+    BannerPanel* pnBanner = nullptr;
+    OwnerDrawnTabWidget* pcLeftPanel = nullptr;
     QLabel* lbName = nullptr;
     QTreeView* tvChannels = nullptr;
     QTreeWidget* lvHeaders = nullptr;
+    QLineEdit* edKeyWord = nullptr;
+    QPushButton* btFilter = nullptr;
+    ContentView* m_content = nullptr;
     QSplitter* m_leftSplitter = nullptr;
     QSplitter* m_rightSplitter = nullptr;
     QLabel* m_statusPanels[3] = {};
     QProgressBar* pbDownloadProgress = nullptr;
     QTimer* tmUpdates = nullptr;
+    QTimer* tmMarkAsUnread = nullptr;
+    QMenu* mnChannels = nullptr;
+    QMenu* mnChannelsAdd = nullptr;
+    QMenu* mnHeaders = nullptr;
+
+    QAction* acChannelsAdd = nullptr;
+    QAction* acChannelsGroupAdd = nullptr;
+    QAction* acChannelsEdit = nullptr;
+    QAction* acRename = nullptr;
+    QAction* acRemoveTreeItem = nullptr;
+    QAction* acChannelsEditChanel = nullptr;
+    QAction* acChannelsSendChannel = nullptr;
+    QAction* acSyncAll = nullptr;
+    QAction* acSyncSelected = nullptr;
+    QAction* acChannelsGetSelected = nullptr;
+    QAction* acMarkAsRead = nullptr;
+    QAction* acMarkAsUnread = nullptr;
+    QAction* acSelectAll = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acOpenInNewWindow = nullptr;
+    QAction* acCopyToClipBoard = nullptr;
+    QAction* acOpenLink = nullptr;
+    QAction* acCopyLink = nullptr;
+    QAction* acSendAsMail = nullptr;
+    QAction* acPrintHeader = nullptr;
+    QAction* acSaveToFile = nullptr;
+    QAction* acAddToArchive = nullptr;
+    QAction* acArchiveDelete = nullptr;
+    QAction* acConfig = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acHomePage = nullptr;
+    QAction* acExit = nullptr;
 };

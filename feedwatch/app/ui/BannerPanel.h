@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+// pnBanner: the 81-pixel banner with the program's picture at the left, the maker's at the right
+// and, centred on the filler between them, the link strip pnTopMenu with two clickable areas.
+class BannerPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BannerPanel(QWidget* parent = nullptr);
+
+    static QUrl firstLinkUrl();
+    static QUrl secondLinkUrl();
+    static QUrl homePageUrl();
+
+    QRect firstLinkArea() const;
+    QRect secondLinkArea() const;
+
+signals:
+    void linkActivated(const QUrl& url);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRect stripRect() const;
+};

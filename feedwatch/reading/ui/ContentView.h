@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ContentPage;
+class LocalFileGuard;
+class QToolButton;
+class QWebEngineProfile;
+class QWebEngineView;
+
+// The content view: the button bar pnBrowswerButtons above the browser wbContent. The program
+// points the browser somewhere only through NavigateContent.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Item pages and their style sheets come from dataFolder; no other local file is shown.
+    explicit ContentView(const QString& dataFolder, QWidget* parent = nullptr);
+    void setDataFolder(const QString& dataFolder);
+    ~ContentView() override;
+
+    // Without history or cache: the page replaces the current history entry.
+    void NavigateContent(const QUrl& url);
+    void reload();
+
+    QWebEngineView* browser() const { return wbContent; }
+    ContentPage* page() const { return m_page; }
+    LocalFileGuard* fileGuard() const { return m_guard; }
+    QToolButton* backButton() const { return spBack; }
+    QToolButton* forwardButton() const { return spForward; }
+    QToolButton* newWindowButton() const { return spNewWindow; }
+
+    // The URL of the last page the browser completed; empty at start.
+    const QUrl& lastCompletedUrl() const { return m_lastCompleted; }
+
+    void setCredentialsRule(std::function<std::optional<QUrl>(const QUrl&)> rule);
+
+    // Copy the page's selection to the clipboard.
+    void copySelection();
+
+signals:
+    void statusTextChanged(const QString& text); // never one that carries "&Password"
+    void progressChanged(int progress, int maximum);
+    void pageCompleted(const QUrl& url);
+
+private:
+    void wbContentBeforeNavigate2(const QUrl& url);
+    void wbContentDocumentComplete(bool ok);
+
+    QWebEngineProfile* m_profile = nullptr;
+    LocalFileGuard* m_guard = nullptr;
+    ContentPage* m_page = nullptr;
+    QWebEngineView* wbContent = nullptr;
+    QToolButton* spBack = nullptr;
+    QToolButton* spForward = nullptr;
+    QToolButton* spNewWindow = nullptr;
+    QUrl m_lastCompleted;
+    bool m_dropHistory = false;
+};

@@ -1,0 +1,175 @@
+#include "HeadersPresenter.h"
+
+#include "HeaderSort.h"
+#include "ImageList.h"
+#include "ItemMarks.h"
+#include "ItemNodes.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+HeaderItem::HeaderItem(const HeaderRow& row)
+    : m_row(row)
+{
+    for (int column = 0; column < HeaderRow::ColumnCount; ++column)
+        setText(column, row.text(column));
+    setIcon(0, images::icon(row.icon()));
+}
+
+void HeaderItem::setUnread(bool unread)
+{
+    m_row.unread = unread;
+    setIcon(0, images::icon(m_row.icon()));
+}
+
+HeadersPresenter::HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_list(lvHeaders)
+    , m_keyword(edKeyWord)
+    , m_filterButton(btFilter)
+{
+    m_collator = headerCollator();
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &HeadersPresenter::lvHeadersColumnClick);
+    applySortImages();
+}
+
+QList<HeaderItem*> HeadersPresenter::rows() const
+{
+    QList<HeaderItem*> result;
+    result.reserve(m_list->topLevelItemCount());
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        result.append(static_cast<HeaderItem*>(m_list->topLevelItem(i)));
+    return result;
+}
+
+HeaderItem* HeadersPresenter::firstSelected() const
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        if (m_list->topLevelItem(i)->isSelected())
+            return static_cast<HeaderItem*>(m_list->topLevelItem(i));
+    }
+    return nullptr;
+}
+
+int HeadersPresenter::selectedCount() const
+{
+    return static_cast<int>(m_list->selectedItems().size());
+}
+
+xmlNode* HeadersPresenter::GetItemNode(const HeaderItem* row) const
+{
+    return row && m_doc.isOpen() ? ::GetItemNode(m_doc, row->row().id) : nullptr;
+}
+
+bool HeadersPresenter::saveDocument()
+{
+    return m_doc.isOpen() && m_doc.save();
+}
+
+void HeadersPresenter::clear()
+{
+    m_list->clear();
+}
+
+HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath, const QString& tempPath,
+                                                        const QString& chGuid, const QString& channelName,
+                                                        bool fromMemory, bool keepTemp)
+{
+    // A working copy left by a failed synchronisation goes; marks made on screen reach the disk.
+    if (!keepTemp)
+        QFile::remove(tempPath);
+    saveDocument();
+
+    m_list->clear();
+    if (!fromMemory) {
+        if (!QFile::exists(storePath))
+            return Fill::NoStore;
+        m_doc.open(storePath);
+    }
+
+    FillResult result;
+    if (m_doc.isOpen() && m_doc.formatError().isEmpty())
+        result = fillHeaderRows(m_doc, m_keyword->text(), chGuid, channelName);
+    else
+        result.ok = false;
+
+    QList<QTreeWidgetItem*> items;
+    items.reserve(result.rows.size());
+    for (const HeaderRow& row : std::as_const(result.rows))
+        items.append(new HeaderItem(row));
+    m_list->addTopLevelItems(items);
+    sortRows();
+    return result.ok ? Fill::Listed : Fill::BadFormat;
+}
+
+void HeadersPresenter::setSort(int column, bool descending)
+{
+    m_sortColumn = column;
+    m_descending = descending;
+    applySortImages();
+}
+
+void HeadersPresenter::lvHeadersColumnClick(int column)
+{
+    const SortOrder next = nextSort({m_sortColumn, m_descending}, column);
+    setSort(next.column, next.descending);
+    sortRows();
+}
+
+void HeadersPresenter::sortRows()
+{
+    QList<HeaderItem*> items;
+    while (m_list->topLevelItemCount() > 0)
+        items.append(static_cast<HeaderItem*>(m_list->takeTopLevelItem(0)));
+    std::stable_sort(items.begin(), items.end(), [this](const HeaderItem* a, const HeaderItem* b) {
+        return compareHeaderRows(a->row(), b->row(), m_sortColumn, m_descending, m_collator) < 0;
+    });
+    QList<QTreeWidgetItem*> ordered(items.begin(), items.end());
+    m_list->addTopLevelItems(ordered);
+}
+
+void HeadersPresenter::applySortImages()
+{
+    QTreeWidgetItem* header = m_list->headerItem();
+    for (int column = 0; column < header->columnCount(); ++column)
+        header->setIcon(column, images::icon(sortHeaderImage(column, {m_sortColumn, m_descending})));
+}
+
+void HeadersPresenter::btFilterClick()
+{
+    m_filterOn = !m_filterOn;
+    if (m_filterOn) {
+        m_filterButton->setText(QStringLiteral("&Wyłącz filtr"));
+        m_keyword->setEnabled(false);
+    } else {
+        m_filterButton->setText(QStringLiteral("&Filtruj"));
+        m_keyword->clear();
+        m_keyword->setEnabled(true);
+    }
+}
+
+int HeadersPresenter::markSelected(bool read, const std::function<void(int done, int total)>& progress)
+{
+    const QList<HeaderItem*> all = rows();
+    const int total = selectedCount();
+    int done = 0;
+    int changed = 0;
+    for (HeaderItem* row : all) {
+        if (progress)
+            progress(++done, total);
+        if (!row->isSelected() || row->row().unread != read)
+            continue;
+        // A row that fails keeps its mark; the rest go on.
+        if (!setItemUnread(GetItemNode(row), !read))
+            continue;
+        row->setUnread(!read);
+        ++changed;
+    }
+    return changed;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ChannelDocument.h"
+#include "HeaderRows.h"
+
+#include <QCollator>
+#include <QObject>
+#include <QTreeWidgetItem>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// A row of lvHeaders with the header row it shows.
+class HeaderItem : public QTreeWidgetItem
+{
+public:
+    explicit HeaderItem(const HeaderRow& row);
+    const HeaderRow& row() const { return m_row; }
+    void setUnread(bool unread);
+
+private:
+    HeaderRow m_row;
+};
+
+// The headers list lvHeaders with its filter bar: fills rows from the channel document on view
+// (xmlDocument), filters by keyword, sorts by column, finds a row's item node and changes marks.
+class HeadersPresenter : public QObject
+{
+    Q_OBJECT
+public:
+    HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent = nullptr);
+
+    enum class Fill { Listed, NoStore, BadFormat };
+
+    // FillHeaderList: from storePath (fromMemory false) or from the document in memory.
+    // tempPath is the download working copy of the same name, removed first unless keepTemp.
+    Fill FillHeaderList(const QString& storePath, const QString& tempPath, const QString& chGuid,
+                        const QString& channelName, bool fromMemory, bool keepTemp = false);
+
+    ChannelDocument& document() { return m_doc; }
+    QTreeWidget* list() const { return m_list; }
+    QList<HeaderItem*> rows() const;
+    HeaderItem* firstSelected() const; // in list order
+    int selectedCount() const;
+    xmlNode* GetItemNode(const HeaderItem* row) const;
+
+    // Saves the document on view to its own file (read marks made in memory reach the disk).
+    bool saveDocument();
+
+    int sortColumn() const { return m_sortColumn; }
+    bool sortDescending() const { return m_descending; }
+    void setSort(int column, bool descending);
+    void lvHeadersColumnClick(int column);
+    void sortRows();
+
+    bool filterOn() const { return m_filterOn; }
+    // Flips the filter; the caller lists the selected channel again from memory.
+    void btFilterClick();
+
+    // Marks the selected rows read (or unread) in the document and on screen; progress gets
+    // (done, total) after each row.
+    int markSelected(bool read, const std::function<void(int done, int total)>& progress = {});
+
+    void clear();
+
+private:
+    void applySortImages();
+
+    QTreeWidget* m_list;
+    QLineEdit* m_keyword;
+    QPushButton* m_filterButton;
+    ChannelDocument m_doc;
+    QCollator m_collator;
+    int m_sortColumn = 0;
+    bool m_descending = false;
+    bool m_filterOn = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "BaseFolder.h"
+#include "ChannelTree.h"
+#include "PasswordVault.h"
+#include "StartupOptions.h"
+#include "TestFolders.h"
+#include "TreeFile.h"
+
+#include <QDir>
+
+// A base folder after a first run, with a tree of channels and their item stores, for tests
+// that drive the main window.
+struct MainWindowFixture
+{
+    TestFolders folders;
+
+    static QString guid(int n) { return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
+
+    MainWindowFixture()
+    {
+        folders.installShippedData();
+        chooseBaseFolder(folders.appDataFolder(), folders.programFolder());
+    }
+
+    QString data() const { return folders.appDataFolder() + "Newsling/data/"; }
+    QString storePath(int channel) const { return data() + guid(channel) + ".xml"; }
+
+    StartupOptions options() const
+    {
+        StartupOptions options;
+        options.appDataFolder = folders.appDataFolder();
+        options.programFolder = folders.programFolder();
+        options.keyFilePath = folders.configFolder() + "password.key";
+        return options;
+    }
+
+    bool saveTree(const ChannelTree& tree) const
+    {
+        const PasswordVault vault(folders.configFolder() + "password.key");
+        return TreeFile(vault).save(data() + "tvChannels.xml", tree);
+    }
+
+    static std::unique_ptr<TtvChannel> record(int n, const QString& url = QString())
+    {
+        auto record = std::make_unique<TtvChannel>();
+        record->GUID = guid(n);
+        record->url = url;
+        record->enabled = true;
+        return record;
+    }
+
+    // An RSS 2.0 store as synchronisation writes it: Beta (unread), a non-item sibling, alfa (read),
+    // Gamma (unread).
+    static QByteArray rssStore(int channel)
+    {
+        const QByteArray c = QByteArray::number(channel);
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
+               "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>Kanał " + c +
+               "</title>\n"
+               "<item GUID=\"{10000000-0000-4000-8000-00000000000" + c + "}\"><title>Beta " + c +
+               "</title><link>http://127.0.0.1/1</link><description>Opis pierwszy</description>"
+               "<pubDate>2003-06-10</pubDate><unread>1</unread></item>\n"
+               "<category>x</category>\n"
+               "<item GUID=\"{20000000-0000-4000-8000-00000000000" + c + "}\"><title>alfa " + c +
+               "</title><description>Żółw w opisie</description><dc:creator>Jan</dc:creator>"
+               "<unread>0</unread></item>\n"
+               "<item GUID=\"{30000000-0000-4000-8000-00000000000" + c + "}\"><title>Gamma " + c +
+               "</title><unread>1</unread></item>\n"
+               "</channel></rss>\n";
+    }
+};

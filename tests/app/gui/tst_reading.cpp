@@ -1,0 +1,276 @@
+#include "ChannelTreeModel.h"
+#include "HeadersPresenter.h"
+#include "HttpTestServer.h"
+#include "MainWindowFixture.h"
+#include "MessageBox.h"
+#include "TfmMainFrm.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList titles(QTreeWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        result << list->topLevelItem(i)->text(0);
+    return result;
+}
+
+int icon(QTreeWidget* list, int row)
+{
+    return static_cast<HeaderItem*>(list->topLevelItem(row))->row().icon();
+}
+
+} // namespace
+
+// The reading side of the main window: channel selection, the headers list, filter, sorting,
+// read marks and the tree commands that reset it.
+class TestReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void selectingChannelListsItsStore();
+    void selectingGroupChangesNothing();
+    void channelWithoutStoreIsSynchronisedFirst();
+    void keywordFilter();
+    void sortingByColumnBothWays();
+    void readTimerMarksRowKeptTwoSeconds();
+    void movingOnEarlierLeavesRowUnread();
+    void markAsUnreadHoldsAgainstTimer();
+    void marksSurviveChannelSwitchAndRestart();
+    void removingGroupDeletesEveryStoreBelow();
+
+private:
+    void select(ChannelNode* node);
+    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+    void startForm();
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<TfmMainFrm> m_form;
+    ChannelNode* m_group = nullptr;
+};
+
+void TestReading::init()
+{
+    MessageBox::clearShown();
+    m_fixture = std::make_unique<MainWindowFixture>();
+    ChannelTree tree;
+    m_group = tree.addGroup(tree.root(), "Wiadomości");
+    tree.addChannel(m_group, "Pierwszy", MainWindowFixture::record(1));
+    ChannelNode* sub = tree.addGroup(m_group, "Podgrupa");
+    tree.addChannel(sub, "Drugi", MainWindowFixture::record(2));
+    tree.addChannel(tree.root(), "Trzeci", MainWindowFixture::record(3));
+    QVERIFY(m_fixture->saveTree(tree));
+    for (int channel = 1; channel <= 3; ++channel)
+        QVERIFY(TestFolders::writeFile(m_fixture->storePath(channel), MainWindowFixture::rssStore(channel)));
+    startForm();
+}
+
+void TestReading::startForm()
+{
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestReading::cleanup()
+{
+    MessageBox::setAutoAnswer(false);
+    m_form.reset();
+    m_fixture.reset();
+}
+
+void TestReading::select(ChannelNode* node)
+{
+    m_form->selectNode(node);
+    m_form->updateActions();
+}
+
+void TestReading::selectingChannelListsItsStore()
+{
+    select(m_form->channelTree().nodeAt(2)); // Pierwszy
+
+    QTreeWidget* rows = list();
+    QCOMPARE(rows->topLevelItemCount(), 3);
+    QCOMPARE(titles(rows), (QStringList{"alfa 1", "Beta 1", "Gamma 1"})); // title column, ascending
+    const QTreeWidgetItem* alfa = rows->topLevelItem(0);
+    QCOMPARE(alfa->text(1), QStringLiteral("b.d."));
+    QCOMPARE(alfa->text(2), QStringLiteral("Jan"));
+    QCOMPARE(alfa->text(3), QStringLiteral("2")); // the category element between counts
+    QCOMPARE(alfa->text(4), QStringLiteral("{20000000-0000-4000-8000-000000000001}"));
+    QCOMPARE(alfa->text(5), MainWindowFixture::guid(1));
+    QCOMPARE(alfa->text(6), QStringLiteral("2.0"));
+    QCOMPARE(alfa->text(7), QStringLiteral("Pierwszy"));
+    QCOMPARE(rows->topLevelItem(1)->text(1), QStringLiteral("2003-06-10"));
+    QCOMPARE(rows->topLevelItem(2)->text(3), QStringLiteral("3"));
+    QCOMPARE(icon(rows, 0), 4);
+    QCOMPARE(icon(rows, 1), 3);
+    for (int column = 3; column < 8; ++column)
+        QVERIFY(rows->isColumnHidden(column));
+    QCOMPARE(rows->currentItem(), rows->topLevelItem(0)); // the first row is selected
+}
+
+void TestReading::selectingGroupChangesNothing()
+{
+    select(m_form->channelTree().nodeAt(2));
+    const QStringList before = titles(list());
+
+    select(m_group);
+
+    QCOMPARE(titles(list()), before);
+}
+
+void TestReading::channelWithoutStoreIsSynchronisedFirst()
+{
+    HttpTestServer server;
+    server.setEndpoint("/feed.xml", HttpTestServer::ok("<rss version=\"2.0\"><channel><title>N</title>"
+                                                       "<item><title>Nowa</title></item></channel></rss>"));
+    ChannelTree& tree = m_form->channelTree();
+    m_form->channelTreeModel()->beginReset();
+    tree.addChannel(tree.root(), "Nowy", MainWindowFixture::record(9, server.url("/feed.xml")));
+    m_form->channelTreeModel()->endReset();
+
+    select(tree.nodeAt(tree.nodeCount() - 1));
+
+    QCOMPARE(titles(list()), QStringList{"Nowa"});
+    QVERIFY(QFile::exists(m_fixture->storePath(9)));
+    QCOMPARE(server.hits("/feed.xml"), 1);
+}
+
+void TestReading::keywordFilter()
+{
+    select(m_form->channelTree().nodeAt(2));
+    auto* keyword = m_form->findChild<QLineEdit*>("edKeyWord");
+    auto* filter = m_form->findChild<QPushButton*>("btFilter");
+    QVERIFY(filter->isEnabled());
+
+    keyword->setText("ŻÓŁW"); // only in alfa's description, in other letter case
+    QTest::mouseClick(filter, Qt::LeftButton);
+
+    QCOMPARE(titles(list()), QStringList{"alfa 1"});
+    QCOMPARE(filter->text(), QStringLiteral("&Wyłącz filtr"));
+    QVERIFY(!keyword->isEnabled());
+
+    QTest::mouseClick(filter, Qt::LeftButton);
+
+    QCOMPARE(list()->topLevelItemCount(), 3);
+    QCOMPARE(filter->text(), QStringLiteral("&Filtruj"));
+    QVERIFY(keyword->text().isEmpty());
+    QVERIFY(keyword->isEnabled());
+}
+
+void TestReading::sortingByColumnBothWays()
+{
+    select(m_form->channelTree().nodeAt(2));
+    QHeaderView* header = list()->header();
+
+    emit header->sectionClicked(0); // the sort column again: descending
+    QCOMPARE(titles(list()), (QStringList{"Gamma 1", "Beta 1", "alfa 1"}));
+    QVERIFY(!list()->headerItem()->icon(0).isNull());
+
+    emit header->sectionClicked(2); // another column, still descending
+    QCOMPARE(m_form->sortColumn(), 2);
+    QVERIFY(m_form->sortDescending());
+    QCOMPARE(titles(list()).constFirst(), QStringLiteral("alfa 1")); // "Jan" before "b.d." descending
+    QVERIFY(list()->headerItem()->icon(0).isNull());
+    QVERIFY(!list()->headerItem()->icon(2).isNull());
+}
+
+void TestReading::readTimerMarksRowKeptTwoSeconds()
+{
+    select(m_form->channelTree().nodeAt(2));
+    QTreeWidget* rows = list();
+    rows->setCurrentItem(rows->topLevelItem(1)); // Beta, unread
+
+    QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 1), 4, 4000);
+    QCOMPARE(icon(rows, 2), 3); // Gamma, not selected, stays unread
+}
+
+void TestReading::movingOnEarlierLeavesRowUnread()
+{
+    select(m_form->channelTree().nodeAt(2));
+    QTreeWidget* rows = list();
+    rows->setCurrentItem(rows->topLevelItem(1)); // Beta
+    QTest::qWait(1000);
+    rows->setCurrentItem(rows->topLevelItem(2)); // Gamma, before Beta's two seconds
+
+    QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 2), 4, 4000);
+    QCOMPARE(icon(rows, 1), 3);
+}
+
+void TestReading::markAsUnreadHoldsAgainstTimer()
+{
+    select(m_form->channelTree().nodeAt(2));
+    QTreeWidget* rows = list();
+    rows->setCurrentItem(rows->topLevelItem(1)); // Beta, unread
+    QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 1), 4, 4000);
+
+    m_form->updateActions();
+    QTest::keyClick(m_form.get(), Qt::Key_U, Qt::ControlModifier);
+
+    QCOMPARE(icon(rows, 1), 3);
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+    QVERIFY(!m_form->readTimer()->isActive());
+    QTest::qWait(2500);
+    QCOMPARE(icon(rows, 1), 3);
+}
+
+void TestReading::marksSurviveChannelSwitchAndRestart()
+{
+    select(m_form->channelTree().nodeAt(2));
+    list()->selectAll();
+    m_form->updateActions();
+    action("acMarkAsRead")->trigger();
+    QCOMPARE(icon(list(), 2), 4);
+
+    select(m_form->channelTree().nodeAt(m_form->channelTree().nodeCount() - 1)); // Trzeci
+    select(m_form->channelTree().nodeAt(2));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(icon(list(), row), 4);
+
+    list()->setCurrentItem(list()->topLevelItem(0));
+    m_form->updateActions();
+    action("acMarkAsUnread")->trigger();
+    QVERIFY(m_form->close());
+    m_form.reset();
+    startForm();
+    select(m_form->channelTree().nodeAt(2));
+    QCOMPARE(icon(list(), 0), 3);
+    QCOMPARE(icon(list(), 1), 4);
+    QCOMPARE(icon(list(), 2), 4);
+}
+
+void TestReading::removingGroupDeletesEveryStoreBelow()
+{
+    select(m_group);
+    MessageBox::setAutoAnswer(true);
+
+    action("acRemoveTreeItem")->trigger();
+
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz usunąć grupę Wiadomości z całą zawartością?"});
+    QVERIFY(!QFile::exists(m_fixture->storePath(1)));
+    QVERIFY(!QFile::exists(m_fixture->storePath(2))); // in a sub-group
+    QVERIFY(QFile::exists(m_fixture->storePath(3)));
+    QCOMPARE(m_form->channelTree().records().size(), size_t(1));
+    QCOMPARE(m_form->channelTree().nodeCount(), 2);
+    // The views were reset to the first channel left.
+    QCOMPARE(titles(list()), (QStringList{"alfa 3", "Beta 3", "Gamma 3"}));
+}
+
+QTEST_MAIN(TestReading)
+#include "tst_reading.moc"

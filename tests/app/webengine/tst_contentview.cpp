@@ -1,0 +1,97 @@
+#include "ContentView.h"
+#include "HeadersPresenter.h"
+#include "LocalFileGuard.h"
+#include "MainWindowFixture.h"
+#include "TfmMainFrm.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+// An item whose description tries to run a script and to read a local file.
+QByteArray hostileStore(const QString& secretPath)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
+           "<rss version=\"2.0\"><channel><title>Kanał</title>\n"
+           "<item GUID=\"{10000000-0000-4000-8000-000000000001}\"><title>Zwykła wiadomość</title>"
+           "<description>&lt;p&gt;Treść pierwsza&lt;/p&gt;</description><unread>1</unread></item>\n"
+           "<item GUID=\"{20000000-0000-4000-8000-000000000002}\"><title>Wrogi wpis</title>"
+           "<description>&lt;p id=\"tresc\"&gt;Treść&lt;/p&gt;"
+           "&lt;script&gt;document.title='pwned';document.getElementById('tresc').textContent='SKRYPT';"
+           "&lt;/script&gt;&lt;img src=\"file://" +
+           secretPath.toUtf8() +
+           "\"&gt;</description><unread>1</unread></item>\n"
+           "</channel></rss>\n";
+}
+
+QString pageText(QWebEnginePage* page)
+{
+    QString text;
+    bool done = false;
+    page->toPlainText([&](const QString& result) {
+        text = result;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return text;
+}
+
+} // namespace
+
+// The content view with the real engine: the selected row's item rendered from its store through
+// the shipped style sheet, Back/Forward rules, and a hostile item kept in its place.
+class TestContentView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rendersSelectedItemSafely();
+};
+
+void TestContentView::rendersSelectedItemSafely()
+{
+    MainWindowFixture fixture;
+    const QString secret = fixture.folders.root() + "secret.png";
+    QVERIFY(TestFolders::writeFile(secret, "not for feeds"));
+    ChannelTree tree;
+    tree.addChannel(tree.root(), "Kanał", MainWindowFixture::record(1));
+    QVERIFY(fixture.saveTree(tree));
+    QVERIFY(TestFolders::writeFile(fixture.storePath(1), hostileStore(secret)));
+
+    TfmMainFrm form(fixture.options());
+    QVERIFY(form.created());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWebEngineView* view = form.content().browser();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+
+    form.selectNode(form.channelTree().nodeAt(1));
+    auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 10000); // first row, sorted by title
+    QVERIFY(!form.content().backButton()->isEnabled());
+    QVERIFY(!form.content().forwardButton()->isEnabled());
+
+    const QString text = pageText(view->page());
+    QVERIFY(text.contains("Treść"));
+    QVERIFY(!text.contains("Zwykła wiadomość"));
+    QVERIFY(!text.contains("SKRYPT"));
+    QVERIFY(view->page()->title() != QLatin1String("pwned"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.content().fileGuard()->blocked().isEmpty(), 5000);
+    QVERIFY(form.content().fileGuard()->blocked().constFirst().endsWith("secret.png"));
+
+    // Another row renders the other item.
+    loaded.clear();
+    rows->setCurrentItem(rows->topLevelItem(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść pierwsza"), 10000);
+}
+
+QTEST_MAIN(TestContentView)
+#include "tst_contentview.moc"
