@@ -11,10 +11,12 @@
 #include "IniFile.h"
 #include "ItemNodes.h"
 #include "MessageBox.h"
+#include "OwnerDrawnTabWidget.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "TfmFindFrm.h"
 #include "TreeFile.h"
+#include "TreeOperations.h"
 #include "WindowPlacement.h"
 #include "WorkingStyleSheet.h"
 #include "XmlDocument.h"
@@ -32,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -219,8 +222,6 @@ void TfmMainFrm::createSync()
         if (lvHeaders->topLevelItemCount() > 0)
             btFilterClick();
     });
-    connect(m_treeModel, &ChannelTreeModel::nodeDropped, this,
-            [this](const QModelIndex& target) { tvChannels->expandRecursively(target); });
 }
 
 ProxySettings TfmMainFrm::currentProxy() const
@@ -298,7 +299,7 @@ void TfmMainFrm::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     // The first show puts the first channel on view with its first row.
-    if (ChannelNode* first = m_tree.firstChannel())
+    if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
     tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
     lvHeaders->setFocus();
@@ -433,8 +434,8 @@ void TfmMainFrm::tvChannelsChange()
     if (lvHeaders->topLevelItemCount() == 0) {
         navigateBlank();
     } else {
-        QTreeWidgetItem* first = lvHeaders->topLevelItem(0);
-        lvHeaders->setCurrentItem(first);
+        lvHeaders->setCurrentItem(lvHeaders->topLevelItem(0), 0,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     lvHeadersChange();
 }
@@ -447,8 +448,9 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
     ChannelNode* node = selectedNode();
     if (node && node->record() == &record) {
         FillHeaderList(node, false);
-        if (lvHeaders->topLevelItemCount() > 0 && !lvHeaders->currentItem())
-            lvHeaders->setCurrentItem(lvHeaders->topLevelItem(0));
+        if (lvHeaders->topLevelItemCount() > 0 && lvHeaders->selectedItems().isEmpty())
+            lvHeaders->setCurrentItem(lvHeaders->topLevelItem(0), 0,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         lvHeaders->setFocus();
     }
     return result;
@@ -481,7 +483,7 @@ void TfmMainFrm::recoverFromRenderFailure()
 {
     ChannelNode* node = selectedNode();
     if (!node) {
-        if (ChannelNode* first = m_tree.firstChannel())
+        if (ChannelNode* first = treeops::firstChannel(m_tree))
             selectNode(first);
     } else if (node->isChannel()) {
         FillHeaderList(node, false);
@@ -613,7 +615,7 @@ void TfmMainFrm::acSyncSelectedExecute()
 
 void TfmMainFrm::acChannelsGroupAddExecute()
 {
-    const QModelIndex index = m_treeModel->addGroup(selectedNode());
+    const QModelIndex index = m_treeModel->addNewGroup(selectedNode());
     tvChannels->expand(index.parent());
     tvChannels->setCurrentIndex(index);
     tvChannels->edit(index);
@@ -651,8 +653,7 @@ void TfmMainFrm::acRemoveTreeItemExecute()
         const QString store = m_folders.dataFile(record.GUID + QStringLiteral(".xml"));
         if (m_headers->document().isOpen() && m_headers->document().path() == store)
             m_headers->document().close();
-        if (ChannelSynchronizer::isValidGuid(record.GUID))
-            QFile::remove(store);
+        treeops::deleteItemStore(m_folders.data(), record.GUID);
     });
     resetViews();
 }
@@ -663,7 +664,7 @@ void TfmMainFrm::resetViews()
     m_lastShownRow = nullptr;
     navigateBlank();
     if (!selectedNode()) {
-        if (ChannelNode* first = m_tree.firstChannel())
+        if (ChannelNode* first = treeops::firstChannel(m_tree))
             selectNode(first);
     }
     if (ChannelNode* node = selectedNode(); node && node->isChannel())

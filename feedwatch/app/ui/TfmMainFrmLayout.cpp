@@ -3,6 +3,7 @@
 
 #include "BannerPanel.h"
 #include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
 #include "ContentView.h"
 #include "HeadersPresenter.h"
 #include "ImageList.h"
@@ -258,12 +259,7 @@ QWidget* TfmMainFrm::createChannelsPage()
     tvChannels->setModel(m_treeModel);
     tvChannels->setHeaderHidden(true);
     tvChannels->setIconSize(QSize(16, 16));
-    tvChannels->setIndentation(19);
-    tvChannels->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    tvChannels->setDragDropMode(QAbstractItemView::InternalMove);
-    tvChannels->setDragEnabled(true);
-    tvChannels->setAcceptDrops(true);
-    tvChannels->setDropIndicatorShown(true);
+    channeltreeview::setup(*tvChannels, *m_treeModel, this);
     tvChannels->setContextMenuPolicy(Qt::CustomContextMenu);
     tvChannels->addAction(acRemoveTreeItem);
     tvChannels->viewport()->installEventFilter(this);

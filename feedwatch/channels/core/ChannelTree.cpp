@@ -1,6 +1,7 @@
 #include "ChannelTree.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 ChannelNode::ChannelNode(NodeKind kind, QString nodeName, ChannelNode* parent, TtvChannel* record)
     : name(std::move(nodeName))
@@ -42,6 +43,86 @@ ChannelNode* ChannelTree::addChannel(ChannelNode* parent, const QString& name, s
     m_records.push_back(std::move(record));
     parent->m_children.push_back(std::make_unique<ChannelNode>(NodeKind::Channel, name, parent, raw));
     return parent->m_children.back().get();
+}
+
+namespace {
+// The records of every channel in the subtree, in tree order. Iterative, so a deep tree cannot
+// exhaust the stack.
+std::vector<TtvChannel*> subtreeRecords(const ChannelNode* top)
+{
+    std::vector<TtvChannel*> records;
+    std::vector<const ChannelNode*> pending{top};
+    while (!pending.empty()) {
+        const ChannelNode* node = pending.back();
+        pending.pop_back();
+        if (node->record())
+            records.push_back(node->record());
+        for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return records;
+}
+
+bool isInSubtree(const ChannelNode* node, const ChannelNode* top)
+{
+    for (; node; node = node->parent()) {
+        if (node == top)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+std::vector<std::unique_ptr<TtvChannel>> ChannelTree::removeSubtree(ChannelNode* node)
+{
+    std::vector<std::unique_ptr<TtvChannel>> released;
+    if (!node || !node->parent() || !contains(node))
+        return released;
+
+    const std::vector<TtvChannel*> order = subtreeRecords(node);
+    std::unordered_map<const TtvChannel*, std::unique_ptr<TtvChannel>> taken;
+    taken.reserve(order.size());
+    for (const TtvChannel* record : order)
+        taken.emplace(record, nullptr);
+    // One pass over the list keeps removal linear however many channels go.
+    auto kept = m_records.begin();
+    for (auto& record : m_records) {
+        const auto hit = taken.find(record.get());
+        if (hit != taken.end())
+            hit->second = std::move(record);
+        else
+            *kept++ = std::move(record);
+    }
+    m_records.erase(kept, m_records.end());
+
+    released.reserve(order.size());
+    for (const TtvChannel* record : order) {
+        if (auto& owned = taken[record])
+            released.push_back(std::move(owned));
+    }
+
+    auto& siblings = node->m_parent->m_children;
+    siblings.erase(siblings.begin() + node->row());
+    return released;
+}
+
+bool ChannelTree::moveNode(ChannelNode* node, ChannelNode* newParent)
+{
+    if (!node || !newParent || !node->parent() || isInSubtree(newParent, node) || !contains(node) ||
+        !contains(newParent))
+        return false;
+    auto& siblings = node->m_parent->m_children;
+    const auto at = siblings.begin() + node->row();
+    std::unique_ptr<ChannelNode> owned = std::move(*at);
+    siblings.erase(at);
+    owned->m_parent = newParent;
+    newParent->m_children.push_back(std::move(owned));
+    return true;
+}
+
+bool ChannelTree::contains(const ChannelNode* node) const
+{
+    return node && isInSubtree(node, m_root.get());
 }
 
 void ChannelTree::clear()

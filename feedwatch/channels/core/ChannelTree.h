@@ -52,6 +52,17 @@ public:
     // Appends the record to the channel record list and attaches it to the new node.
     ChannelNode* addChannel(ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record);
 
+    // Deletes the node with its whole subtree and takes the records of every channel in it, at any
+    // depth, out of the record list; they are handed back in tree order. The root is never removed
+    // (nothing happens and the result is empty).
+    std::vector<std::unique_ptr<TtvChannel>> removeSubtree(ChannelNode* node);
+
+    // Makes the node the last child of newParent, keeping the node, its subtree and their records.
+    // Refused for the root and for a new parent inside the node's own subtree.
+    bool moveNode(ChannelNode* node, ChannelNode* newParent);
+
+    bool contains(const ChannelNode* node) const; // the node lies in this tree
+
     // Removes everything below the root, all records, and gives the root its default name.
     void clear();
 

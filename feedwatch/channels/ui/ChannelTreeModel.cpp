@@ -1,11 +1,28 @@
 #include "ChannelTreeModel.h"
 
 #include "ImageList.h"
+#include "TreeOperations.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
+#include <atomic>
+
+namespace {
+std::atomic<quint64> nextModelId{1};
+} // namespace
 
 ChannelTreeModel::ChannelTreeModel(ChannelTree& tree, QObject* parent)
     : QAbstractItemModel(parent)
     , m_tree(tree)
+    , m_id(nextModelId++)
 {
+}
+
+QString ChannelTreeModel::nodeMimeType()
+{
+    return QStringLiteral("application/x-newsling-channel-node");
 }
 
 ChannelNode* ChannelTreeModel::node(const QModelIndex& index) const
@@ -18,6 +35,63 @@ QModelIndex ChannelTreeModel::indexOf(const ChannelNode* node) const
     if (!node)
         return {};
     return createIndex(node->row(), 0, const_cast<ChannelNode*>(node));
+}
+
+QModelIndex ChannelTreeModel::addNewGroup(ChannelNode* selected)
+{
+    return addGroup(treeops::groupParentFor(m_tree, selected), treeops::newGroupName());
+}
+
+QModelIndex ChannelTreeModel::addGroup(ChannelNode* parent, const QString& name)
+{
+    if (!m_tree.contains(parent))
+        return {};
+    const int row = parent->childCount();
+    beginInsertRows(indexOf(parent), row, row);
+    ChannelNode* added = m_tree.addGroup(parent, name);
+    endInsertRows();
+    return createIndex(row, 0, added);
+}
+
+QModelIndex ChannelTreeModel::addChannel(ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record)
+{
+    if (!m_tree.contains(parent) || !record)
+        return {};
+    const int row = parent->childCount();
+    beginInsertRows(indexOf(parent), row, row);
+    ChannelNode* added = m_tree.addChannel(parent, name, std::move(record));
+    endInsertRows();
+    return createIndex(row, 0, added);
+}
+
+bool ChannelTreeModel::removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease)
+{
+    if (!node || !node->parent() || !m_tree.contains(node))
+        return false;
+    // The caller's work per channel (closing the document on view, deleting its store) runs while
+    // the model is still whole.
+    treeops::forEachChannel(node, beforeRelease);
+    const int row = node->row();
+    beginRemoveRows(indexOf(node->parent()), row, row);
+    const auto released = m_tree.removeSubtree(node);
+    endRemoveRows();
+    return true; // released records go only now, when no view can reach them any more
+}
+
+bool ChannelTreeModel::dropNode(ChannelNode* dragged, ChannelNode* target)
+{
+    if (!treeops::canDrop(dragged, target) || !m_tree.contains(dragged) || !m_tree.contains(target))
+        return false;
+    const QModelIndex from = indexOf(dragged->parent());
+    const QModelIndex to = indexOf(target);
+    const int row = dragged->row();
+    if (!beginMoveRows(from, row, row, to, target->childCount()))
+        return false;
+    const bool moved = m_tree.moveNode(dragged, target);
+    endMoveRows();
+    if (moved)
+        emit nodeDropped(indexOf(target));
+    return moved;
 }
 
 QModelIndex ChannelTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -61,9 +135,131 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return n->name;
-    case Qt::DecorationRole: return images::icon(n->imageIndex());
-    case ImageIndexRole: return n->imageIndex();
-    default: return {};
+    case Qt::EditRole:
+        return n->name;
+    case Qt::DecorationRole:
+        return images::icon(n->imageIndex());
+    case ImageIndexRole:
+        return n->imageIndex();
+    default:
+        return {};
     }
+}
+
+Qt::ItemFlags ChannelTreeModel::flags(const QModelIndex& index) const
+{
+    const ChannelNode* n = node(index);
+    if (!n)
+        return Qt::NoItemFlags; // no drop on the empty area: there is no node under the point
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
+    if (n->parent())
+        result |= Qt::ItemIsDragEnabled;
+    return result;
+}
+
+bool ChannelTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    ChannelNode* n = node(index);
+    // Only a real rename: the view's clean-up after a move clears the roles of the moved row
+    // with invalid values, which must not blank its name.
+    if (!n || role != Qt::EditRole || value.typeId() != QMetaType::QString)
+        return false;
+    const QString name = value.toString();
+    if (!treeops::isAcceptableName(name)) {
+        emit nameTooLong();
+        return false;
+    }
+    if (name != n->name) {
+        n->name = name;
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    }
+    return true;
+}
+
+Qt::DropActions ChannelTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::DropActions ChannelTreeModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList ChannelTreeModel::mimeTypes() const
+{
+    return {nodeMimeType()};
+}
+
+QMimeData* ChannelTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    // One node is dragged: the one pressed, which is the selected node.
+    const ChannelNode* dragged = nullptr;
+    for (const QModelIndex& index : indexes) {
+        if (index.model() == this && (dragged = node(index)))
+            break;
+    }
+    if (!dragged || !dragged->parent())
+        return nullptr;
+
+    // The rows from the root down: cheap to resolve, and stale paths fail instead of dangling.
+    QList<qint32> path;
+    for (const ChannelNode* n = dragged; n->parent(); n = n->parent())
+        path.prepend(n->row());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << m_id << path;
+    auto* mime = new QMimeData;
+    mime->setData(nodeMimeType(), bytes);
+    return mime;
+}
+
+ChannelNode* ChannelTreeModel::draggedNode(const QMimeData* data) const
+{
+    if (!data || !data->hasFormat(nodeMimeType()))
+        return nullptr;
+    QDataStream in(data->data(nodeMimeType()));
+    quint64 id = 0;
+    QList<qint32> path;
+    in >> id >> path;
+    if (in.status() != QDataStream::Ok || id != m_id || path.isEmpty())
+        return nullptr;
+    ChannelNode* n = m_tree.root();
+    for (const qint32 row : path) {
+        if (row < 0 || row >= n->childCount())
+            return nullptr;
+        n = n->child(row);
+    }
+    return n;
+}
+
+ChannelNode* ChannelTreeModel::dropTarget(const QMimeData* data, Qt::DropAction action, int row,
+                                          const QModelIndex& parent, ChannelNode** dragged) const
+{
+    // A position between rows names no node under the point; the view is set to drop on items.
+    if (action != Qt::MoveAction || row != -1)
+        return nullptr;
+    ChannelNode* target = node(parent);
+    ChannelNode* source = draggedNode(data);
+    if (!treeops::canDrop(source, target))
+        return nullptr;
+    if (dragged)
+        *dragged = source;
+    return target;
+}
+
+bool ChannelTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                       const QModelIndex& parent) const
+{
+    return dropTarget(data, action, row, parent, nullptr);
+}
+
+bool ChannelTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                    const QModelIndex& parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    ChannelNode* dragged = nullptr;
+    ChannelNode* target = dropTarget(data, action, row, parent, &dragged);
+    return target && dropNode(dragged, target);
 }

@@ -4,8 +4,12 @@
 
 #include <QAbstractItemModel>
 
-// The item model of tvChannels over the channel tree. The tree stays the one copy of the data;
-// whoever changes it from outside wraps the change in beginReset()/endReset().
+#include <functional>
+#include <memory>
+
+// The item model of tvChannels over the channel tree. The tree stays the one copy of the data.
+// The editing commands below change it with row notifications; whoever changes the tree from
+// outside wraps the change in beginReset()/endReset().
 class ChannelTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -14,6 +18,8 @@ public:
 
     explicit ChannelTreeModel(ChannelTree& tree, QObject* parent = nullptr);
 
+    static QString nodeMimeType(); // the drag payload: the dragged node's row path in this model
+
     ChannelTree& tree() const { return m_tree; }
     ChannelNode* node(const QModelIndex& index) const;
     QModelIndex indexOf(const ChannelNode* node) const;
@@ -21,12 +27,49 @@ public:
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
 
+    // Add group: "Nowy folder" under the selected group, the selected channel's parent, or the
+    // root when selected is null. Returns the new node's index, ready for in-place editing.
+    QModelIndex addNewGroup(ChannelNode* selected);
+    QModelIndex addGroup(ChannelNode* parent, const QString& name);
+    // For the new-channel wizard: the record joins the channel record list.
+    QModelIndex addChannel(ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record);
+    // Removes a node that is not the root with its subtree; see treeops::removeNode for
+    // beforeRelease, which runs before any row leaves the model.
+    bool removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease = {});
+    // The drop of dragged on target; emits nodeDropped when the move is made.
+    bool dropNode(ChannelNode* dragged, ChannelNode* target);
+
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rename through Qt::EditRole; a name over 250 characters is refused with nameTooLong().
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // Only a drop ON a node counts (row -1): the target is the node under the drop point.
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+signals:
+    // A rename was refused; the node keeps its name. Show treeops::nameTooLongText() with a queued
+    // connection, so the box does not open while the view is still closing the editor.
+    void nameTooLong();
+    // A drop moved a node below target; the view expands target with all its levels.
+    void nodeDropped(const QModelIndex& target);
 
 private:
+    ChannelNode* draggedNode(const QMimeData* data) const;
+    ChannelNode* dropTarget(const QMimeData* data, Qt::DropAction action, int row, const QModelIndex& parent,
+                            ChannelNode** dragged) const;
+
     ChannelTree& m_tree;
+    quint64 m_id; // tells this model's drags from another model's
 };

@@ -85,6 +85,8 @@ ContentView::~ContentView()
     // The page must go before its profile.
     delete wbContent;
     wbContent = nullptr;
+    delete m_page;
+    m_page = nullptr;
 }
 
 void ContentView::setDataFolder(const QString& dataFolder)
@@ -100,7 +102,14 @@ void ContentView::setCredentialsRule(std::function<std::optional<QUrl>(const QUr
 void ContentView::NavigateContent(const QUrl& url)
 {
     m_dropHistory = true;
-    wbContent->load(url);
+    QUrl target = url;
+    if (target.isLocalFile()) {
+        // Another item of the same store differs only in its fragment, which the engine would take
+        // as a jump within the page: a query of its own makes every item page a new document, so
+        // the style sheet written for it is applied.
+        target.setQuery(QStringLiteral("n=%1").arg(++m_navigations));
+    }
+    wbContent->load(target);
 }
 
 void ContentView::reload()

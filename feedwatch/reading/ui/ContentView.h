@@ -60,4 +60,5 @@ private:
     QToolButton* spNewWindow = nullptr;
     QUrl m_lastCompleted;
     bool m_dropHistory = false;
+    quint64 m_navigations = 0;
 };

@@ -25,6 +25,12 @@ QStringList titles(QTreeWidget* list)
     return result;
 }
 
+// Selects one row whatever keyboard modifiers an earlier key click left behind.
+void selectRow(QTreeWidget* list, int row)
+{
+    list->setCurrentItem(list->topLevelItem(row), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 int icon(QTreeWidget* list, int row)
 {
     return static_cast<HeaderItem*>(list->topLevelItem(row))->row().icon();
@@ -61,7 +67,7 @@ private:
 
     std::unique_ptr<MainWindowFixture> m_fixture;
     std::unique_ptr<TfmMainFrm> m_form;
-    ChannelNode* m_group = nullptr;
+    ChannelNode* group() const { return m_form->channelTree().nodeAt(1); } // Wiadomości
 };
 
 void TestReading::init()
@@ -69,9 +75,9 @@ void TestReading::init()
     MessageBox::clearShown();
     m_fixture = std::make_unique<MainWindowFixture>();
     ChannelTree tree;
-    m_group = tree.addGroup(tree.root(), "Wiadomości");
-    tree.addChannel(m_group, "Pierwszy", MainWindowFixture::record(1));
-    ChannelNode* sub = tree.addGroup(m_group, "Podgrupa");
+    ChannelNode* news = tree.addGroup(tree.root(), "Wiadomości");
+    tree.addChannel(news, "Pierwszy", MainWindowFixture::record(1));
+    ChannelNode* sub = tree.addGroup(news, "Podgrupa");
     tree.addChannel(sub, "Drugi", MainWindowFixture::record(2));
     tree.addChannel(tree.root(), "Trzeci", MainWindowFixture::record(3));
     QVERIFY(m_fixture->saveTree(tree));
@@ -130,7 +136,7 @@ void TestReading::selectingGroupChangesNothing()
     select(m_form->channelTree().nodeAt(2));
     const QStringList before = titles(list());
 
-    select(m_group);
+    select(group());
 
     QCOMPARE(titles(list()), before);
 }
@@ -195,7 +201,7 @@ void TestReading::readTimerMarksRowKeptTwoSeconds()
 {
     select(m_form->channelTree().nodeAt(2));
     QTreeWidget* rows = list();
-    rows->setCurrentItem(rows->topLevelItem(1)); // Beta, unread
+    selectRow(rows, 1); // Beta, unread
 
     QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 1), 4, 4000);
     QCOMPARE(icon(rows, 2), 3); // Gamma, not selected, stays unread
@@ -205,9 +211,9 @@ void TestReading::movingOnEarlierLeavesRowUnread()
 {
     select(m_form->channelTree().nodeAt(2));
     QTreeWidget* rows = list();
-    rows->setCurrentItem(rows->topLevelItem(1)); // Beta
+    selectRow(rows, 1); // Beta
     QTest::qWait(1000);
-    rows->setCurrentItem(rows->topLevelItem(2)); // Gamma, before Beta's two seconds
+    selectRow(rows, 2); // Gamma, before Beta's two seconds
 
     QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 2), 4, 4000);
     QCOMPARE(icon(rows, 1), 3);
@@ -217,7 +223,7 @@ void TestReading::markAsUnreadHoldsAgainstTimer()
 {
     select(m_form->channelTree().nodeAt(2));
     QTreeWidget* rows = list();
-    rows->setCurrentItem(rows->topLevelItem(1)); // Beta, unread
+    selectRow(rows, 1); // Beta, unread
     QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 1), 4, 4000);
 
     m_form->updateActions();
@@ -243,12 +249,15 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
     for (int row = 0; row < 3; ++row)
         QCOMPARE(icon(list(), row), 4);
 
-    list()->setCurrentItem(list()->topLevelItem(0));
+    selectRow(list(), 0);
     m_form->updateActions();
     action("acMarkAsUnread")->trigger();
+    QCOMPARE(icon(list(), 0), 3);
     QVERIFY(m_form->close());
     m_form.reset();
-    startForm();
+    // Not shown this time: the first show would start the read timer on the first row.
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
     select(m_form->channelTree().nodeAt(2));
     QCOMPARE(icon(list(), 0), 3);
     QCOMPARE(icon(list(), 1), 4);
@@ -257,7 +266,7 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
 
 void TestReading::removingGroupDeletesEveryStoreBelow()
 {
-    select(m_group);
+    select(group());
     MessageBox::setAutoAnswer(true);
 
     action("acRemoveTreeItem")->trigger();

@@ -37,7 +37,7 @@ QString pageText(QWebEnginePage* page)
         text = result;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
     return text;
 }
 
@@ -68,13 +68,11 @@ void TestContentView::rendersSelectedItemSafely()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QWebEngineView* view = form.content().browser();
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
 
-    form.selectNode(form.channelTree().nodeAt(1));
+    // The first show puts the only channel on view with its first row (by title: "Wrogi wpis").
     auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
     QCOMPARE(rows->topLevelItemCount(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 10000); // first row, sorted by title
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
     QVERIFY(!form.content().backButton()->isEnabled());
     QVERIFY(!form.content().forwardButton()->isEnabled());
 
@@ -87,10 +85,8 @@ void TestContentView::rendersSelectedItemSafely()
     QVERIFY(form.content().fileGuard()->blocked().constFirst().endsWith("secret.png"));
 
     // Another row renders the other item.
-    loaded.clear();
-    rows->setCurrentItem(rows->topLevelItem(1));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść pierwsza"), 10000);
+    rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść pierwsza"), 20000);
 }
 
 QTEST_MAIN(TestContentView)

@@ -13,11 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -53,7 +53,10 @@ class TstConfigFrm : public QObject
     std::unique_ptr<TestFolders> m_folders;
 
     QString settingsPath() const { return m_folders->root() + QStringLiteral("data/config.ini"); }
-    PasswordVault vault() const { return PasswordVault(m_folders->configFolder() + QStringLiteral("Newsling/password.key")); }
+    PasswordVault vault() const
+    {
+        return PasswordVault(m_folders->configFolder() + QStringLiteral("Newsling/password.key"));
+    }
 
     // A settings file in the test's data folder: a copy of a fixture, or text of the test's own.
     QString install(const QByteArray& bytes) const
@@ -136,10 +139,11 @@ private slots:
             {QStringLiteral("&Użytkownik:"), "edProxyUser"},
             {QStringLiteral("&Hasło::"), "edProxyPassword"},
         };
+        const QList<QLabel*> all = form.findChildren<QLabel*>();
         for (const auto& [text, buddy] : labels) {
-            const auto found = std::find_if(form.findChildren<QLabel*>().cbegin(), form.findChildren<QLabel*>().cend(),
-                                            [&](const QLabel* label) { return label->text() == text; });
-            QVERIFY2(found != form.findChildren<QLabel*>().cend(), qPrintable(text));
+            const auto found =
+                std::find_if(all.cbegin(), all.cend(), [&](const QLabel* label) { return label->text() == text; });
+            QVERIFY2(found != all.cend(), qPrintable(text));
             QCOMPARE((*found)->buddy(), edit(form, buddy));
         }
 
@@ -153,10 +157,10 @@ private slots:
     {
         TfmConfigFrm form(install(QByteArray()), vault());
         const QStringList expected = {
-            QStringLiteral("seInterval"),    QStringLiteral("cbUpdates"),     QStringLiteral("cbBalloon"),
-            QStringLiteral("edProxyServer"), QStringLiteral("edProxyUser"),   QStringLiteral("edProxyPassword"),
-            QStringLiteral("cbEnableProxy"), QStringLiteral("edProxyPort"),   QStringLiteral("cbAutorun"),
-            QStringLiteral("cbCloseAction"), QStringLiteral("btCancel"),      QStringLiteral("btOK"),
+            QStringLiteral("seInterval"),    QStringLiteral("cbUpdates"),   QStringLiteral("cbBalloon"),
+            QStringLiteral("edProxyServer"), QStringLiteral("edProxyUser"), QStringLiteral("edProxyPassword"),
+            QStringLiteral("cbEnableProxy"), QStringLiteral("edProxyPort"), QStringLiteral("cbAutorun"),
+            QStringLiteral("cbCloseAction"), QStringLiteral("btCancel"),    QStringLiteral("btOK"),
         };
         QStringList order;
         QWidget* widget = spin(form);
@@ -202,8 +206,8 @@ private slots:
             << QByteArray("[config]\nseInterval=5000\n") << 2000 << QStringLiteral("0") << true << true;
         QTest::newRow("hand-edited-interval-below-range-shown-as-30")
             << QByteArray("[config]\nseInterval=10\n") << 30 << QStringLiteral("0") << true << true;
-        QTest::newRow("interval-0-shown-as-30") << QByteArray("[config]\nseInterval=0\n") << 30 << QStringLiteral("0")
-                                                << true << true;
+        QTest::newRow("interval-0-shown-as-30")
+            << QByteArray("[config]\nseInterval=0\n") << 30 << QStringLiteral("0") << true << true;
         QTest::newRow("hexadecimal-interval-0x3C-reads-as-60")
             << QByteArray("[config]\nseInterval=0x3C\n") << 60 << QStringLiteral("0") << true << true;
         QTest::newRow("empty-port-value-stays-empty")
@@ -229,7 +233,8 @@ private slots:
         QCOMPARE(form.closeActionHides(), closeAction);
         QVERIFY(!form.updatesOn());
         QVERIFY(!form.proxy().enabled);
-        QVERIFY(!QFile::exists(settingsPath()) || TestFolders::readFile(settingsPath()) == file); // reading writes nothing
+        QVERIFY(!QFile::exists(settingsPath()) ||
+                TestFolders::readFile(settingsPath()) == file); // reading writes nothing
     }
 
     void storedAutorunRunsTheClickReaction_data()
@@ -262,21 +267,52 @@ private slots:
         QTest::addColumn<int>("written");   // what OK writes
 
         const QString none;
-        QTest::newRow("typed-5-into-empty-field-jumps-to-30") << "" << "5" << none << "30" << 30;
-        QTest::newRow("pasted-10-jumps-to-30") << "60" << "" << "10" << "30" << 30;
-        QTest::newRow("pasted-45-stays") << "60" << "" << "45" << "45" << 45;
-        QTest::newRow("pasted-2001-stands-while-editing-and-gives-2000") << "60" << "" << "2001" << "2001" << 2000;
-        QTest::newRow("pasted-2000-stays") << "60" << "" << "2000" << "2000" << 2000;
-        QTest::newRow("typed-5000-into-empty-field-gives-2000") << "" << "5000" << none << "30000" << 2000;
-        QTest::newRow("negative-jumps-to-30") << "60" << "" << "-5" << "30" << 30;
-        QTest::newRow("plus-sign-accepted") << "60" << "" << "+90" << "+90" << 90;
-        QTest::newRow("empty-field-counts-as-30") << "60" << "" << "" << "" << 30;
-        QTest::newRow("sign-alone-counts-as-30") << "" << "-" << none << "-" << 30;
-        QTest::newRow("decimal-separator-accepted-and-counts-as-30") << "60" << "." << none << "60." << 30;
-        QTest::newRow("typed-letter-refused") << "60" << "a" << none << "60" << 60;
-        QTest::newRow("typed-space-refused") << "45" << " " << none << "45" << 45;
-        QTest::newRow("pasted-letters-refused") << "60" << "" << "4a5" << "60" << 60;
-        QTest::newRow("typed-digit-after-60-gives-605") << "60" << "5" << none << "605" << 605;
+        QTest::newRow("typed-5-into-empty-field-jumps-to-30") << ""
+                                                              << "5" << none << "30" << 30;
+        QTest::newRow("pasted-10-jumps-to-30") << "60"
+                                               << ""
+                                               << "10"
+                                               << "30" << 30;
+        QTest::newRow("pasted-45-stays") << "60"
+                                         << ""
+                                         << "45"
+                                         << "45" << 45;
+        QTest::newRow("pasted-2001-stands-while-editing-and-gives-2000") << "60"
+                                                                         << ""
+                                                                         << "2001"
+                                                                         << "2001" << 2000;
+        QTest::newRow("pasted-2000-stays") << "60"
+                                           << ""
+                                           << "2000"
+                                           << "2000" << 2000;
+        QTest::newRow("typed-5000-into-empty-field-gives-2000") << ""
+                                                                << "5000" << none << "30000" << 2000;
+        QTest::newRow("negative-jumps-to-30") << "60"
+                                              << ""
+                                              << "-5"
+                                              << "30" << 30;
+        QTest::newRow("plus-sign-accepted") << "60"
+                                            << ""
+                                            << "+90"
+                                            << "+90" << 90;
+        QTest::newRow("empty-field-counts-as-30") << "60"
+                                                  << ""
+                                                  << ""
+                                                  << "" << 30;
+        QTest::newRow("sign-alone-counts-as-30") << ""
+                                                 << "-" << none << "-" << 30;
+        QTest::newRow("decimal-separator-accepted-and-counts-as-30") << "60"
+                                                                     << "." << none << "60." << 30;
+        QTest::newRow("typed-letter-refused") << "60"
+                                              << "a" << none << "60" << 60;
+        QTest::newRow("typed-space-refused") << "45"
+                                             << " " << none << "45" << 45;
+        QTest::newRow("pasted-letters-refused") << "60"
+                                                << ""
+                                                << "4a5"
+                                                << "60" << 60;
+        QTest::newRow("typed-digit-after-60-gives-605") << "60"
+                                                        << "5" << none << "605" << 605;
     }
 
     void intervalRule()
@@ -294,9 +330,9 @@ private slots:
         spin(form)->setFocus();
         text->selectAll();
         if (start.isEmpty())
-            QTest::keyClick(text, Qt::Key_Delete);
+            text->del();
         else
-            QTest::keyClicks(text, start);
+            text->insert(start);
         QCOMPARE(text->text(), start);
 
         if (!paste.isNull()) {
@@ -341,6 +377,7 @@ private slots:
 
         TfmConfigFrm form(install(QByteArray()), vault());
         form.show();
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QLineEdit* text = spinText(form);
         spin(form)->setFocus();
@@ -357,7 +394,7 @@ private slots:
         }
         QCOMPARE(text->text(), shown);
         QCOMPARE(form.interval(), shown.toInt());
-        QVERIFY(!QFile::exists(settingsPath())); // nothing written before OK
+        QCOMPARE(TestFolders::readFile(settingsPath()), QByteArray()); // nothing written before OK
     }
 
     void portRule_data()

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "SyncReport.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+// The progress and report dialog of a synchronisation of all channels. Created once, hidden,
+// and shown without being modal; it shows the synchronisation report it is given and holds the
+// cancel request that the synchronisation loop polls between channels. Closing it does not
+// cancel anything: only btCancel does.
+class TfmUpdateProgressFrm : public QDialog
+{
+    Q_OBJECT
+public:
+    // report is not owned and must outlive the dialog; cbDontShow is read from the settings
+    // file at settingsPath (off when the file or the key is missing).
+    TfmUpdateProgressFrm(SyncReport* report, const QString& settingsPath, QWidget* parent = nullptr);
+
+    bool cancelRequested() const { return m_cancelRequest; }
+    void setCancelRequest() { m_cancelRequest = true; }
+    void clearCancelRequest() { m_cancelRequest = false; }
+
+    // The run's frame: beginRun enables the progress bar (range 0..maximum, position 0) and the
+    // current-item label and field; endRun resets the field to "nie dotyczy" and disables them.
+    void beginRun(int maximum);
+    void setPosition(int position);
+    void endRun();
+
+    // "Nie pokazuj domyślnie tego okna": when on, a synchronisation of all channels leaves the
+    // dialog hidden. The main window writes it back to the settings file when it closes.
+    bool dontShow() const;
+    void setDontShow(bool on);
+
+    // The picture of a report line's kind in lvLog.
+    static QIcon reportIcon(ReportKind kind);
+    // What the current-item field shows outside a run.
+    static QString notApplicableText();
+
+signals:
+    // The dialog is being shown: the main window then empties its status bar's error notice.
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls(SyncReport* report);
+    void btCancelClick();
+    void centreOnScreen();
+
+    QProgressBar* pbProgress;
+    QTableView* lvLog;
+    QCheckBox* cbDontShow;
+    QPushButton* btCancel;
+    QLabel* TntLabel1;
+    QLineEdit* edCurrentFile;
+
+    bool m_cancelRequest = false;
+    bool m_placed = false;
+};
