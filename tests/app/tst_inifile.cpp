@@ -465,10 +465,15 @@ private slots:
 
     void shippedFileIsTheDefaultsAsWritten()
     {
-        // Every key that has a default, written in table order into a new file.
+        // Every key that has a default, written in table order into a new file; the shipped
+        // channel list address names the list shipped in the data folder.
         IniFile ini(newPath());
         for (const settings::Key& key : settings::keyTable) {
-            if (key.hasDefault)
+            if (!key.hasDefault)
+                continue;
+            if (&key == &settings::key::ChannelsListURL)
+                QVERIFY(ini.writeString(key.sectionName(), key.keyName(), QStringLiteral("channels.xml")));
+            else
                 QVERIFY(writeKey(ini, key, defaultOf(key)));
         }
         QCOMPARE(readAll(shippedConfig()), readAll(ini.path()));

@@ -4,12 +4,25 @@
 #include "BaseFolder.h"
 #include "FeedwatchApplication.h"
 #include "PasswordVault.h"
+#include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "TfmMainFrm.h"
+
+#include <QSessionManager>
 
 int runFeedwatch(int argc, char* argv[])
 {
     FeedwatchApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    QApplication::setApplicationName(appinfo::title());
+    QApplication::setApplicationDisplayName(appinfo::title());
+
+    // One instance per program file: a second start wakes the first and ends.
+    SingleInstance instance(QCoreApplication::applicationFilePath());
+    if (!instance.claim()) {
+        instance.notifyFirst();
+        return 0;
+    }
 
     StartupOptions options;
     options.hidden = arguments.size() > 1 && arguments.at(1) == QLatin1String("hid");
@@ -17,14 +30,22 @@ int runFeedwatch(int argc, char* argv[])
     options.programFolder = QCoreApplication::applicationDirPath();
     options.keyFilePath = PasswordVault::defaultKeyFilePath();
 
-    QApplication::setApplicationName(appinfo::title());
-    QApplication::setApplicationDisplayName(appinfo::title());
-    // Closing the window ends the program until it lives in the tray.
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The program lives in the notification area: closing the window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     TfmMainFrm mainForm(options);
     if (!mainForm.created())
         return 1;
+
+    QObject::connect(&instance, &SingleInstance::anotherStartRequested, &mainForm, &TfmMainFrm::bringForward);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm,
+                     &TfmMainFrm::terminateFromOutside);
+    // Log-off and shut-down: save, and never hold the session up.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm, [&mainForm](QSessionManager&) {
+        mainForm.SaveState();
+    });
+
     if (!options.hidden)
         mainForm.show();
     return QApplication::exec();

@@ -12,9 +12,16 @@
 #include "ItemNodes.h"
 #include "MessageBox.h"
 #include "OwnerDrawnTabWidget.h"
+#include "ImageList.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
+#include "ChannelSink.h"
+#include "TfmConfigFrm.h"
+#include "TfmEditChannelFrm.h"
+#include "TfmNewChannelFrm.h"
 #include "TfmFindFrm.h"
+#include "TfmNotifyFrm.h"
+#include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
 #include "TreeOperations.h"
 #include "WindowPlacement.h"
@@ -37,6 +44,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QMenu>
 
 #include <exception>
 
@@ -101,9 +111,10 @@ bool TfmMainFrm::create(const StartupOptions& options)
         return false;
 
     setWindowTitle(appinfo::title());
-    m_find = new TfmFindFrm(this);
     createSync();
     readSettings();
+    createDialogs();
+    createTray();
     setStatusText(2, QString());
 
     tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
@@ -226,14 +237,89 @@ void TfmMainFrm::createSync()
 
 ProxySettings TfmMainFrm::currentProxy() const
 {
-    const IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
+    // The settings dialog's controls are the live settings.
+    const ProxyValues values = fmConfig->proxy();
     ProxySettings proxy;
-    proxy.enabled = settings::readFlag(ini, settings::key::cbEnableProxy);
-    proxy.server = settings::readText(ini, settings::key::edProxyServer);
-    proxy.port = settings::readText(ini, settings::key::edProxyPort);
-    proxy.user = settings::readText(ini, settings::key::edProxyUser);
-    proxy.password = settings::readPassword(ini, settings::key::edProxyPassword, m_vault);
+    proxy.enabled = values.enabled;
+    proxy.server = values.server;
+    proxy.port = values.port;
+    proxy.user = values.user;
+    proxy.password = values.password;
     return proxy;
+}
+
+void TfmMainFrm::createDialogs()
+{
+    const QString config = m_folders.dataFile(QStringLiteral("config.ini"));
+    m_find = new TfmFindFrm(this);
+    fmUpdateProgress = new TfmUpdateProgressFrm(&m_report, config, this);
+    ChannelSink sink = MakeTreeSink(m_tree);
+    sink.selectedNode = [this] { return selectedNode(); };
+    sink.selectNode = [this](ChannelNode* node) { selectNode(node); };
+    sink.addRootGroup = [this](const QString& name) {
+        return m_treeModel->node(m_treeModel->addGroup(m_tree.root(), name));
+    };
+    sink.addChannel = [this](ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record) {
+        const QModelIndex index = m_treeModel->addChannel(parent, name, std::move(record));
+        tvChannels->expand(index.parent());
+        return m_treeModel->node(index);
+    };
+    fmNewChannel = new TfmNewChannelFrm(*idHTTPClient, sink, m_folders.data(), m_folders.temp(), this);
+    fmNewChannel->setChannelsListUrl(m_channelsListUrl);
+    fmEditChannel = new TfmEditChannelFrm(this);
+    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) {
+        m_treeModel->setData(m_treeModel->indexOf(&node), name, Qt::EditRole);
+    });
+    fmConfig = new TfmConfigFrm(config, m_vault, this);
+    fmNotify = new TfmNotifyFrm;
+    fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(this, &QObject::destroyed, fmNotify, &QObject::deleteLater);
+
+    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance())) {
+        app->setCancelRequest([this] { fmUpdateProgress->setCancelRequest(); });
+        fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
+    }
+    connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { setStatusText(2, QString()); });
+    connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
+        if (fmConfig->updatesOn())
+            tmUpdates->start(fmConfig->interval() * 60000);
+        else
+            tmUpdates->stop();
+    });
+    connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
+    connect(tmUpdates, &QTimer::timeout, this, &TfmMainFrm::tmUpdatesTimer);
+    connect(acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
+    connect(acChannelsAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsAddExecute);
+    connect(acChannelsEditChanel, &QAction::triggered, this, &TfmMainFrm::acChannelsEditChanelExecute);
+    connect(acConfig, &QAction::triggered, this, [this] { fmConfig->exec(); });
+    statusBar()->installEventFilter(this);
+    for (QLabel* panel : m_statusPanels)
+        panel->installEventFilter(this);
+}
+
+void TfmMainFrm::createTray()
+{
+    mnTray = new QMenu(this);
+    mnTray->setObjectName(QStringLiteral("mnTray"));
+    QAction* show = mnTray->addAction(QStringLiteral("Pokaż program"), this, &TfmMainFrm::showMainWindow);
+    show->setObjectName(QStringLiteral("acShowProgram"));
+    mnTray->setDefaultAction(show);
+    QAction* config = mnTray->addAction(QStringLiteral("Konfiguracja programu"), this, [this] { fmConfig->exec(); });
+    config->setObjectName(QStringLiteral("acTrayConfig"));
+    mnTray->addSeparator();
+    mnTray->addAction(acSyncAll);
+    mnTray->addSeparator();
+    mnTray->addAction(acExit);
+
+    m_tray = new QSystemTrayIcon(images::icon(images::Channel), this);
+    m_tray->setObjectName(QStringLiteral("tiTray"));
+    m_tray->setToolTip(QStringLiteral("Newsling - praca w tle"));
+    m_tray->setContextMenu(mnTray);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            showMainWindow();
+    });
+    m_tray->show();
 }
 
 void TfmMainFrm::readSettings()
@@ -251,7 +337,6 @@ void TfmMainFrm::readSettings()
             tmUpdates->start(interval);
         else
             tmUpdates->stop();
-        m_dontShow = settings::readFlag(ini, settings::key::cbDontShow);
     } catch (const std::exception&) {
     }
 }
@@ -271,7 +356,7 @@ void TfmMainFrm::writeCloseKeys()
     IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     settings::writeInt(ini, settings::key::fmMainState, state);
-    settings::writeFlag(ini, settings::key::cbDontShow, m_dontShow);
+    settings::writeFlag(ini, settings::key::cbDontShow, fmUpdateProgress->dontShow());
     settings::writeFlag(ini, settings::key::bDescendingSort, m_headers->sortDescending());
     settings::writeInt(ini, settings::key::nColumnToSort, m_headers->sortColumn());
 }
@@ -298,6 +383,10 @@ void TfmMainFrm::showEvent(QShowEvent* event)
     if (m_shownOnce || !m_created)
         return;
     m_shownOnce = true;
+    if (m_tree.nodeCount() == 1 &&
+        MessageBox::question(this, appinfo::title(), QStringLiteral("Czy chcesz dodać nowy kanał informacyjny?")) ==
+            QMessageBox::Yes)
+        acChannelsAddExecute();
     // The first show puts the first channel on view with its first row.
     if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
@@ -307,21 +396,78 @@ void TfmMainFrm::showEvent(QShowEvent* event)
 
 void TfmMainFrm::closeEvent(QCloseEvent* event)
 {
-    if (m_created) {
-        SaveState();
-        placement::store(*this, *m_leftSplitter, *m_rightSplitter);
-        tmMarkAsUnread->stop();
+    if (!m_created || m_ending) {
+        event->accept();
+        return;
     }
+    SaveState();
+    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
+
+    // Without a notification area there would be no way back to a hidden window.
+    const bool trayShown = m_tray && QSystemTrayIcon::isSystemTrayAvailable();
+    if (fmConfig->closeActionHides() && trayShown) {
+        event->ignore();
+        hide();
+        return;
+    }
+    if (MessageBox::question(this, appinfo::captionQuestion(), QStringLiteral("Czy chcesz zakończyć pracę programu?")) !=
+        QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    fmUpdateProgress->setCancelRequest();
+    tmUpdates->stop();
+    tmMarkAsUnread->stop();
+    m_ending = true;
     event->accept();
+    QCoreApplication::quit();
 }
 
 void TfmMainFrm::acExitExecute()
 {
+    if (m_sync->isSyncing())
+        MessageBox::information(this, appinfo::captionInformation(),
+                                QStringLiteral("Trwa synchronizacja kanału, po jej zakończeniu program zostanie "
+                                               "zamknięty."));
+    tmUpdates->stop();
+    tmMarkAsUnread->stop();
+    fmUpdateProgress->setCancelRequest();
+    SaveState();
+    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
+    m_ending = true;
+    // The main loop ends once control returns to it: after a running synchronisation has returned.
+    QCoreApplication::quit();
+}
+
+void TfmMainFrm::terminateFromOutside()
+{
+    if (m_ending)
+        return;
+    fmUpdateProgress->setCancelRequest();
     tmUpdates->stop();
     tmMarkAsUnread->stop();
     SaveState();
-    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
+    m_ending = true;
     QCoreApplication::quit();
+}
+
+void TfmMainFrm::showMainWindow()
+{
+    show();
+    raise();
+    activateWindow();
+    m_content->reload();
+}
+
+void TfmMainFrm::bringForward()
+{
+    // A program living hidden in the notification area stays hidden.
+    if (!isVisible())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void TfmMainFrm::resizeEvent(QResizeEvent* event)
@@ -340,6 +486,9 @@ bool TfmMainFrm::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::MouseButtonRelease)
             m_treePress = false;
     }
+    if (event->type() == QEvent::MouseButtonPress && fmUpdateProgress &&
+        (watched == statusBar() || watched->parent() == statusBar()))
+        fmUpdateProgress->show(); // the report of the last synchronisation
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -378,7 +527,10 @@ void TfmMainFrm::updateActions()
     const bool syncing = m_sync->isSyncing();
     const int selectedRows = m_headers->selectedCount();
 
-    acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
+    acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing && !m_syncAll);
+    acSyncAll->setEnabled(m_tree.nodeCount() >= 2 && !m_syncAll);
+    acChannelsAdd->setEnabled(!m_syncAll);
+    acChannelsEditChanel->setEnabled(channel);
     acChannelsEdit->setEnabled(node != nullptr);
     acRename->setEnabled(node != nullptr);
     acSyncSelected->setEnabled(channel && !syncing);
@@ -626,9 +778,10 @@ void TfmMainFrm::acChannelsEditExecute()
     ChannelNode* node = selectedNode();
     if (!node)
         return;
-    if (!node->isChannel())
+    if (node->isChannel())
+        acChannelsEditChanelExecute();
+    else
         tvChannels->edit(tvChannels->currentIndex());
-    // A channel's properties open in their own dialog, which comes with the channel dialogs.
 }
 
 void TfmMainFrm::acRenameExecute()
@@ -670,4 +823,105 @@ void TfmMainFrm::resetViews()
     if (ChannelNode* node = selectedNode(); node && node->isChannel())
         FillHeaderList(node, false);
     lvHeaders->setFocus();
+}
+
+void TfmMainFrm::acChannelsAddExecute()
+{
+    fmNewChannel->exec();
+}
+
+void TfmMainFrm::acChannelsEditChanelExecute()
+{
+    if (ChannelNode* node = selectedNode(); node && node->isChannel())
+        fmEditChannel->edit(*node);
+}
+
+// ---- Synchronising all channels ------------------------------------------------------------
+
+void TfmMainFrm::SyncAllChannels()
+{
+    if (m_syncAll || m_tree.nodeCount() < 2)
+        return;
+    m_report.clear();
+    fmUpdateProgress->clearCancelRequest();
+    m_syncAll = true;
+    acChannelsAdd->setEnabled(false);
+    acRemoveTreeItem->setEnabled(false);
+    acSyncAll->setEnabled(false);
+    const QString syncing = QStringLiteral("Synchronizacja ...");
+    setStatusText(2, syncing);
+    if (!fmUpdateProgress->dontShow() && isVisible())
+        fmUpdateProgress->show();
+    const std::vector<ChannelNode*> order = m_tree.treeOrder();
+    fmUpdateProgress->beginRun(static_cast<int>(order.size()));
+    m_sync->resetNewItems();
+
+    try {
+        syncAllChannels(
+            m_tree, *m_sync, m_report, [this] { return fmUpdateProgress->cancelRequested(); },
+            [this, &order](int position) {
+                // The channel on view is listed afresh from its new store.
+                ChannelNode* node = order[static_cast<size_t>(position - 1)];
+                if (node->isChannel() && node == selectedNode() && m_tree.contains(node))
+                    FillHeaderList(node, false);
+                fmUpdateProgress->setPosition(position);
+                QCoreApplication::processEvents();
+            });
+        fmUpdateProgress->endRun();
+        if (statusText(2) == syncing)
+            setStatusText(2, QString());
+        if (m_sync->newItemCount() > 0) {
+            const QString text = QStringLiteral("Nowych wiadomości: %1").arg(m_sync->newItemCount());
+            if (!m_sync->newItemTitles().isEmpty() && fmConfig->balloonOn()) {
+                fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
+                m_tray->setToolTip(text);
+            }
+            if (selectedNode())
+                tvChannelsChange();
+        }
+    } catch (...) {
+        m_syncAll = false;
+        fmUpdateProgress->hide();
+        throw;
+    }
+    m_syncAll = false;
+    acChannelsAdd->setEnabled(true);
+    fmUpdateProgress->hide();
+    updateActions();
+}
+
+void TfmMainFrm::tmUpdatesTimer()
+{
+    // A timed run never shows the dialog, never interrupts a channel synchronised by hand, and
+    // keeps its errors to the report.
+    if (!acSyncAll->isEnabled() || m_syncAll || m_sync->isSyncing())
+        return;
+    const bool dontShow = fmUpdateProgress->dontShow();
+    fmUpdateProgress->setDontShow(true);
+    try {
+        SyncAllChannels();
+    } catch (...) {
+    }
+    fmUpdateProgress->setDontShow(dontShow);
+}
+
+void TfmMainFrm::noticeClicked(int index)
+{
+    showMainWindow();
+    const QStringList titles = m_sync->newItemTitles();
+    const QStringList channels = m_sync->newItemChannels();
+    if (index < 0 || index >= titles.size() || index >= channels.size())
+        return;
+    ChannelNode* node = treeops::findNodeByName(m_tree, channels.at(index));
+    if (!node || !node->isChannel())
+        return;
+    selectNode(node);
+    tvChannelsChange();
+    for (HeaderItem* row : m_headers->rows()) {
+        if (row->row().title == titles.at(index)) {
+            lvHeaders->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            lvHeaders->scrollToItem(row);
+            break;
+        }
+    }
 }

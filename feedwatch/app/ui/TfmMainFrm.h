@@ -35,6 +35,12 @@ class QTreeView;
 class QTreeWidget;
 class StatusBarProgress;
 class TfmFindFrm;
+class TfmConfigFrm;
+class TfmEditChannelFrm;
+class TfmNewChannelFrm;
+class TfmNotifyFrm;
+class TfmUpdateProgressFrm;
+class QSystemTrayIcon;
 struct ProxySettings;
 
 // The main window: owns the channel tree, its record list, the HTTP client, the document on
@@ -63,6 +69,25 @@ public:
     HeadersPresenter& headers() const { return *m_headers; }
     ContentView& content() const { return *m_content; }
     TfmFindFrm& findDialog() const { return *m_find; }
+    TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
+    TfmConfigFrm& configDialog() const { return *fmConfig; }
+    TfmNewChannelFrm& newChannelDialog() const { return *fmNewChannel; }
+    TfmEditChannelFrm& editChannelDialog() const { return *fmEditChannel; }
+    TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    bool isSyncingAll() const { return m_syncAll; }
+
+    // The sync-all operation, with its progress dialog unless the user suppressed it.
+    void SyncAllChannels();
+    void tmUpdatesTimer();
+    // Shows the main window from the tray (the icon's click and "Pokaż program").
+    void showMainWindow();
+    // "&Koniec pracy": saves and ends the program, whatever the close action says.
+    void acExitExecute();
+    // A close request from outside the program (SIGTERM, the session): save and end.
+    void terminateFromOutside();
+    // Another start of the program from the same path wants this one in front.
+    void bringForward();
 
     // The saving step of every close request: each stage guarded on its own.
     void SaveState();
@@ -129,8 +154,12 @@ private:
     void acOpenInNewWindowExecute();
     void acOpenLinkExecute();
     void acCopyLinkExecute();
-    void acExitExecute();
     void btFilterClick();
+    void noticeClicked(int index);
+    void acChannelsAddExecute();
+    void acChannelsEditChanelExecute();
+    void createDialogs();
+    void createTray();
 
     StartupOptions m_options;
     BaseFolder m_folders;
@@ -140,7 +169,8 @@ private:
     bool m_created = false;
 
     QString m_channelsListUrl;
-    bool m_dontShow = false; // held here until the progress dialog owns cbDontShow
+    bool m_syncAll = false;
+    bool m_ending = false;
     const HeaderItem* m_lastShownRow = nullptr;
     int m_lastShownChannel = -1;
     int m_lastShownArchiveChannel = -1;
@@ -155,6 +185,13 @@ private:
     ChannelTreeModel* m_treeModel = nullptr;
     HeadersPresenter* m_headers = nullptr;
     TfmFindFrm* m_find = nullptr;
+    TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
+    TfmConfigFrm* fmConfig = nullptr;
+    TfmNewChannelFrm* fmNewChannel = nullptr;
+    TfmEditChannelFrm* fmEditChannel = nullptr;
+    TfmNotifyFrm* fmNotify = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* mnTray = nullptr;
     BannerPanel* pnBanner = nullptr;
     OwnerDrawnTabWidget* pcLeftPanel = nullptr;
     QLabel* lbName = nullptr;

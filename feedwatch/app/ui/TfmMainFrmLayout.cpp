@@ -111,8 +111,8 @@ void TfmMainFrm::createActions()
     acExit = makeAction(this, "acExit", QStringLiteral("&Koniec pracy"));
 
     // Commands of parts that are not built yet stay visible and unavailable.
-    for (QAction* later : {acChannelsAdd, acChannelsEditChanel, acChannelsSendChannel, acSyncAll, acSendAsMail,
-                           acPrintHeader, acSaveToFile, acAddToArchive, acArchiveDelete, acConfig, acAbout})
+    for (QAction* later : {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAddToArchive,
+                           acArchiveDelete, acAbout})
         later->setEnabled(false);
 
     for (QAction* action : findChildren<QAction*>())

@@ -1,0 +1,88 @@
+#include "ChannelProbe.h"
+
+#include "FeedRecognition.h"
+#include "TextDecoding.h"
+#include "XmlDocument.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// A child element by its exact name first and only then by local name, so that a channel's own
+// <link> wins over an <atom:link> written before it.
+xmlNode* child(const xmlNode* parent, const char* name)
+{
+    if (xmlNode* exact = xml::childElement(parent, name))
+        return exact;
+    return xml::childElementByAnyName(parent, name);
+}
+
+// Like the platform DOM's text: surrounding white space does not count.
+QString childText(const xmlNode* parent, const char* name)
+{
+    return xml::textContent(child(parent, name)).trimmed();
+}
+
+QString imageUrl(const xmlNode* channel)
+{
+    QString url = childText(child(channel, "image"), "url");
+    if (!url.isEmpty())
+        return url;
+    // RSS 1.0 keeps the image itself beside the channel and names it there by reference only.
+    for (const xmlNode* node = channel; node; node = node->next) {
+        if (xml::hasLocalName(node, "image")) {
+            url = childText(node, "url");
+            break;
+        }
+    }
+    return url.isEmpty() ? defaultChannelImage() : url;
+}
+
+} // namespace
+
+QString defaultChannelImage()
+{
+    return QStringLiteral("archive.jpg");
+}
+
+bool ParseChannelInfo(const QString& url, const QString& fileName, bool alerts, QString& name, TtvChannel& record,
+                      QString* error)
+{
+    XmlDocument doc = XmlDocument::fromFile(fileName);
+    if (doc.isNull())
+        return fail(error, doc.errorString());
+    // The encoding repair and the rss-without-channel check of feed recognition; the item it finds
+    // is not needed here.
+    xmlNode* firstItem = nullptr;
+    QString version;
+    if (!RecognizeFeed(doc, fileName, firstItem, version, error))
+        return false;
+
+    xmlNode* channel = doc.root()->children;
+    while (channel && !xml::hasLocalName(channel, "channel"))
+        channel = channel->next;
+    if (!channel)
+        return fail(error, QStringLiteral("no channel element"));
+
+    name = childText(channel, "title");
+    record.link = childText(channel, "link");
+    record.GUID = NewGuidString();
+    record.url = url;
+    record.lastupdate = QDateTime::currentDateTime();
+    record.enabled = true;
+    record.description = childText(channel, "description");
+    record.copyright = childText(channel, "copyright");
+    record.alerts = alerts;
+    record.image = imageUrl(channel);
+
+    QFile::remove(fileName);
+    return true;
+}
