@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QList>
+#include <QStandardPaths>
 
 namespace {
 QList<QMessageBox::StandardButton> nextAnswers;
@@ -55,7 +56,11 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
                                              const QString& text, QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton)
 {
-    if (!nextAnswers.isEmpty() || autoAnswer) {
+    // Under a test, a box nobody answers would wait for ever: take its default and say so.
+    const bool unattended = QStandardPaths::isTestModeEnabled() && nextAnswers.isEmpty() && !autoAnswer;
+    if (unattended)
+        qWarning("Unanswered message box: %s", qPrintable(text));
+    if (!nextAnswers.isEmpty() || autoAnswer || unattended) {
         texts.append(text);
         captions.append(caption);
         return nextAnswers.isEmpty() ? defaultButton : nextAnswers.takeFirst();

@@ -320,6 +320,7 @@ void TfmMainFrm::createTray()
             showMainWindow();
     });
     m_tray->show();
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TfmMainFrm::readSettings()
@@ -404,7 +405,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
     placement::store(*this, *m_leftSplitter, *m_rightSplitter);
 
     // Without a notification area there would be no way back to a hidden window.
-    const bool trayShown = m_tray && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool trayShown = m_tray && m_trayAvailable;
     if (fmConfig->closeActionHides() && trayShown) {
         event->ignore();
         hide();

@@ -76,6 +76,8 @@ public:
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const { return m_syncAll; }
+    // Whether a notification area shows the icon; only then may a close hide the window.
+    void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }
 
     // The sync-all operation, with its progress dialog unless the user suppressed it.
     void SyncAllChannels();
@@ -171,6 +173,7 @@ private:
     QString m_channelsListUrl;
     bool m_syncAll = false;
     bool m_ending = false;
+    bool m_trayAvailable = true;
     const HeaderItem* m_lastShownRow = nullptr;
     int m_lastShownChannel = -1;
     int m_lastShownArchiveChannel = -1;

@@ -207,6 +207,7 @@ void TestMainWindow::closeSavesTreeAndCloseKeys()
         form.channelTree().addGroup(form.channelTree().root(), "Dodana grupa");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MessageBox::setNextAnswer(QMessageBox::Yes); // no notification area here: the close asks
         QVERIFY(form.close());
     }
 

@@ -253,6 +253,7 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
     m_form->updateActions();
     action("acMarkAsUnread")->trigger();
     QCOMPARE(icon(list(), 0), 3);
+    MessageBox::setNextAnswer(QMessageBox::Yes); // no notification area here: the close asks
     QVERIFY(m_form->close());
     m_form.reset();
     // Not shown this time: the first show would start the read timer on the first row.

@@ -1,0 +1,311 @@
+#include "ChannelSynchronizer.h"
+#include "HttpTestServer.h"
+#include "IniFile.h"
+#include "MainWindowFixture.h"
+#include "MessageBox.h"
+#include "SyncReport.h"
+#include "TfmMainFrm.h"
+#include "TfmNotifyFrm.h"
+#include "TfmUpdateProgressFrm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray feed(const QString& prefix, int items)
+{
+    QByteArray body = "<rss version=\"2.0\"><channel><title>K</title>";
+    for (int i = 1; i <= items; ++i)
+        body += "<item><title>" + prefix.toUtf8() + " " + QByteArray::number(i) + "</title></item>";
+    return body + "</channel></rss>";
+}
+
+QStringList lines(const SyncReport& report)
+{
+    QStringList texts;
+    for (const ReportLine& line : report.lines())
+        texts << line.text;
+    return texts;
+}
+
+} // namespace
+
+// The shell around the panes: synchronising all channels, the timer, notices, closing and the
+// single instance.
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void syncAllReportsEveryChannel();
+    void cancelDuringFirstChannel();
+    void disabledChannelSkippedButSyncedByHand();
+    void timedRunNeverShowsDialog();
+    void timerDuringHandSyncDoesNothing();
+    void noticesOnlyWithBalloonOn_data();
+    void noticesOnlyWithBalloonOn();
+    void closeDecision_data();
+    void closeDecision();
+    void secondInstanceFromSamePathEnds();
+
+private:
+    void startForm(const QList<std::pair<QString, bool>>& channels); // path and enabled, one channel each
+    QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<HttpTestServer> m_server;
+    std::unique_ptr<TfmMainFrm> m_form;
+};
+
+void TestShell::init()
+{
+    MessageBox::clearShown();
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_server = std::make_unique<HttpTestServer>();
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok(feed("A", 4)));
+    m_server->setEndpoint("/b.xml", HttpTestServer::status(404, "Not Found"));
+    m_server->setEndpoint("/c.xml", HttpTestServer::ok(feed("C", 2)));
+}
+
+void TestShell::cleanup()
+{
+    MessageBox::setAutoAnswer(false);
+    m_form.reset();
+    m_server.reset();
+    m_fixture.reset();
+}
+
+void TestShell::startForm(const QList<std::pair<QString, bool>>& channels)
+{
+    ChannelTree tree;
+    int n = 1;
+    for (const auto& [path, enabled] : channels) {
+        auto record = MainWindowFixture::record(n, m_server->url(path));
+        record->enabled = enabled;
+        record->alerts = true;
+        tree.addChannel(tree.root(), QStringLiteral("Kanał %1").arg(n), std::move(record));
+        ++n;
+    }
+    QVERIFY(m_fixture->saveTree(tree));
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
+    m_form->updateActions();
+}
+
+void TestShell::syncAllReportsEveryChannel()
+{
+    startForm({{"/a.xml", true}, {"/b.xml", true}, {"/c.xml", true}});
+
+    m_form->SyncAllChannels();
+
+    QCOMPARE(lines(m_form->report()),
+             (QStringList{"Uaktualniono Kanał 1", "Niepoprawny adres URL (" + m_server->url("/b.xml") + ")",
+                          "Nie można pobrać nowych nagłówków z Kanał 2", "Uaktualniono Kanał 3"}));
+    QCOMPARE(m_form->statusText(2), QStringLiteral("Wystąpiły błędy. Kliknij..."));
+    QCOMPARE(m_form->synchronizer().newItemCount(), 6);
+    QVERIFY(!m_form->isSyncingAll());
+    QVERIFY(!m_form->progressDialog().isVisible());
+}
+
+void TestShell::cancelDuringFirstChannel()
+{
+    startForm({{"/a.xml", true}, {"/c.xml", true}, {"/a.xml", true}});
+    connect(m_server.get(), &HttpTestServer::requestReceived, this,
+            [this] { m_form->progressDialog().setCancelRequest(); });
+
+    m_form->SyncAllChannels();
+
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    auto* gauge = m_form->progressDialog().findChild<QProgressBar*>("pbProgress");
+    QCOMPARE(gauge->value(), gauge->maximum()); // every node still advances the bar
+    QCOMPARE(m_form->synchronizer().newItemCount(), 4);
+    QVERIFY(!m_form->isSyncingAll());
+}
+
+void TestShell::disabledChannelSkippedButSyncedByHand()
+{
+    startForm({{"/a.xml", true}, {"/c.xml", false}});
+
+    m_form->SyncAllChannels();
+    QCOMPARE(m_server->hits("/c.xml"), 0);
+    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+
+    // Selecting it synchronises it (it has no store yet), and so does the command.
+    m_form->selectNode(m_form->channelTree().nodeAt(2));
+    QCOMPARE(m_server->hits("/c.xml"), 1);
+    m_form->updateActions();
+    QVERIFY(action("acSyncSelected")->isEnabled());
+    action("acSyncSelected")->trigger();
+    QCOMPARE(m_server->hits("/c.xml"), 2);
+    QVERIFY(QFile::exists(m_fixture->storePath(2)));
+}
+
+void TestShell::timedRunNeverShowsDialog()
+{
+    startForm({{"/a.xml", true}});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(!m_form->progressDialog().dontShow());
+    QSignalSpy shown(&m_form->progressDialog(), &TfmUpdateProgressFrm::shown);
+    const int before = m_server->hits("/a.xml"); // the first show put the channel on view
+
+    m_form->tmUpdatesTimer();
+
+    QCOMPARE(m_server->hits("/a.xml"), before + 1);
+    QCOMPARE(shown.size(), 0);
+    QVERIFY(!m_form->progressDialog().dontShow());
+
+    // A run on command shows it.
+    m_form->SyncAllChannels();
+    QCOMPARE(shown.size(), 1);
+}
+
+void TestShell::timerDuringHandSyncDoesNothing()
+{
+    HttpTestServer::Endpoint slow = HttpTestServer::ok(feed("A", 1));
+    slow.stallMs = 300;
+    m_server->setEndpoint("/slow.xml", slow);
+    startForm({{"/slow.xml", true}, {"/c.xml", true}});
+    bool timerRan = false;
+    connect(m_server.get(), &HttpTestServer::requestReceived, this, [this, &timerRan] {
+        if (timerRan)
+            return;
+        timerRan = true;
+        m_form->tmUpdatesTimer(); // fires while the hand synchronisation downloads
+    });
+
+    m_form->selectNode(m_form->channelTree().nodeAt(1)); // no store yet: synchronised by hand
+
+    QVERIFY(timerRan);
+    QCOMPARE(m_server->hits("/c.xml"), 0);
+    QCOMPARE(m_server->hits("/slow.xml"), 1);
+    QVERIFY(QFile::exists(m_fixture->storePath(1)));
+    QVERIFY(!m_form->isSyncingAll());
+}
+
+void TestShell::noticesOnlyWithBalloonOn_data()
+{
+    QTest::addColumn<bool>("balloon");
+    QTest::newRow("notifications-on") << true;
+    QTest::newRow("notifications-off") << false;
+}
+
+void TestShell::noticesOnlyWithBalloonOn()
+{
+    QFETCH(bool, balloon);
+    IniFile ini(m_fixture->data() + "config.ini");
+    QVERIFY(ini.writeBool("config", "cbBalloon", balloon));
+    startForm({{"/a.xml", true}, {"/c.xml", true}});
+    m_form->notifyWindow().setAnimated(false);
+
+    m_form->SyncAllChannels();
+
+    QCOMPARE(m_form->synchronizer().newItemTitles(), (QStringList{"A 1", "A 2", "A 3", "C 1", "C 2"}));
+    QCOMPARE(m_form->notifyWindow().isShowingNotice(), balloon);
+    QCOMPARE(m_form->trayIcon()->toolTip(),
+             balloon ? QStringLiteral("Nowych wiadomości: 6") : QStringLiteral("Newsling - praca w tle"));
+    m_form->notifyWindow().closeNotices();
+}
+
+void TestShell::closeDecision_data()
+{
+    QTest::addColumn<bool>("closeHides");
+    QTest::addColumn<int>("answer"); // to "Czy chcesz zakończyć pracę programu?"
+    QTest::addColumn<bool>("visibleAfter");
+    QTest::addColumn<bool>("timersStopped");
+    QTest::newRow("close-action-hides") << true << int(QMessageBox::NoButton) << false << false;
+    QTest::newRow("question-no-keeps-window") << false << int(QMessageBox::No) << true << false;
+    QTest::newRow("question-yes-ends") << false << int(QMessageBox::Yes) << false << true;
+}
+
+void TestShell::closeDecision()
+{
+    QFETCH(bool, closeHides);
+    QFETCH(int, answer);
+    QFETCH(bool, visibleAfter);
+    QFETCH(bool, timersStopped);
+    IniFile ini(m_fixture->data() + "config.ini");
+    QVERIFY(ini.writeBool("config", "cbCloseAction", closeHides));
+    QVERIFY(ini.writeBool("config", "cbUpdates", true));
+    startForm({{"/a.xml", true}});
+    m_form->setNotificationAreaAvailable(true);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QFile::remove(m_fixture->data() + "tvChannels.xml");
+    if (answer != QMessageBox::NoButton)
+        MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+
+    m_form->close();
+
+    QCOMPARE(m_form->isVisible(), visibleAfter);
+    QCOMPARE(MessageBox::shownTexts().size(), closeHides ? 0 : 1);
+    QCOMPARE(!m_form->updatesTimer()->isActive(), timersStopped);
+    // The saving step ran in every branch.
+    QVERIFY(QFile::exists(m_fixture->data() + "tvChannels.xml"));
+    QVERIFY(ini.readString("config", "fmMainState", QString()) == QLatin1String("0"));
+}
+
+void TestShell::secondInstanceFromSamePathEnds()
+{
+    // The real program: one started from the build folder keeps running, a second start from the
+    // same path ends at once, a copy in another folder runs beside it.
+    const QString program = QStringLiteral(FEEDWATCH_PROGRAM);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_DATA_HOME", m_fixture->folders.root() + "first-data");
+    env.insert("XDG_CONFIG_HOME", m_fixture->folders.root() + "first-config");
+    env.insert("XDG_RUNTIME_DIR", m_fixture->folders.root() + "runtime");
+    for (const char* folder : {"runtime", "first-data", "copy-data"})
+        QDir().mkpath(m_fixture->folders.root() + folder);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {"hid"});
+    QVERIFY(first.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {"hid"});
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    const QString copyFolder = m_fixture->folders.root() + "copy/";
+    QDir().mkpath(copyFolder);
+    QVERIFY(QFile::copy(program, copyFolder + "Feedwatch"));
+    QFile::setPermissions(copyFolder + "Feedwatch", QFile::permissions(program));
+    QDir().mkpath(copyFolder + "data");
+    for (const QString& name : QDir(QFileInfo(program).path() + "/data").entryList(QDir::Files))
+        QFile::copy(QFileInfo(program).path() + "/data/" + name, copyFolder + "data/" + name);
+    QProcessEnvironment other = env;
+    other.insert("XDG_DATA_HOME", m_fixture->folders.root() + "copy-data");
+    QProcess copy;
+    copy.setProcessEnvironment(other);
+    copy.start(copyFolder + "Feedwatch", {"hid"});
+    QVERIFY(copy.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(copy.state(), QProcess::Running);
+
+    // SIGTERM saves and ends both.
+    first.terminate();
+    copy.terminate();
+    QVERIFY(first.waitForFinished(15000));
+    QVERIFY(copy.waitForFinished(15000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QVERIFY(QFile::exists(m_fixture->folders.root() + "first-data/Newsling/data/tvChannels.xml"));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
