@@ -14,12 +14,18 @@ OwnerDrawnTabBar::OwnerDrawnTabBar(QWidget* parent)
 {
     setDrawBase(false);
     setExpanding(false);
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideRight);
+    // Two tabs share the narrow left panel: a slightly smaller caption keeps both whole.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    setFont(small);
 }
 
 QSize OwnerDrawnTabBar::tabSizeHint(int index) const
 {
     const QSize base = QTabBar::tabSizeHint(index);
-    return {fontMetrics().horizontalAdvance(tabText(index)) + 26 + 12, qMax(base.height(), 26)};
+    return {fontMetrics().horizontalAdvance(tabText(index)) + 26 + 6, qMax(base.height(), 26)};
 }
 
 void OwnerDrawnTabBar::paintEvent(QPaintEvent*)
@@ -34,11 +40,11 @@ void OwnerDrawnTabBar::paintEvent(QPaintEvent*)
             .paint(&painter, QRect(rect.left() + 5 + index, rect.top() + 4 + 2 * index, 16, 16));
         rect.setLeft(rect.left() + 26);
         rect.setTop(rect.top() + 6);
-        QFont font = painter.font();
-        font.setBold(index == currentIndex());
+        const QFont font = this->font();
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, tabText(index));
+        const QString caption = QFontMetrics(font).elidedText(tabText(index), Qt::ElideRight, rect.width() - 2);
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
         if (index == currentIndex())
             painter.fillRect(QRect(tabRect(index).left(), tabRect(index).bottom() - 1, tabRect(index).width(), 2),
                              kSelectedLine);

@@ -190,7 +190,6 @@ void TfmMainFrm::createSync()
     hooks.reopenViewed = [this] {
         lvHeaders->setEnabled(true);
         m_headers->document().open(m_headers->document().path());
-        m_content->reload();
     };
     m_sync->setViewedStoreHooks(hooks);
 
@@ -583,7 +582,6 @@ void TfmMainFrm::tvChannelsChange()
     else
         SyncAndShowChannel(*node->record(), node->name);
 
-    m_lastShownRow = nullptr;
     if (lvHeaders->topLevelItemCount() == 0) {
         navigateBlank();
     } else {
@@ -600,13 +598,32 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
         m_report.ReportError(QStringLiteral("Nie można odświeżyć widoku kanału ") + name);
     ChannelNode* node = selectedNode();
     if (node && node->record() == &record) {
-        FillHeaderList(node, false);
-        if (lvHeaders->topLevelItemCount() > 0 && lvHeaders->selectedItems().isEmpty())
-            lvHeaders->setCurrentItem(lvHeaders->topLevelItem(0), 0,
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        refreshChannelOnView(node);
         lvHeaders->setFocus();
     }
     return result;
+}
+
+void TfmMainFrm::refreshChannelOnView(ChannelNode* node)
+{
+    // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
+    // row of the same title, so it does not point at an item the store no longer has.
+    const HeaderItem* shown = m_headers->firstSelected();
+    const QString title = shown ? shown->row().title : QString();
+    FillHeaderList(node, false);
+    if (lvHeaders->topLevelItemCount() == 0) {
+        navigateBlank();
+        return;
+    }
+    QTreeWidgetItem* again = lvHeaders->topLevelItem(0);
+    for (HeaderItem* row : m_headers->rows()) {
+        if (shown && row->row().title == title) {
+            again = row;
+            break;
+        }
+    }
+    lvHeaders->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvHeadersChange();
 }
 
 void TfmMainFrm::lvHeadersChange()
@@ -864,7 +881,7 @@ void TfmMainFrm::SyncAllChannels()
                 // The channel on view is listed afresh from its new store.
                 ChannelNode* node = order[static_cast<size_t>(position - 1)];
                 if (node->isChannel() && node == selectedNode() && m_tree.contains(node))
-                    FillHeaderList(node, false);
+                    refreshChannelOnView(node);
                 fmUpdateProgress->setPosition(position);
                 QCoreApplication::processEvents();
             });

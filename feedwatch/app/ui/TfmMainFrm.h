@@ -136,6 +136,7 @@ private:
     ProxySettings currentProxy() const;
 
     void renderRow(const HeaderItem* row);
+    void refreshChannelOnView(ChannelNode* node);
     void recoverFromRenderFailure();
     void markSelectedRows(bool read);
     void resetViews();

@@ -1,4 +1,5 @@
 #include "ChannelSynchronizer.h"
+#include "HeadersPresenter.h"
 #include "HttpTestServer.h"
 #include "IniFile.h"
 #include "MainWindowFixture.h"
@@ -16,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -49,6 +51,7 @@ private slots:
 
     void syncAllReportsEveryChannel();
     void cancelDuringFirstChannel();
+    void channelOnViewShowsItsNewItemAfterSync();
     void disabledChannelSkippedButSyncedByHand();
     void timedRunNeverShowsDialog();
     void timerDuringHandSyncDoesNothing();
@@ -131,6 +134,24 @@ void TestShell::cancelDuringFirstChannel()
     QCOMPARE(gauge->value(), gauge->maximum()); // every node still advances the bar
     QCOMPARE(m_form->synchronizer().newItemCount(), 4);
     QVERIFY(!m_form->isSyncingAll());
+}
+
+void TestShell::channelOnViewShowsItsNewItemAfterSync()
+{
+    startForm({{"/a.xml", true}});
+    m_form->selectNode(m_form->channelTree().nodeAt(1)); // first synchronisation, "A 1" on view
+    auto* rows = m_form->findChild<QTreeWidget*>("lvHeaders");
+    rows->setCurrentItem(rows->topLevelItem(2), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    m_form->SyncAllChannels(); // every item gets a new GUID
+
+    const auto* shown = static_cast<HeaderItem*>(rows->selectedItems().value(0));
+    QVERIFY(shown);
+    QCOMPARE(shown->row().title, QStringLiteral("A 3"));
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(shown->row().guid.toUtf8()));
+    const QByteArray sheet = TestFolders::readFile(m_fixture->data() + "rss_xslt.xsl");
+    QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t*>(sheet.constData() + 2), (sheet.size() - 2) / 2)
+                .contains(shown->row().guid));
 }
 
 void TestShell::disabledChannelSkippedButSyncedByHand()
