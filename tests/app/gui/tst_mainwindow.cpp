@@ -5,9 +5,12 @@
 #include "PasswordVault.h"
 #include "TestFolders.h"
 #include "TfmMainFrm.h"
+#include "TfmNewChannelFrm.h"
 #include "TreeFile.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -54,6 +57,8 @@ private slots:
     void startUpSettings();
     void closeSavesTreeAndCloseKeys();
     void refusesBaseFolderInUse();
+    void firstShowOffersNewChannel_data();
+    void firstShowOffersNewChannel();
 };
 
 void TestMainWindow::firstRunShowsShippedTree()
@@ -234,6 +239,52 @@ void TestMainWindow::refusesBaseFolderInUse()
     QVERIFY(!form.created());
     QCOMPARE(MessageBox::shownTexts(), QStringList{TfmMainFrm::baseFolderBusyText()});
     QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
+}
+
+void TestMainWindow::firstShowOffersNewChannel_data()
+{
+    QTest::addColumn<bool>("withGroup");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("wizardOpened");
+    QTest::newRow("root-alone-yes-opens-wizard") << false << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("root-alone-no") << false << int(QMessageBox::No) << true << false;
+    QTest::newRow("a-group-asks-nothing") << true << int(QMessageBox::Yes) << false << false;
+}
+
+void TestMainWindow::firstShowOffersNewChannel()
+{
+    QFETCH(bool, withGroup);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, wizardOpened);
+    TestFolders folders;
+    prepareBase(folders);
+    if (withGroup) {
+        PasswordVault vault(folders.configFolder() + "password.key");
+        ChannelTree tree;
+        tree.addGroup(tree.root(), "Pusta grupa");
+        QVERIFY(TreeFile(vault).save(dataFolder(folders) + "tvChannels.xml", tree));
+    }
+    TfmMainFrm form(optionsFor(folders));
+    QVERIFY(form.created());
+    QDialog& wizard = form.newChannelDialog();
+    QSignalSpy finished(&wizard, &QDialog::finished);
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &wizard, [&wizard] {
+        if (wizard.isVisible())
+            wizard.reject();
+    });
+    closer.start(50);
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+
+    form.show();
+
+    QCOMPARE(MessageBox::shownTexts().contains("Czy chcesz dodać nowy kanał informacyjny?"), asked);
+    if (asked)
+        QCOMPARE(MessageBox::shownCaptions().constFirst(), QStringLiteral("Newsling"));
+    QCOMPARE(finished.size(), wizardOpened ? 1 : 0);
+    MessageBox::clearShown();
 }
 
 QTEST_MAIN(TestMainWindow)
