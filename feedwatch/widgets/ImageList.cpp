@@ -108,15 +108,30 @@ QIcon icon(int index)
         return *it;
     QPixmap pixmap;
     switch (index) {
-    case Group: pixmap = folder(); break;
+    case Group:
+        pixmap = folder();
+        break;
     case Channel:
-    case TabChannels: pixmap = feed(); break;
-    case Unread: pixmap = mark(true); break;
-    case Read: pixmap = mark(false); break;
-    case SortDescending: pixmap = arrow(true); break;
-    case SortAscending: pixmap = arrow(false); break;
-    case TabArchive: pixmap = archiveBox(); break;
-    default: return QIcon();
+    case TabChannels:
+        pixmap = feed();
+        break;
+    case Unread:
+        pixmap = mark(true);
+        break;
+    case Read:
+        pixmap = mark(false);
+        break;
+    case SortDescending:
+        pixmap = arrow(true);
+        break;
+    case SortAscending:
+        pixmap = arrow(false);
+        break;
+    case TabArchive:
+        pixmap = archiveBox();
+        break;
+    default:
+        return QIcon();
     }
     const QIcon result(pixmap);
     cache.insert(index, result);

@@ -42,9 +42,8 @@ int runFeedwatch(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm,
                      &TfmMainFrm::terminateFromOutside);
     // Log-off and shut-down: save, and never hold the session up.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm, [&mainForm](QSessionManager&) {
-        mainForm.SaveState();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
+                     [&mainForm](QSessionManager&) { mainForm.SaveState(); });
 
     if (!options.hidden)
         mainForm.show();

@@ -23,8 +23,8 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::keyFor(const QString& programPath)
 {
     const QString canonical = QFileInfo(programPath).canonicalFilePath();
-    const QByteArray hash = QCryptographicHash::hash((canonical.isEmpty() ? programPath : canonical).toUtf8(),
-                                                     QCryptographicHash::Sha256);
+    const QByteArray hash =
+        QCryptographicHash::hash((canonical.isEmpty() ? programPath : canonical).toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("newsling-") + QString::fromLatin1(hash.toHex().left(24));
 }
 

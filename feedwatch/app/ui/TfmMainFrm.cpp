@@ -1,6 +1,7 @@
 #include "TfmMainFrm.h"
 
 #include "AppInfo.h"
+#include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
 #include "ContentUrls.h"
@@ -8,18 +9,17 @@
 #include "Downloader.h"
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
+#include "ImageList.h"
 #include "IniFile.h"
 #include "ItemNodes.h"
 #include "MessageBox.h"
 #include "OwnerDrawnTabWidget.h"
-#include "ImageList.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
-#include "ChannelSink.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
-#include "TfmNewChannelFrm.h"
 #include "TfmFindFrm.h"
+#include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
@@ -37,16 +37,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QStatusBar>
-#include <QSystemTrayIcon>
-#include <QMenu>
 
 #include <exception>
 
@@ -210,8 +210,9 @@ void TfmMainFrm::createSync()
         ChannelNode* node = selectedNode();
         if (!node || !node->isChannel())
             return std::nullopt;
-        const std::optional<QString> target = portalCredentialsUrl(
-            url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username, node->record()->password);
+        const std::optional<QString> target =
+            portalCredentialsUrl(url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username,
+                                 node->record()->password);
         return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
     });
 
@@ -410,8 +411,8 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         hide();
         return;
     }
-    if (MessageBox::question(this, appinfo::captionQuestion(), QStringLiteral("Czy chcesz zakończyć pracę programu?")) !=
-        QMessageBox::Yes) {
+    if (MessageBox::question(this, appinfo::captionQuestion(),
+                             QStringLiteral("Czy chcesz zakończyć pracę programu?")) != QMessageBox::Yes) {
         event->ignore();
         return;
     }
@@ -563,8 +564,9 @@ void TfmMainFrm::FillHeaderList(ChannelNode* channel, bool fromMemory)
     }
     const QString file = record.GUID + QStringLiteral(".xml");
     // The download of a running synchronisation must keep its working copy.
-    const HeadersPresenter::Fill result = m_headers->FillHeaderList(
-        m_folders.dataFile(file), m_folders.tempFile(file), record.GUID, channel->name, fromMemory, m_sync->isSyncing());
+    const HeadersPresenter::Fill result =
+        m_headers->FillHeaderList(m_folders.dataFile(file), m_folders.tempFile(file), record.GUID, channel->name,
+                                  fromMemory, m_sync->isSyncing());
     if (result == HeadersPresenter::Fill::NoStore)
         navigateBlank();
     else if (result == HeadersPresenter::Fill::BadFormat)
@@ -722,8 +724,12 @@ void TfmMainFrm::acFindExecute()
     for (HeaderItem* row : m_headers->rows()) {
         QString field;
         switch (m_find->field()) {
-        case TfmFindFrm::Field::Title: field = row->row().title; break;
-        case TfmFindFrm::Field::Author: field = row->row().author; break;
+        case TfmFindFrm::Field::Title:
+            field = row->row().title;
+            break;
+        case TfmFindFrm::Field::Author:
+            field = row->row().author;
+            break;
         case TfmFindFrm::Field::Description:
             if (xmlNode* item = m_headers->GetItemNode(row))
                 field = xml::textContent(xml::childElement(item, "description"));
@@ -813,10 +819,10 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     ChannelNode* node = selectedNode();
     if (!node || node == m_tree.root() || m_sync->isSyncing())
         return;
-    const QString question = node->isChannel()
-                                 ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
-                                 : QStringLiteral("Czy chcesz usunąć grupę ") + node->name +
-                                       QStringLiteral(" z całą zawartością?");
+    const QString question =
+        node->isChannel()
+            ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
+            : QStringLiteral("Czy chcesz usunąć grupę ") + node->name + QStringLiteral(" z całą zawartością?");
     if (MessageBox::question(this, appinfo::captionQuestion(), question) != QMessageBox::Yes)
         return;
 

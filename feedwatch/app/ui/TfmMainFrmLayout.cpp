@@ -71,8 +71,8 @@ void TfmMainFrm::createActions()
     acChannelsAdd = makeAction(this, "acChannelsAdd", QStringLiteral("Dodaj nowy &kanał"),
                                QStringLiteral("Dodaj nowy kanał"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N));
     acChannelsAdd->setIcon(images::icon(images::Channel));
-    acChannelsGroupAdd = makeAction(this, "acChannelsGroupAdd", QStringLiteral("&Dodaj nową grupę"),
-                                    QStringLiteral("Dodaj nową grupę"));
+    acChannelsGroupAdd =
+        makeAction(this, "acChannelsGroupAdd", QStringLiteral("&Dodaj nową grupę"), QStringLiteral("Dodaj nową grupę"));
     acChannelsGroupAdd->setIcon(images::icon(images::Group));
     acChannelsEdit = makeAction(this, "acChannelsEdit", QStringLiteral("Edytuj"), QStringLiteral("Edytuj/zmień nazwę"));
     acRename = makeAction(this, "acRename", QStringLiteral("&Zmień nazwę"));
@@ -111,8 +111,8 @@ void TfmMainFrm::createActions()
     acExit = makeAction(this, "acExit", QStringLiteral("&Koniec pracy"));
 
     // Commands of parts that are not built yet stay visible and unavailable.
-    for (QAction* later : {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAddToArchive,
-                           acArchiveDelete, acAbout})
+    for (QAction* later :
+         {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAddToArchive, acArchiveDelete, acAbout})
         later->setEnabled(false);
 
     for (QAction* action : findChildren<QAction*>())

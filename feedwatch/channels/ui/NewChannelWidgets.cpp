@@ -12,7 +12,6 @@ const QColor kTabBorder(160, 166, 178);
 const QColor kTabAccent(236, 122, 28);
 const QColor kGridLine(222, 225, 230);
 const QColor kHotRow(229, 238, 250);
-constexpr int kGaugeSteps = 10000;
 
 // The dialog's tab image list: 0 a typed address, 1 a list.
 QIcon drawTabIcon(int index)
@@ -143,38 +142,6 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 3);
-}
-
-WizardProgress::WizardProgress(QLabel* panel, QProgressBar* gauge)
-    : m_panel(panel)
-    , m_gauge(gauge)
-{
-}
-
-void WizardProgress::setStatusText(const QString& text)
-{
-    m_panel->setText(text);
-    m_panel->setToolTip(text);
-}
-
-void WizardProgress::progressBegin(qint64 total)
-{
-    // Byte counts may pass what an int holds; the gauge shows them scaled to its own range.
-    m_total = total;
-    m_gauge->setRange(0, total > 0 ? kGaugeSteps : 0);
-    m_gauge->setValue(0);
-    m_gauge->show();
-}
-
-void WizardProgress::progressAt(qint64 done)
-{
-    if (m_total > 0)
-        m_gauge->setValue(static_cast<int>(qMin<qint64>(done, m_total) * kGaugeSteps / m_total));
-}
-
-void WizardProgress::progressEnd()
-{
-    m_gauge->hide();
 }
 
 } // namespace newchannel

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "DownloadProgress.h"
-
 #include <QColor>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -52,23 +50,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// The wizard's own status line and gauge for its downloads.
-class WizardProgress : public DownloadProgress
-{
-public:
-    WizardProgress(QLabel* panel, QProgressBar* gauge);
-
-    void setStatusText(const QString& text) override;
-    void progressBegin(qint64 total) override;
-    void progressAt(qint64 done) override;
-    void progressEnd() override;
-
-private:
-    QLabel* m_panel;
-    QProgressBar* m_gauge;
-    qint64 m_total = 0;
 };
 
 } // namespace newchannel

@@ -1,5 +1,7 @@
 #include "TfmNewChannelFrm.h"
 
+#include "StatusBarProgress.h"
+
 #include "ChannelList.h"
 #include "ChannelProbe.h"
 #include "DownloadProgress.h"
@@ -289,7 +291,7 @@ void TfmNewChannelFrm::buildStatusBar()
     pbDownloadProgress->setTextVisible(false);
     pbDownloadProgress->hide();
     sbStatusPanel1->installEventFilter(this);
-    m_progress = std::make_unique<newchannel::WizardProgress>(sbStatusPanel0, pbDownloadProgress);
+    m_progress = std::make_unique<StatusBarProgress>(sbStatusPanel0, pbDownloadProgress);
 }
 
 void TfmNewChannelFrm::setChannelsListUrl(const QString& setting)

@@ -73,7 +73,8 @@ ContentView::ContentView(const QString& dataFolder, QWidget* parent)
     connect(spForward, &QToolButton::clicked, wbContent, &QWebEngineView::forward);
     connect(m_page, &ContentPage::navigating, this, &ContentView::wbContentBeforeNavigate2);
     connect(wbContent, &QWebEngineView::loadFinished, this, &ContentView::wbContentDocumentComplete);
-    connect(wbContent, &QWebEngineView::loadProgress, this, [this](int progress) { emit progressChanged(progress, 100); });
+    connect(wbContent, &QWebEngineView::loadProgress, this,
+            [this](int progress) { emit progressChanged(progress, 100); });
     connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
         if (statusTextAllowed(url))
             emit statusTextChanged(url);

@@ -27,8 +27,7 @@ void HeaderItem::setUnread(bool unread)
     setIcon(0, images::icon(m_row.icon()));
 }
 
-HeadersPresenter::HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter,
-                                   QObject* parent)
+HeadersPresenter::HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent)
     : QObject(parent)
     , m_list(lvHeaders)
     , m_keyword(edKeyWord)

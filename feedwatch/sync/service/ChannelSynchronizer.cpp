@@ -22,8 +22,9 @@ ChannelSynchronizer::ChannelSynchronizer(const BaseFolder& folders, Downloader& 
 
 QString ChannelSynchronizer::longResponseText(const QString& name)
 {
-    return QStringLiteral("Kanał ") + name
-           + QStringLiteral(" może powodować błędy w działaniu programu (czas odświeżania ponad wyniósł ponad 1 minutę).");
+    return QStringLiteral("Kanał ") + name +
+           QStringLiteral(
+               " może powodować błędy w działaniu programu (czas odświeżania ponad wyniósł ponad 1 minutę).");
 }
 
 bool ChannelSynchronizer::isValidGuid(const QString& guid)

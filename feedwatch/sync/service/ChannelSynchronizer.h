@@ -19,10 +19,10 @@ struct TtvChannel;
 // and must let go of the store while it is replaced. Empty functions: nothing is on view.
 struct ViewedStoreHooks
 {
-    std::function<void()> saveViewed;                        // write the viewed store's marks to its file
-    std::function<bool(const QString& storePath)> isViewed;  // the headers list shows this store
-    std::function<void()> closeViewed;                       // let go of the file before it is replaced
-    std::function<void()> reopenViewed;                      // show the (new) file again
+    std::function<void()> saveViewed;                       // write the viewed store's marks to its file
+    std::function<bool(const QString& storePath)> isViewed; // the headers list shows this store
+    std::function<void()> closeViewed;                      // let go of the file before it is replaced
+    std::function<void()> reopenViewed;                     // show the (new) file again
 };
 
 // SyncChannel: download a channel's feed, carry the read marks over by title, replace its item

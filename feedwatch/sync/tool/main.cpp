@@ -10,7 +10,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int code = synctool::run(QCoreApplication::arguments().mid(1), QCoreApplication::applicationDirPath(), out, err);
+    const int code =
+        synctool::run(QCoreApplication::arguments().mid(1), QCoreApplication::applicationDirPath(), out, err);
     out.flush();
     err.flush();
     return code;

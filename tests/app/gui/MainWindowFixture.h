@@ -15,7 +15,10 @@ struct MainWindowFixture
 {
     TestFolders folders;
 
-    static QString guid(int n) { return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
+    static QString guid(int n)
+    {
+        return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'));
+    }
 
     MainWindowFixture()
     {
@@ -56,16 +59,20 @@ struct MainWindowFixture
     {
         const QByteArray c = QByteArray::number(channel);
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
-               "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>Kanał " + c +
+               "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>Kanał " +
+               c +
                "</title>\n"
-               "<item GUID=\"{10000000-0000-4000-8000-00000000000" + c + "}\"><title>Beta " + c +
+               "<item GUID=\"{10000000-0000-4000-8000-00000000000" +
+               c + "}\"><title>Beta " + c +
                "</title><link>http://127.0.0.1/1</link><description>Opis pierwszy</description>"
                "<pubDate>2003-06-10</pubDate><unread>1</unread></item>\n"
                "<category>x</category>\n"
-               "<item GUID=\"{20000000-0000-4000-8000-00000000000" + c + "}\"><title>alfa " + c +
+               "<item GUID=\"{20000000-0000-4000-8000-00000000000" +
+               c + "}\"><title>alfa " + c +
                "</title><description>Żółw w opisie</description><dc:creator>Jan</dc:creator>"
                "<unread>0</unread></item>\n"
-               "<item GUID=\"{30000000-0000-4000-8000-00000000000" + c + "}\"><title>Gamma " + c +
+               "<item GUID=\"{30000000-0000-4000-8000-00000000000" +
+               c + "}\"><title>Gamma " + c +
                "</title><unread>1</unread></item>\n"
                "</channel></rss>\n";
     }

@@ -161,8 +161,8 @@ void TestMainWindow::startUpSettings_data()
     QTest::newRow("no-keys-at-all") << QByteArray("[config]\r\n") << 0 << 0 << false << QString();
     QTest::newRow("updates-every-15-minutes")
         << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=15\r\n") << 900000 << 0 << false << QString();
-    QTest::newRow("updates-with-interval-0") << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=0\r\n") << 0 << 0
-                                             << false << QString();
+    QTest::newRow("updates-with-interval-0")
+        << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=0\r\n") << 0 << 0 << false << QString();
     QTest::newRow("interval-ignored-when-updates-off")
         << QByteArray("[config]\r\ncbUpdates=0\r\nseInterval=15\r\n") << 0 << 0 << false << QString();
     QTest::newRow("hand-edited-interval-below-range-kept")
@@ -216,9 +216,10 @@ void TestMainWindow::closeSavesTreeAndCloseKeys()
         QVERIFY(form.close());
     }
 
-    QCOMPARE(TestFolders::readFile(configPath),
-             QByteArray("[Channels]\r\nChannelsListURL=\r\n[config]\r\nseInterval=60\r\nfmMainState=0\r\ncbDontShow=0\r\n"
-                        "bDescendingSort=0\r\nnColumnToSort=0\r\n\r\n[other]\r\nx=1\r\n"));
+    QCOMPARE(
+        TestFolders::readFile(configPath),
+        QByteArray("[Channels]\r\nChannelsListURL=\r\n[config]\r\nseInterval=60\r\nfmMainState=0\r\ncbDontShow=0\r\n"
+                   "bDescendingSort=0\r\nnColumnToSort=0\r\n\r\n[other]\r\nx=1\r\n"));
     PasswordVault vault(folders.configFolder() + "password.key");
     ChannelTree reloaded;
     QVERIFY(TreeFile(vault).load(dataFolder(folders) + "tvChannels.xml", reloaded).ok);

@@ -116,8 +116,8 @@ void TestChannelSync::failuresLeaveStoreAndLastUpdate_data()
     QTest::newRow("download-fails-with-404")
         << 404 << QByteArray()
         << QStringList{"Niepoprawny adres URL (@url)", "Nie można pobrać nowych nagłówków z Kanał"} << false;
-    QTest::newRow("body-is-no-xml") << 200 << QByteArray("To nie jest XML <<<") << QStringList{"Zły format kanału Kanał"}
-                                    << true;
+    QTest::newRow("body-is-no-xml") << 200 << QByteArray("To nie jest XML <<<")
+                                    << QStringList{"Zły format kanału Kanał"} << true;
     QTest::newRow("rss-without-channel") << 200 << QByteArray("<rss version=\"2.0\"><item/></rss>")
                                          << QStringList{"Zły format kanału Kanał"} << true;
 }

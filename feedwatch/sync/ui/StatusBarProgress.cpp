@@ -16,6 +16,7 @@ StatusBarProgress::StatusBarProgress(QLabel* statusPanel, QProgressBar* gauge)
 void StatusBarProgress::setStatusText(const QString& text)
 {
     m_panel->setText(text);
+    m_panel->setToolTip(text); // a long address does not fit the panel
 }
 
 void StatusBarProgress::progressBegin(qint64 total)
