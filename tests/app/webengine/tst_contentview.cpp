@@ -1,4 +1,5 @@
 #include "ContentView.h"
+#include "HttpTestServer.h"
 #include "HeadersPresenter.h"
 #include "LocalFileGuard.h"
 #include "MainWindowFixture.h"
@@ -87,6 +88,17 @@ void TestContentView::rendersSelectedItemSafely()
     // Another row renders the other item.
     rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść pierwsza"), 20000);
+
+    // Leaving the item pages for the web brings Back and Forward to life; the next item kills them.
+    HttpTestServer server;
+    server.setEndpoint("/strona.html", HttpTestServer::ok("<html><body>Strona w sieci</body></html>", "text/html"));
+    view->load(QUrl(server.url("/strona.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Strona w sieci"), 20000);
+    QVERIFY(form.content().backButton()->isEnabled());
+    QVERIFY(form.content().forwardButton()->isEnabled());
+    rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
+    QVERIFY(!form.content().backButton()->isEnabled());
 }
 
 QTEST_MAIN(TestContentView)
