@@ -4,7 +4,7 @@
 #include <QString>
 
 // The data of a channel node. A new record has every text empty, both flags false and no
-// lastupdate (an invalid QDateTime stands for the spec's "zero").
+// lastupdate (an invalid QDateTime: never synchronised).
 struct TtvChannel
 {
     QString url;
