@@ -421,7 +421,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
     tmMarkAsUnread->stop();
     m_ending = true;
     event->accept();
-    QCoreApplication::quit();
+    endProgram();
 }
 
 void TfmMainFrm::acExitExecute()
@@ -437,7 +437,7 @@ void TfmMainFrm::acExitExecute()
     placement::store(*this, *m_leftSplitter, *m_rightSplitter);
     m_ending = true;
     // The main loop ends once control returns to it: after a running synchronisation has returned.
-    QCoreApplication::quit();
+    endProgram();
 }
 
 void TfmMainFrm::terminateFromOutside()
@@ -449,7 +449,21 @@ void TfmMainFrm::terminateFromOutside()
     tmMarkAsUnread->stop();
     SaveState();
     m_ending = true;
-    QCoreApplication::quit();
+    // A modal dialog's own loop would keep the program alive: hiding a dialog ends its loop.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        modal->hide();
+    }
+    endProgram();
+}
+
+void TfmMainFrm::endProgram()
+{
+    // Queued, so it also ends a program whose main loop has not started yet (a close request
+    // during the first show's question); the loop ends once control returns to it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TfmMainFrm::showMainWindow()

@@ -159,6 +159,7 @@ private:
     void acCopyLinkExecute();
     void btFilterClick();
     void noticeClicked(int index);
+    void endProgram();
     void acChannelsAddExecute();
     void acChannelsEditChanelExecute();
     void createDialogs();

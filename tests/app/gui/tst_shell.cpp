@@ -60,6 +60,7 @@ private slots:
     void closeDecision_data();
     void closeDecision();
     void secondInstanceFromSamePathEnds();
+    void terminationEndsEvenWithQuestionOpen();
 
 private:
     void startForm(const QList<std::pair<QString, bool>>& channels); // path and enabled, one channel each
@@ -326,6 +327,32 @@ void TestShell::secondInstanceFromSamePathEnds()
     QVERIFY(copy.waitForFinished(15000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QVERIFY(QFile::exists(m_fixture->folders.root() + "first-data/Newsling/data/tvChannels.xml"));
+}
+
+void TestShell::terminationEndsEvenWithQuestionOpen()
+{
+    // A first run shows the window and asks whether to add a channel; SIGTERM still saves and ends.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_DATA_HOME", m_fixture->folders.root() + "term-data");
+    env.insert("XDG_CONFIG_HOME", m_fixture->folders.root() + "term-config");
+    env.insert("XDG_RUNTIME_DIR", m_fixture->folders.root() + "term-runtime");
+    for (const char* folder : {"term-data", "term-runtime"})
+        QDir().mkpath(m_fixture->folders.root() + folder);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(FEEDWATCH_PROGRAM));
+    QVERIFY(program.waitForStarted());
+    QTest::qWait(2000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    program.terminate();
+
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(QFile::exists(m_fixture->folders.root() + "term-data/Newsling/data/config.ini"));
+    IniFile ini(m_fixture->folders.root() + "term-data/Newsling/data/config.ini");
+    QCOMPARE(ini.readString("config", "fmMainState", QString()), QStringLiteral("0")); // the saving step ran
 }
 
 QTEST_MAIN(TestShell)
