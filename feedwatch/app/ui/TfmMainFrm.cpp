@@ -543,7 +543,7 @@ void TfmMainFrm::updateActions()
     const int selectedRows = m_headers->selectedCount();
 
     acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing && !m_syncAll);
-    acSyncAll->setEnabled(m_tree.nodeCount() >= 2 && !m_syncAll);
+    acSyncAll->setEnabled(m_tree.root()->childCount() > 0 && !m_syncAll); // more than the root alone
     acChannelsAdd->setEnabled(!m_syncAll);
     acChannelsEditChanel->setEnabled(channel);
     acChannelsEdit->setEnabled(node != nullptr);
