@@ -31,11 +31,14 @@ QPixmap folder()
     return pixmap;
 }
 
-QPixmap feed()
+// Drawn on a 16-unit grid and scaled, so every size has the same shape.
+QPixmap feed(int size)
 {
-    QPixmap pixmap = canvas();
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(236, 122, 28));
     p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
@@ -113,7 +116,7 @@ QIcon icon(int index)
         break;
     case Channel:
     case TabChannels:
-        pixmap = feed();
+        pixmap = feed(kSize);
         break;
     case Unread:
         pixmap = mark(true);
@@ -136,6 +139,11 @@ QIcon icon(int index)
     const QIcon result(pixmap);
     cache.insert(index, result);
     return result;
+}
+
+QPixmap feedMark(int size)
+{
+    return feed(size);
 }
 
 } // namespace images

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 // ilChannelsImages: the program's image list, indices as the rest of the code uses them.
 namespace images {
@@ -18,5 +19,8 @@ enum Index {
 
 // The icon of an index; a null icon for an index the list does not have.
 QIcon icon(int index);
+
+// The program's feed mark at any size (the channel image, the wizard's and the banner's picture).
+QPixmap feedMark(int size);
 
 } // namespace images

@@ -1,9 +1,10 @@
 #include "BannerPanel.h"
 
+#include "ImageList.h"
+
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #ifndef FEEDWATCH_BANNER_URL1
 #define FEEDWATCH_BANNER_URL1 ""
@@ -74,18 +75,7 @@ void BannerPanel::paintEvent(QPaintEvent*)
     p.fillRect(rect(), sky);
 
     // Left picture: the program's mark and name.
-    const QRectF mark(18, 20, 40, 40);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(236, 122, 28));
-    p.drawRoundedRect(mark, 9, 9);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(mark.left() + 11, mark.bottom() - 11), 4, 4);
-    QPen arc(Qt::white, 4.5);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(mark.left() - 9, mark.top() + 9, 40, 40), 0, 90 * 16);
-    p.drawArc(QRectF(mark.left() - 23, mark.top() - 5, 68, 68), 0, 90 * 16);
+    p.drawPixmap(18, 20, images::feedMark(40));
 
     QFont title = font();
     title.setPointSizeF(title.pointSizeF() * 2.0);

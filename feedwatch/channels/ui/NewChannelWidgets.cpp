@@ -48,27 +48,6 @@ QIcon drawTabIcon(int index)
 
 } // namespace
 
-// The picture of the progress panel: a feed sign.
-QPixmap progressPicture()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(236, 122, 28));
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(9, 23), 3, 3);
-    QPen arc(Qt::white, 3.4);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(-6, 8, 30, 30), 0, 90 * 16);
-    p.drawArc(QRectF(-16, -2, 50, 50), 0, 90 * 16);
-    return pixmap;
-}
-
 WizardTabBar::WizardTabBar(QWidget* parent)
     : QTabBar(parent)
 {

@@ -15,9 +15,6 @@ namespace newchannel {
 // The dialog's colour; the tabs and the status panel are filled with it too.
 inline const QColor kDialogBackground(242, 243, 245);
 
-// The progress panel's picture: a feed sign.
-QPixmap progressPicture();
-
 // Tabs drawn alike on the dialog's colour: the tab's icon (0 a typed address, 1 a list) and its
 // caption on one line; the current one joins the page below it.
 class WizardTabBar : public QTabBar

@@ -2,6 +2,7 @@
 
 #include "ChannelTree.h"
 #include "DateTimeText.h"
+#include "DialogKeys.h"
 #include "ImageList.h"
 
 #include <QCheckBox>
@@ -64,11 +65,6 @@ QPushButton* button(const char* name, const QString& text, QStyle::StandardPixma
     result->setFocusPolicy(Qt::NoFocus);
     result->setAutoDefault(false);
     return result;
-}
-
-bool isEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace

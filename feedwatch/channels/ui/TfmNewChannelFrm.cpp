@@ -1,5 +1,6 @@
 #include "TfmNewChannelFrm.h"
 
+#include "DialogKeys.h"
 #include "StatusBarProgress.h"
 
 #include "ChannelList.h"
@@ -39,11 +40,6 @@ constexpr int kStatusPanel0Width = 150;
 
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
-
-bool isEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // What a message may show of an address: never a password written into it.
 QString shownUrl(const QString& url)
@@ -188,7 +184,7 @@ void TfmNewChannelFrm::buildControls()
     pnProgress->setFrameShape(QFrame::StyledPanel);
     pnProgress->setAutoFillBackground(true);
     auto* picture = new QLabel;
-    picture->setPixmap(newchannel::progressPicture());
+    picture->setPixmap(images::feedMark(32));
     auto* progressText = new QLabel(QStringLiteral("Zbieranie wymaganych informacji ...      "));
     progressText->setObjectName(QStringLiteral("lbProgress"));
     QFont progressFont = progressText->font();

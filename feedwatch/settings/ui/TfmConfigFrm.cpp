@@ -1,6 +1,7 @@
 #include "TfmConfigFrm.h"
 
 #include "AppInfo.h"
+#include "DialogKeys.h"
 #include "IniFile.h"
 #include "IntervalSpinBox.h"
 #include "MessageBox.h"
@@ -68,11 +69,6 @@ QPushButton* button(const char* name, const QString& text)
     // Enter is handled by the window itself, wherever the focus is.
     result->setAutoDefault(false);
     return result;
-}
-
-bool isEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
