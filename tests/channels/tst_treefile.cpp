@@ -1,6 +1,7 @@
 #include "ChannelTree.h"
 #include "DateTimeText.h"
 #include "PasswordVault.h"
+#include "TestFolders.h"
 #include "TreeEscapes.h"
 #include "TreeFile.h"
 
@@ -17,18 +18,6 @@ namespace {
 
 const QString testData = QStringLiteral(FEEDWATCH_TEST_DATA "/channels/");
 const QString shippedData = QStringLiteral(FEEDWATCH_SHIPPED_DATA "/");
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QByteArray utf16Le(const QString& text)
 {
@@ -321,11 +310,11 @@ private slots:
         QCOMPARE(opened, QStringList({"tajne&<hasło>?|amp|", "p|amp|q"}));
         text.replace(password, QStringLiteral("<password>*</password>"));
 
-        const QByteArray expected = readBytes(testData + QStringLiteral("tree_full.xml"));
+        const QByteArray expected = TestFolders::readFile(testData + QStringLiteral("tree_full.xml"));
         const QByteArray actual = utf16Le(text);
         if (actual != expected) {
             const QString dump = QDir::temp().filePath(QStringLiteral("tree_full.actual.xml"));
-            writeBytes(dump, actual);
+            TestFolders::writeFile(dump, actual);
             qWarning("written bytes (passwords masked) are in %s", qPrintable(dump));
         }
         QCOMPARE(text.split(QStringLiteral("\r\n")), fromUtf16Le(expected).split(QStringLiteral("\r\n")));
@@ -374,8 +363,8 @@ private slots:
                                                            "</treenodes>\r\n"
                                                            "</tree>\r\n"));
         QCOMPARE(TreeFile(*m_vault, m_polish).serialize(ChannelTree()), expected);
-        QCOMPARE(readBytes(shippedData + QStringLiteral("tvChannels.xml")), expected);
-        QCOMPARE(readBytes(shippedData + QStringLiteral("tvChannels_e.xml")), expected);
+        QCOMPARE(TestFolders::readFile(shippedData + QStringLiteral("tvChannels.xml")), expected);
+        QCOMPARE(TestFolders::readFile(shippedData + QStringLiteral("tvChannels_e.xml")), expected);
 
         ChannelTree tree;
         tree.addGroup(tree.root(), QStringLiteral("stale"));
@@ -389,9 +378,9 @@ private slots:
         tree.addGroup(tree.root(), QStringLiteral("G"));
         const TreeFile treeFile(*m_vault, m_polish);
         const QString path = m_dir.filePath(QStringLiteral("saved.xml"));
-        QVERIFY(writeBytes(path, QByteArray(10000, 'x')));
+        QVERIFY(TestFolders::writeFile(path, QByteArray(10000, 'x')));
         QVERIFY(treeFile.save(path, tree));
-        QCOMPARE(readBytes(path), treeFile.serialize(tree));
+        QCOMPARE(TestFolders::readFile(path), treeFile.serialize(tree));
 
         const QString noFolder = m_dir.filePath(QStringLiteral("missing/saved.xml"));
         QVERIFY(!treeFile.save(noFolder, tree));
@@ -542,7 +531,7 @@ private slots:
         if (kind == u"folder")
             QVERIFY(QDir().mkpath(path));
         else if (kind == u"file")
-            QVERIFY(writeBytes(path, bytes));
+            QVERIFY(TestFolders::writeFile(path, bytes));
 
         ChannelTree tree;
         tree.root()->name = QStringLiteral("stale");
@@ -593,22 +582,22 @@ private slots:
         const QString asidePath = treePath + QStringLiteral(".broken");
         const QString emptyPath = dir.filePath(QStringLiteral("tvChannels_e.xml"));
         if (!tree.isEmpty())
-            QVERIFY(writeBytes(treePath, tree));
+            QVERIFY(TestFolders::writeFile(treePath, tree));
         if (!olderAside.isEmpty())
-            QVERIFY(writeBytes(asidePath, olderAside));
+            QVERIFY(TestFolders::writeFile(asidePath, olderAside));
         if (asideBlocked) {
             QVERIFY(QDir().mkpath(asidePath));
-            QVERIFY(writeBytes(asidePath + QStringLiteral("/inside"), "x"));
+            QVERIFY(TestFolders::writeFile(asidePath + QStringLiteral("/inside"), "x"));
         }
         if (emptyTreeShipped)
-            QVERIFY(writeBytes(emptyPath, "EMPTY"));
+            QVERIFY(TestFolders::writeFile(emptyPath, "EMPTY"));
 
         QCOMPARE(TreeRecovery::moveBrokenTreeAside(treePath, emptyPath), expectedResult);
         QCOMPARE(QFile::exists(treePath), !expectedTree.isEmpty());
-        QCOMPARE(readBytes(treePath), expectedTree);
+        QCOMPARE(TestFolders::readFile(treePath), expectedTree);
         if (!asideBlocked)
-            QCOMPARE(readBytes(asidePath), expectedAside);
-        QCOMPARE(readBytes(emptyPath), emptyTreeShipped ? QByteArray("EMPTY") : QByteArray());
+            QCOMPARE(TestFolders::readFile(asidePath), expectedAside);
+        QCOMPARE(TestFolders::readFile(emptyPath), emptyTreeShipped ? QByteArray("EMPTY") : QByteArray());
     }
 };
 

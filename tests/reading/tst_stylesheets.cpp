@@ -1,3 +1,5 @@
+#include "TestFolders.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -51,12 +53,6 @@ QString fixture(const QString& name)
     return QStringLiteral(FEEDWATCH_TEST_DATA "/reading/stylesheets/") + name;
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The template's text, read by its byte-order mark (UTF-8 without one); the mark is dropped.
 QString templateText(const QByteArray& bytes)
 {
@@ -90,7 +86,7 @@ StylesheetPtr compile(const QByteArray& sheetBytes)
 bool renderPage(const QString& templateName, const QString& storeName, const QString& guid, QString* html,
                 QString* error)
 {
-    const QByteArray templateBytes = readBytes(shipped(templateName));
+    const QByteArray templateBytes = TestFolders::readFile(shipped(templateName));
     if (templateBytes.isEmpty()) {
         *error = QStringLiteral("cannot read ") + templateName;
         return false;
@@ -171,7 +167,7 @@ void TestStylesheets::templatesAreStyleSheetsWithThePlaceholder_data()
 void TestStylesheets::templatesAreStyleSheetsWithThePlaceholder()
 {
     QFETCH(QString, templateName);
-    const QByteArray bytes = readBytes(shipped(templateName));
+    const QByteArray bytes = TestFolders::readFile(shipped(templateName));
     QVERIFY2(!bytes.isEmpty(), qPrintable(templateName));
     const QString text = templateText(bytes);
 
@@ -440,4 +436,5 @@ void TestStylesheets::showsNoItemForAnUnknownGuid()
 }
 
 QTEST_GUILESS_MAIN(TestStylesheets)
+#include "TestFolders.h"
 #include "tst_stylesheets.moc"

@@ -1,4 +1,5 @@
 #include "FeedRecognition.h"
+#include "TestFolders.h"
 #include "XmlDocument.h"
 
 #include <QFile>
@@ -21,12 +22,6 @@ QStringList walkedTitles(xmlNode* firstItem)
             titles.append(xml::textContent(xml::childElementByAnyName(node, "title")));
     }
     return titles;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -143,7 +138,7 @@ void TestFeedRecognition::rewritesIso88592AsWindows1250()
     QCOMPARE(doc.encoding(), QStringLiteral("windows-1250"));
     QCOMPARE(xml::textContent(xml::childElement(firstItem, "title")), QStringLiteral("Zażółć gęślą jaźń"));
 
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = TestFolders::readFile(path);
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1250\"?>"));
     // ą, ś and ź have other codes in windows-1250 than in ISO-8859-2: the text was recoded.
     QVERIFY(bytes.contains("<title>Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1</title>"));
@@ -172,13 +167,13 @@ void TestFeedRecognition::leavesOtherEncodingsUntouched()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("windows-1250.xml"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("windows-1250.xml")), path));
-    const QByteArray before = readBytes(path);
+    const QByteArray before = TestFolders::readFile(path);
 
     XmlDocument doc = XmlDocument::fromFile(path);
     xmlNode* firstItem = nullptr;
     QString version;
     QVERIFY(RecognizeFeed(doc, path, firstItem, version));
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(TestFolders::readFile(path), before);
     QCOMPARE(doc.encoding(), QStringLiteral("windows-1250"));
 }
 

@@ -1,5 +1,6 @@
 #include "FeedRecognition.h"
 #include "ItemStore.h"
+#include "TestFolders.h"
 #include "XmlDocument.h"
 
 #include <QDir>
@@ -17,18 +18,6 @@ const QByteArray kStylesheet = "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xs
 QString fixture(const QString& name)
 {
     return QStringLiteral(FEEDWATCH_TEST_DATA "/sync/") + name;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // An RSS 2.0 feed; titles are XML text as a server would send it.
@@ -100,7 +89,7 @@ public:
     MergeResult sync(const QByteArray& download, bool alerts = false, const std::function<void()>& perItem = {})
     {
         const ReadMarks marks = readOldMarks(storePath);
-        if (!writeBytes(tempPath, prepareDownloadedText(download)))
+        if (!TestFolders::writeFile(tempPath, prepareDownloadedText(download)))
             return {};
         MergeResult result = mergeDownload(tempPath, marks, alerts, perItem);
         if (result.ok && !replaceStore(tempPath, storePath))
@@ -220,8 +209,8 @@ void TestItemStore::firstSyncAnnouncesFirstThreeTitles()
 
     Channel channel;
     int nodesVisited = 0;
-    const MergeResult result =
-        channel.sync(readBytes(fixture(QStringLiteral("rss20_12_items.xml"))), alerts, [&] { ++nodesVisited; });
+    const MergeResult result = channel.sync(TestFolders::readFile(fixture(QStringLiteral("rss20_12_items.xml"))),
+                                            alerts, [&] { ++nodesVisited; });
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.newItems, 12);
     QCOMPARE(result.newTitles, announced);
@@ -238,7 +227,7 @@ void TestItemStore::firstSyncAnnouncesFirstThreeTitles()
 void TestItemStore::secondSyncKeepsMarksAndRenewsGuids()
 {
     Channel channel;
-    const QByteArray feed = readBytes(fixture(QStringLiteral("rss20_12_items.xml")));
+    const QByteArray feed = TestFolders::readFile(fixture(QStringLiteral("rss20_12_items.xml")));
     QVERIFY(channel.sync(feed, true).ok);
     const QStringList firstGuids = column(channel.items(), &StoredItem::guid);
     QVERIFY(channel.markRead({2, 7}));
@@ -331,11 +320,11 @@ void TestItemStore::mergeCarriesMarksByTitle()
 void TestItemStore::storeKeepsTheFeedAndNormalisesItems()
 {
     Channel channel;
-    const MergeResult result = channel.sync(readBytes(fixture(QStringLiteral("store_shapes.xml"))));
+    const MergeResult result = channel.sync(TestFolders::readFile(fixture(QStringLiteral("store_shapes.xml"))));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.newItems, 3);
 
-    const QByteArray bytes = readBytes(channel.storePath);
+    const QByteArray bytes = TestFolders::readFile(channel.storePath);
     QVERIFY2(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kStylesheet + "\n<rss"),
              bytes.left(160).constData());
     QCOMPARE(bytes.count(kStylesheet), 1);
@@ -392,9 +381,9 @@ void TestItemStore::storeIsWrittenInTheDeclaredEncoding()
     QFETCH(QStringList, titles);
 
     Channel channel;
-    const MergeResult result = channel.sync(readBytes(fixture(file)));
+    const MergeResult result = channel.sync(TestFolders::readFile(fixture(file)));
     QVERIFY2(result.ok, qPrintable(result.error));
-    const QByteArray bytes = readBytes(channel.storePath);
+    const QByteArray bytes = TestFolders::readFile(channel.storePath);
     QVERIFY2(bytes.startsWith(start), bytes.left(120).toHex().constData());
     QVERIFY(bytes.contains(encodedTitle));
     QCOMPARE(column(channel.items(), &StoredItem::title), titles);
@@ -428,7 +417,7 @@ void TestItemStore::readOldMarks()
     }
 
     // The synchronisation goes on: with no marks every item is new.
-    const MergeResult result = channel.sync(readBytes(fixture(QStringLiteral("rss20.xml"))));
+    const MergeResult result = channel.sync(TestFolders::readFile(fixture(QStringLiteral("rss20.xml"))));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.newItems, empty ? 3 : 0);
 }
@@ -446,15 +435,15 @@ void TestItemStore::badFeedLeavesTheOldStore()
     QFETCH(QString, download);
 
     Channel channel;
-    QVERIFY(channel.sync(readBytes(fixture(QStringLiteral("rss20.xml")))).ok);
+    QVERIFY(channel.sync(TestFolders::readFile(fixture(QStringLiteral("rss20.xml")))).ok);
     QVERIFY(channel.markRead({1}));
-    const QByteArray oldStore = readBytes(channel.storePath);
+    const QByteArray oldStore = TestFolders::readFile(channel.storePath);
 
-    const MergeResult result = channel.sync(readBytes(fixture(download)), true);
+    const MergeResult result = channel.sync(TestFolders::readFile(fixture(download)), true);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(result.newItems, 0);
-    QCOMPARE(readBytes(channel.storePath), oldStore);
+    QCOMPARE(TestFolders::readFile(channel.storePath), oldStore);
     QVERIFY(QFile::exists(channel.tempPath));
 
     const MergeResult missing = mergeDownload(channel.tempPath + QStringLiteral(".missing"), {}, false);
@@ -480,19 +469,19 @@ void TestItemStore::replaceStore()
 
     Channel channel;
     if (oldStore)
-        QVERIFY(writeBytes(channel.storePath, "old"));
+        QVERIFY(TestFolders::writeFile(channel.storePath, "old"));
     if (storeIsFolder) {
         QVERIFY(QDir().mkpath(channel.storePath));
-        QVERIFY(writeBytes(channel.storePath + QStringLiteral("/keep"), "kept"));
+        QVERIFY(TestFolders::writeFile(channel.storePath + QStringLiteral("/keep"), "kept"));
     }
-    QVERIFY(writeBytes(channel.tempPath, "new"));
+    QVERIFY(TestFolders::writeFile(channel.tempPath, "new"));
 
     QCOMPARE(::replaceStore(channel.tempPath, channel.storePath), replaced);
     QVERIFY(!QFile::exists(channel.tempPath));
     if (replaced)
-        QCOMPARE(readBytes(channel.storePath), QByteArray("new"));
+        QCOMPARE(TestFolders::readFile(channel.storePath), QByteArray("new"));
     else
-        QCOMPARE(readBytes(channel.storePath + QStringLiteral("/keep")), QByteArray("kept"));
+        QCOMPARE(TestFolders::readFile(channel.storePath + QStringLiteral("/keep")), QByteArray("kept"));
 }
 
 QTEST_GUILESS_MAIN(TestItemStore)
