@@ -1,6 +1,8 @@
 #include "TfmMainFrm.h"
 
 #include "AppInfo.h"
+#include "ArchivePresenter.h"
+#include "ArchiveTab.h"
 #include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
@@ -30,6 +32,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -59,6 +62,12 @@ namespace {
 QString treeFileName()
 {
     return QStringLiteral("tvChannels.xml");
+}
+
+QString archiveMissingText()
+{
+    return QStringLiteral("Nie można nawiązać połączenia z bazą danych archiwum. Jest to spowodowane brakiem pliku bazy "
+                          "lub brakiem sterowników w systemie. Program kończy działanie.");
 }
 
 QString treeBrokenText()
@@ -109,9 +118,11 @@ bool TfmMainFrm::create(const StartupOptions& options)
         return false;
     if (!loadChannelTree())
         return false;
+    createSync();
+    if (!openArchive())
+        return false;
 
     setWindowTitle(appinfo::title());
-    createSync();
     readSettings();
     createDialogs();
     createTray();
@@ -119,7 +130,39 @@ bool TfmMainFrm::create(const StartupOptions& options)
 
     tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
     placement::restore(*this, *m_leftSplitter, *m_rightSplitter);
+    m_archive->FillArchiveChannels();
     return true;
+}
+
+bool TfmMainFrm::openArchive()
+{
+    ArchivePresenter::Host host;
+    host.setStatusText = [this](const QString& text) { setStatusText(0, text); };
+    host.gauge = pbDownloadProgress;
+    host.repaint = [this] { repaint(); };
+    host.channelLinkAndImage = [this](const QString& chGuid) -> std::pair<QString, QString> {
+        for (const auto& record : m_tree.records()) {
+            if (record->GUID == chGuid)
+                return {record->link, record->image};
+        }
+        return {};
+    };
+    host.reportError = [](const QString& message) {
+        if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
+            app->handleError(message);
+    };
+    host.dialogParent = this;
+    m_archive = new ArchivePresenter(m_archiveTab, *m_headers, cbAllArchiveFilter, acAddToArchive, acArchiveDelete,
+                                     std::move(host), this);
+    m_content->addBarButton(m_archive->addButton());
+    m_content->addBarButton(m_archive->deleteButton());
+    connect(m_archive, &ArchivePresenter::listed, this, [this] { m_lastShownRow = nullptr; });
+    connect(pcLeftPanel, &QTabWidget::currentChanged, this, &TfmMainFrm::pcLeftPanelChange);
+
+    if (m_archive->open(m_folders.data()))
+        return true;
+    MessageBox::error(this, appinfo::captionError(), archiveMissingText());
+    return false;
 }
 
 bool TfmMainFrm::chooseFolders(const StartupOptions& options)
@@ -557,6 +600,7 @@ void TfmMainFrm::updateActions()
     acOpenLink->setEnabled(selectedRows == 1);
     acCopyLink->setEnabled(selectedRows == 1);
     m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
+    m_archive->updateActions();
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -568,6 +612,7 @@ void TfmMainFrm::navigateBlank()
 
 void TfmMainFrm::FillHeaderList(ChannelNode* channel, bool fromMemory)
 {
+    m_archive->closeView(); // showing a channel always leaves archive mode
     m_lastShownRow = nullptr;
     const TtvChannel& record = *channel->record();
     if (!ChannelSynchronizer::isValidGuid(record.GUID)) {
@@ -645,6 +690,7 @@ void TfmMainFrm::refreshChannelOnView(ChannelNode* node)
 void TfmMainFrm::lvHeadersChange()
 {
     btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
+    m_archive->updateActions();
     const HeaderItem* row = m_headers->firstSelected();
     if (row && row != m_lastShownRow)
         renderRow(row);
@@ -655,6 +701,13 @@ void TfmMainFrm::renderRow(const HeaderItem* row)
 {
     m_lastShownRow = row;
     const HeaderRow& data = row->row();
+    if (m_archive->isArchiveMode()) {
+        if (const std::optional<QUrl> page = m_archive->renderRow(data))
+            m_content->NavigateContent(*page);
+        else
+            recoverFromRenderFailure();
+        return;
+    }
     const StyleSheetResult written =
         writeWorkingStyleSheet(m_folders.dataFile(styleSheetTemplateName(data.version)), data.guid,
                                m_folders.dataFile(QStringLiteral("rss_xslt.xsl")));
@@ -682,7 +735,9 @@ void TfmMainFrm::recoverFromRenderFailure()
 void TfmMainFrm::btFilterClick()
 {
     m_headers->btFilterClick();
-    if (ChannelNode* node = selectedNode(); node && node->isChannel())
+    if (m_archive->isArchiveMode())
+        m_archive->relist();
+    else if (ChannelNode* node = selectedNode(); node && node->isChannel())
         FillHeaderList(node, true);
     btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
 }
@@ -729,34 +784,41 @@ void TfmMainFrm::acSelectAllExecute()
 
 void TfmMainFrm::acFindExecute()
 {
-    // A confirmed search selects the rows of the list whose chosen field holds the text.
+    // A confirmed search selects the rows whose chosen field holds the text; in the archive it
+    // lists the whole archive's records that do.
     if (m_find->exec() != QDialog::Accepted || m_find->text().isEmpty())
         return;
-    const QString wanted = m_find->text();
-    lvHeaders->clearSelection();
-    QTreeWidgetItem* first = nullptr;
-    for (HeaderItem* row : m_headers->rows()) {
-        QString field;
-        switch (m_find->field()) {
-        case TfmFindFrm::Field::Title:
-            field = row->row().title;
-            break;
-        case TfmFindFrm::Field::Author:
-            field = row->row().author;
-            break;
-        case TfmFindFrm::Field::Description:
-            if (xmlNode* item = m_headers->GetItemNode(row))
-                field = xml::textContent(xml::childElement(item, "description"));
-            break;
-        }
-        if (field.contains(wanted, Qt::CaseInsensitive)) {
-            row->setSelected(true);
-            if (!first)
-                first = row;
-        }
+    if (!m_find->searchArchive()) {
+        m_headers->selectMatching(m_find->field(), m_find->text());
+        return;
     }
-    if (first)
-        lvHeaders->scrollToItem(first);
+    const QSignalBlocker quiet(pcLeftPanel);
+    pcLeftPanel->setCurrentWidget(m_archiveTab);
+    lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
+    static const archivequery::Field fields[] = {archivequery::Field::Description, archivequery::Field::Author,
+                                                 archivequery::Field::Title};
+    m_archive->search(fields[static_cast<int>(m_find->field())], m_find->text());
+    if (QTreeWidgetItem* first = lvHeaders->topLevelItem(0))
+        lvHeaders->setCurrentItem(first, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvHeadersChange();
+}
+
+void TfmMainFrm::pcLeftPanelChange()
+{
+    lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
+    if (pcLeftPanel->currentWidget() == m_archiveTab) {
+        m_archive->showArchiveTab();
+    } else {
+        if (!selectedNode()) {
+            if (ChannelNode* first = treeops::firstChannel(m_tree))
+                selectNode(first);
+        }
+        if (ChannelNode* node = selectedNode(); node && node->isChannel())
+            FillHeaderList(node, false);
+    }
+    if (QTreeWidgetItem* current = lvHeaders->currentItem(); current && current->isSelected())
+        lvHeaders->scrollToItem(current);
+    lvHeaders->setFocus();
 }
 
 void TfmMainFrm::acOpenInNewWindowExecute()

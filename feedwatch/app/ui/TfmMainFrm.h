@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class ArchivePresenter;
+class ArchiveTab;
 class BannerPanel;
 class ChannelSynchronizer;
 class ChannelTreeModel;
@@ -23,6 +25,7 @@ class HeaderItem;
 class HeadersPresenter;
 class OwnerDrawnTabWidget;
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -67,6 +70,7 @@ public:
     Downloader& httpClient() const { return *idHTTPClient; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
     HeadersPresenter& headers() const { return *m_headers; }
+    ArchivePresenter& archive() const { return *m_archive; }
     ContentView& content() const { return *m_content; }
     TfmFindFrm& findDialog() const { return *m_find; }
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
@@ -109,6 +113,7 @@ public:
     // Reading.
     void tvChannelsChange();
     void lvHeadersChange();
+    void pcLeftPanelChange();
     void FillHeaderList(ChannelNode* channel, bool fromMemory);
     int SyncAndShowChannel(TtvChannel& record, const QString& name);
 
@@ -131,6 +136,7 @@ private:
     bool chooseFolders(const StartupOptions& options);
     bool lockBaseFolder();
     bool loadChannelTree();
+    bool openArchive();
     void readSettings();
     void writeCloseKeys();
     ProxySettings currentProxy() const;
@@ -189,6 +195,9 @@ private:
 
     ChannelTreeModel* m_treeModel = nullptr;
     HeadersPresenter* m_headers = nullptr;
+    ArchivePresenter* m_archive = nullptr;
+    ArchiveTab* m_archiveTab = nullptr;
+    QCheckBox* cbAllArchiveFilter = nullptr;
     TfmFindFrm* m_find = nullptr;
     TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
     TfmConfigFrm* fmConfig = nullptr;

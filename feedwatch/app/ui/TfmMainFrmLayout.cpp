@@ -1,6 +1,7 @@
 // The main window's frame: widgets, actions and menus. Behaviour lives in TfmMainFrm.cpp.
 #include "TfmMainFrm.h"
 
+#include "ArchiveTab.h"
 #include "BannerPanel.h"
 #include "ChannelTreeModel.h"
 #include "ChannelTreeView.h"
@@ -10,6 +11,7 @@
 #include "OwnerDrawnTabWidget.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -111,8 +113,7 @@ void TfmMainFrm::createActions()
     acExit = makeAction(this, "acExit", QStringLiteral("&Koniec pracy"));
 
     // Commands of parts that are not built yet stay visible and unavailable.
-    for (QAction* later :
-         {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAddToArchive, acArchiveDelete, acAbout})
+    for (QAction* later : {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAbout})
         later->setEnabled(false);
 
     for (QAction* action : findChildren<QAction*>())
@@ -157,9 +158,8 @@ void TfmMainFrm::createWidgets()
     pcLeftPanel->setObjectName(QStringLiteral("pcLeftPanel"));
     pcLeftPanel->setDocumentMode(true);
     pcLeftPanel->addTab(createChannelsPage(), QStringLiteral("Kanały informacyjne"));
-    auto* archivePage = new QWidget;
-    archivePage->setObjectName(QStringLiteral("tsArchive"));
-    pcLeftPanel->addTab(archivePage, QStringLiteral("Archiwum"));
+    m_archiveTab = new ArchiveTab;
+    pcLeftPanel->addTab(m_archiveTab, QStringLiteral("Archiwum"));
     lbName = new QLabel(this);
     lbName->setObjectName(QStringLiteral("lbName"));
     lbName->hide();
@@ -284,12 +284,16 @@ QWidget* TfmMainFrm::createHeadersPane()
     btFilter->setObjectName(QStringLiteral("btFilter"));
     btFilter->setEnabled(false);
     caption->setBuddy(edKeyWord);
+    cbAllArchiveFilter = new QCheckBox(QStringLiteral("Całe archiwum"));
+    cbAllArchiveFilter->setObjectName(QStringLiteral("cbAllArchiveFilter"));
+    cbAllArchiveFilter->hide();
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 3, 4, 3);
     bar->addWidget(caption);
     bar->addWidget(edKeyWord, 1);
     bar->addWidget(btFilter);
+    bar->addWidget(cbAllArchiveFilter);
 
     lvHeaders = new QTreeWidget;
     lvHeaders->setObjectName(QStringLiteral("lvHeaders"));

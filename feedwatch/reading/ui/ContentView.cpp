@@ -61,6 +61,7 @@ ContentView::ContentView(const QString& dataFolder, QWidget* parent)
     barLayout->addWidget(spForward);
     barLayout->addWidget(spNewWindow);
     barLayout->addStretch(1);
+    m_bar = barLayout;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +112,11 @@ void ContentView::NavigateContent(const QUrl& url)
         target.setQuery(QStringLiteral("n=%1").arg(++m_navigations));
     }
     wbContent->load(target);
+}
+
+void ContentView::addBarButton(QWidget* button)
+{
+    m_bar->addWidget(button);
 }
 
 void ContentView::reload()

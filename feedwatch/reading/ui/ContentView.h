@@ -7,6 +7,7 @@
 #include <optional>
 
 class ContentPage;
+class QHBoxLayout;
 class LocalFileGuard;
 class QToolButton;
 class QWebEngineProfile;
@@ -33,6 +34,8 @@ public:
     QToolButton* backButton() const { return spBack; }
     QToolButton* forwardButton() const { return spForward; }
     QToolButton* newWindowButton() const { return spNewWindow; }
+    // Puts a button of another part (the archive's) at the end of the bar.
+    void addBarButton(QWidget* button);
 
     // The URL of the last page the browser completed; empty at start.
     const QUrl& lastCompletedUrl() const { return m_lastCompleted; }
@@ -58,6 +61,7 @@ private:
     QToolButton* spBack = nullptr;
     QToolButton* spForward = nullptr;
     QToolButton* spNewWindow = nullptr;
+    QHBoxLayout* m_bar = nullptr;
     QUrl m_lastCompleted;
     bool m_dropHistory = false;
     quint64 m_navigations = 0;

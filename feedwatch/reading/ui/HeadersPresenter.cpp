@@ -4,6 +4,7 @@
 #include "ImageList.h"
 #include "ItemMarks.h"
 #include "ItemNodes.h"
+#include "XmlDocument.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -38,6 +39,11 @@ HeadersPresenter::HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord,
     applySortImages();
 }
 
+QString HeadersPresenter::keyword() const
+{
+    return m_keyword->text();
+}
+
 QList<HeaderItem*> HeadersPresenter::rows() const
 {
     QList<HeaderItem*> result;
@@ -63,7 +69,21 @@ int HeadersPresenter::selectedCount() const
 
 xmlNode* HeadersPresenter::GetItemNode(const HeaderItem* row) const
 {
-    return row && m_doc.isOpen() ? ::GetItemNode(m_doc, row->row().id) : nullptr;
+    if (!row)
+        return nullptr;
+    if (isArchiveMode())
+        return m_archive->itemNode(row->row());
+    return m_doc.isOpen() ? ::GetItemNode(m_doc, row->row().id) : nullptr;
+}
+
+void HeadersPresenter::showRows(const QList<HeaderRow>& rows)
+{
+    m_list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const HeaderRow& row : rows)
+        items.append(new HeaderItem(row));
+    m_list->addTopLevelItems(items);
 }
 
 bool HeadersPresenter::saveDocument()
@@ -105,6 +125,34 @@ HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath
     m_list->addTopLevelItems(items);
     sortRows();
     return result.ok ? Fill::Listed : Fill::BadFormat;
+}
+
+void HeadersPresenter::selectMatching(TfmFindFrm::Field field, const QString& text)
+{
+    m_list->clearSelection();
+    QTreeWidgetItem* first = nullptr;
+    for (HeaderItem* row : rows()) {
+        QString value;
+        switch (field) {
+        case TfmFindFrm::Field::Title:
+            value = row->row().title;
+            break;
+        case TfmFindFrm::Field::Author:
+            value = row->row().author;
+            break;
+        case TfmFindFrm::Field::Description:
+            if (xmlNode* item = GetItemNode(row))
+                value = xml::textContent(xml::childElement(item, "description"));
+            break;
+        }
+        if (value.contains(text, Qt::CaseInsensitive)) {
+            row->setSelected(true);
+            if (!first)
+                first = row;
+        }
+    }
+    if (first)
+        m_list->scrollToItem(first);
 }
 
 void HeadersPresenter::setSort(int column, bool descending)
@@ -169,6 +217,9 @@ int HeadersPresenter::markSelected(bool read, const std::function<void(int done,
             continue;
         row->setUnread(!read);
         ++changed;
+        // An archive row's mark lives in the database; the template it was shown in is reused.
+        if (isArchiveMode())
+            m_archive->storeUnread(row->row(), !read);
     }
     return changed;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ArchiveBranch.h"
 #include "ChannelDocument.h"
 #include "HeaderRows.h"
+#include "TfmFindFrm.h"
 
 #include <QCollator>
 #include <QObject>
@@ -40,8 +42,15 @@ public:
     Fill FillHeaderList(const QString& storePath, const QString& tempPath, const QString& chGuid,
                         const QString& channelName, bool fromMemory, bool keepTemp = false);
 
+    // Archive rows: listed in the order given, not sorted; their item nodes and marks go through
+    // the archive while it is in archive mode.
+    void showRows(const QList<HeaderRow>& rows);
+    void setArchiveBranch(ArchiveBranch* archive) { m_archive = archive; }
+    bool isArchiveMode() const { return m_archive && m_archive->isArchiveMode(); }
+
     ChannelDocument& document() { return m_doc; }
     QTreeWidget* list() const { return m_list; }
+    QString keyword() const;
     QList<HeaderItem*> rows() const;
     HeaderItem* firstSelected() const; // in list order
     int selectedCount() const;
@@ -66,6 +75,10 @@ public:
 
     void clear();
 
+    // Selects the rows whose field (TfmFindFrm's choice) holds the text, without regard to case,
+    // and scrolls to the first.
+    void selectMatching(TfmFindFrm::Field field, const QString& text);
+
 private:
     void applySortImages();
 
@@ -73,6 +86,7 @@ private:
     QLineEdit* m_keyword;
     QPushButton* m_filterButton;
     ChannelDocument m_doc;
+    ArchiveBranch* m_archive = nullptr;
     QCollator m_collator;
     int m_sortColumn = 0;
     bool m_descending = false;

@@ -1,0 +1,21 @@
+-- The archive of kept items, one record per archived item. The build makes the empty database
+-- archive.db from this text; the program opens it and never creates it.
+PRAGMA journal_mode = WAL;
+CREATE TABLE archive (
+    nID INTEGER PRIMARY KEY,
+    sTitle TEXT NOT NULL DEFAULT '',
+    sDescription TEXT NOT NULL DEFAULT '',
+    sAuthor TEXT NOT NULL DEFAULT '',
+    sDate TEXT NOT NULL DEFAULT '',
+    sLink TEXT NOT NULL DEFAULT '',
+    sGUID TEXT NOT NULL DEFAULT '',
+    sChGUID TEXT NOT NULL DEFAULT '',
+    sChannelName TEXT NOT NULL DEFAULT '',
+    sChannelLink TEXT NOT NULL DEFAULT '',
+    sChannelImage TEXT NOT NULL DEFAULT '',
+    -- An archived item starts read: it was chosen from a list the user was reading.
+    bUnread INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ixArchiveGUID ON archive (sGUID);
+CREATE INDEX ixArchiveChannel ON archive (sChGUID);
+CREATE INDEX ixArchiveChannelNames ON archive (sChannelName, sChGUID);

@@ -1,0 +1,271 @@
+﻿<?xml version="1.0"?>
+<!--
+  Page of an archived item: the archive page document (arch_item.xml) holds one RSS 1.0 item
+  filled from an archive record, with the channel's name, link and image in the children
+  sChannelName, sChannelLink and sChannelImage, so the page is complete after the channel has
+  left the tree.
+
+  Before every page the program replaces each {{GUID}} with the GUID of the record to show; the
+  placeholder stays inside XPath string literals. The working copy is written as UTF-16: the
+  declaration above names no encoding. Pages run no script. Elements are matched by local name.
+-->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+
+  <xsl:output method="html" encoding="UTF-8" doctype-system="about:legacy-compat" indent="no"/>
+
+  <xsl:variable name="item" select="(//*[local-name() = 'item'][@GUID = '{{GUID}}'])[1]"/>
+  <xsl:variable name="channelTitle" select="normalize-space($item/*[local-name() = 'sChannelName'][1])"/>
+  <xsl:variable name="channelLink" select="normalize-space($item/*[local-name() = 'sChannelLink'][1])"/>
+  <!-- Only a picture on the web: a channel without one has a placeholder name, not an address. -->
+  <xsl:variable name="channelImage" select="normalize-space($item/*[local-name() = 'sChannelImage'][starts-with(normalize-space(), 'http://') or starts-with(normalize-space(), 'https://')][1])"/>
+  <xsl:variable name="title" select="normalize-space($item/*[local-name() = 'title'][1])"/>
+  <!-- A link element with text: an Atom link beside it is empty and carries href instead. -->
+  <xsl:variable name="link" select="normalize-space($item/*[local-name() = 'link'][normalize-space()][1])"/>
+  <xsl:variable name="description" select="$item/*[local-name() = 'description'][normalize-space()][1]"/>
+  <!-- A pubDate that the store could not turn into a date may hold no digit at all. -->
+  <xsl:variable name="pubDate" select="normalize-space($item/*[local-name() = 'pubDate'][translate(., '0123456789', '') != .][1])"/>
+  <xsl:variable name="dcDate" select="normalize-space($item/*[local-name() = 'date'][normalize-space()][last()])"/>
+  <xsl:variable name="creators" select="$item/*[local-name() = 'creator'][normalize-space()]"/>
+
+  <xsl:template match="/">
+    <html lang="pl">
+      <head>
+        <title>
+          <xsl:choose>
+            <xsl:when test="$title != ''"><xsl:value-of select="$title"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$channelTitle"/></xsl:otherwise>
+          </xsl:choose>
+        </title>
+        <style>
+          html { background: #eef0f3; color-scheme: light; }
+          body {
+            margin: 0; padding: 1.75em 1.25em 3em;
+            font-family: system-ui, -apple-system, "Segoe UI", Roboto, Ubuntu, Cantarell, "Noto Sans",
+              "DejaVu Sans", "Liberation Sans", Arial, sans-serif;
+            font-size: 16px; line-height: 1.55; color: #1f2328;
+            -webkit-text-size-adjust: 100%;
+          }
+          a { color: #0b57d0; }
+          a:visited { color: #5b3aa8; }
+          a:hover { color: #0842a0; }
+          .item {
+            max-width: 42em; margin: 0 auto; padding: 1.6em 2em 1.9em;
+            background: #fff; border: 1px solid #dde1e6; border-radius: 10px;
+            box-shadow: 0 1px 3px rgba(31, 35, 40, 0.06);
+          }
+          .channel {
+            margin: 0 0 0.5em; font-size: 0.78em; font-weight: 600;
+            letter-spacing: 0.06em; text-transform: uppercase; color: #6a737d;
+          }
+          .channel a, .channel a:visited { color: inherit; text-decoration: none; }
+          .channel a:hover { color: #0b57d0; }
+          .channel { display: flex; align-items: center; gap: 0.6em; }
+          .channel img { max-height: 2.2em; max-width: 8em; border-radius: 4px; }
+          .badge {
+            margin-left: auto; padding: 0.15em 0.6em; border-radius: 999px;
+            background: #eef3fc; color: #0b57d0; letter-spacing: 0.04em;
+          }
+          header { padding-bottom: 1.1em; border-bottom: 1px solid #eceef1; }
+          header:last-child { padding-bottom: 0; border-bottom: 0; }
+          h1 {
+            margin: 0 0 0.45em; font-size: 1.65em; line-height: 1.25; font-weight: 700;
+            color: #15181c; overflow-wrap: break-word;
+          }
+          h1:last-child { margin-bottom: 0; }
+          h1 a, h1 a:visited { color: inherit; text-decoration: none; }
+          h1 a:hover { color: #0b57d0; text-decoration: underline; text-decoration-thickness: 1px; }
+          h1 .untitled { color: #8a929b; font-style: italic; font-weight: 400; }
+          .meta { margin: 0; font-size: 0.9em; color: #59636e; }
+          .meta span { white-space: nowrap; }
+          .meta span + span::before { content: "\00B7"; margin: 0 0.65em; color: #b3bac1; }
+          .meta .label { color: #8a929b; }
+          .content { margin-top: 1.3em; overflow-wrap: break-word; }
+          .content::after { content: ""; display: block; clear: both; }
+          .content > :first-child { margin-top: 0; }
+          .content img, .content video { max-width: 100%; height: auto; }
+          .content iframe, .content embed, .content object, .content table { max-width: 100%; }
+          .content pre { overflow-x: auto; padding: 0.75em 1em; background: #f6f8fa; border-radius: 6px; font-size: 0.9em; }
+          .content blockquote { margin: 1em 0; padding: 0.1em 1em; border-left: 3px solid #d0d7de; color: #4b535c; }
+          .more { margin: 1.8em 0 0; }
+          .more a, .more a:visited {
+            display: inline-block; padding: 0.55em 1.1em; border-radius: 6px;
+            background: #0b57d0; color: #fff; font-weight: 600; text-decoration: none;
+          }
+          .more a:hover { background: #0842a0; }
+          .more a::after { content: "\00A0\2192"; }
+          .absent { margin: 1.2em 0 0; color: #59636e; }
+          @media (max-width: 34em) {
+            html { background: #fff; }
+            body { padding: 1em 1em 2em; }
+            .item { padding: 0; border: 0; border-radius: 0; box-shadow: none; }
+            h1 { font-size: 1.4em; }
+          }
+          @media print {
+            html, body { background: #fff; }
+            body { padding: 0; }
+            .item { max-width: none; padding: 0; border: 0; box-shadow: none; }
+            .more a { padding: 0; background: none; color: #0b57d0; }
+            .more a::after { content: " (" attr(href) ")"; font-weight: 400; }
+          }
+        </style>
+      </head>
+      <!-- The page address names the item as a fragment; the body carries that id, so the view
+           stays at the top of the page. -->
+      <body>
+        <xsl:if test="$item">
+          <xsl:attribute name="id"><xsl:value-of select="$item/@GUID"/></xsl:attribute>
+        </xsl:if>
+        <xsl:choose>
+          <xsl:when test="$item">
+            <xsl:call-template name="item"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <main class="item">
+              <xsl:call-template name="channel"/>
+              <p class="absent">Tej wiadomości nie ma już w archiwum.</p>
+            </main>
+          </xsl:otherwise>
+        </xsl:choose>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template name="item">
+    <main class="item">
+      <header>
+        <xsl:call-template name="channel"/>
+        <h1>
+          <xsl:choose>
+            <xsl:when test="$link != ''">
+              <a href="{$link}"><xsl:call-template name="title"/></a>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="title"/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </h1>
+        <xsl:call-template name="meta"/>
+      </header>
+      <xsl:if test="$description">
+        <!-- Feeds send their HTML as text (escaped or in CDATA); it is written out as markup. -->
+        <div class="content">
+          <xsl:value-of select="$description" disable-output-escaping="yes"/>
+        </div>
+      </xsl:if>
+      <xsl:if test="$link != ''">
+        <p class="more">
+          <a href="{$link}">
+            <xsl:text>Czytaj całość w serwisie</xsl:text>
+            <xsl:call-template name="host">
+              <xsl:with-param name="url" select="$link"/>
+            </xsl:call-template>
+          </a>
+        </p>
+      </xsl:if>
+    </main>
+  </xsl:template>
+
+  <xsl:template name="title">
+    <xsl:choose>
+      <xsl:when test="$title != ''"><xsl:value-of select="$title"/></xsl:when>
+      <xsl:otherwise><span class="untitled">(bez tytułu)</span></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="channel">
+    <p class="channel">
+      <xsl:if test="$channelImage != ''">
+        <img src="{$channelImage}" alt=""/>
+      </xsl:if>
+      <xsl:choose>
+        <xsl:when test="$channelLink != '' and $channelTitle != ''">
+          <a href="{$channelLink}"><xsl:value-of select="$channelTitle"/></a>
+        </xsl:when>
+        <xsl:when test="$channelLink != ''">
+          <a href="{$channelLink}"><xsl:value-of select="$channelLink"/></a>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="$channelTitle"/>
+        </xsl:otherwise>
+      </xsl:choose>
+      <span class="badge">Archiwum</span>
+    </p>
+  </xsl:template>
+
+  <xsl:template name="meta">
+    <xsl:variable name="date">
+      <xsl:choose>
+        <xsl:when test="$pubDate != ''"><xsl:value-of select="$pubDate"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$dcDate"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="$date != '' or $creators">
+      <p class="meta">
+        <xsl:if test="$date != ''">
+          <span>
+            <span class="label">Data: </span>
+            <time datetime="{$date}">
+              <xsl:call-template name="date">
+                <xsl:with-param name="text" select="$date"/>
+              </xsl:call-template>
+            </time>
+          </span>
+        </xsl:if>
+        <xsl:if test="$creators">
+          <span>
+            <span class="label">Autor: </span>
+            <xsl:for-each select="$creators">
+              <xsl:if test="position() > 1">, </xsl:if>
+              <xsl:value-of select="normalize-space()"/>
+            </xsl:for-each>
+          </span>
+        </xsl:if>
+      </p>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- YYYY-MM-DD (with anything after it, as in 2003-06-10T04:00:00Z) as "10 czerwca 2003";
+       any other text as it stands. -->
+  <xsl:template name="date">
+    <xsl:param name="text"/>
+    <xsl:variable name="y" select="substring($text, 1, 4)"/>
+    <xsl:variable name="m" select="substring($text, 6, 2)"/>
+    <xsl:variable name="d" select="substring($text, 9, 2)"/>
+    <xsl:variable name="month"
+        select="substring-before(substring-after('|01stycznia|02lutego|03marca|04kwietnia|05maja|06czerwca|07lipca|08sierpnia|09września|10października|11listopada|12grudnia|', concat('|', $m)), '|')"/>
+    <xsl:choose>
+      <xsl:when test="substring($text, 5, 1) = '-' and substring($text, 8, 1) = '-'
+                      and string-length($d) = 2 and translate(concat($y, $m, $d), '0123456789', '') = ''
+                      and $month != '' and $d >= 1 and $d &lt;= 31">
+        <xsl:value-of select="concat(number($d), ' ', $month, ' ', $y)"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="$text"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- " example.com" for http://www.example.com/path?query; nothing when the link has no host. -->
+  <xsl:template name="host">
+    <xsl:param name="url"/>
+    <xsl:variable name="rest" select="substring-after($url, '://')"/>
+    <xsl:variable name="authority"
+        select="substring-before(concat(substring-before(concat(substring-before(concat($rest, '/'), '/'), '?'), '?'), '#'), '#')"/>
+    <xsl:variable name="hostPort">
+      <xsl:choose>
+        <xsl:when test="contains($authority, '@')"><xsl:value-of select="substring-after($authority, '@')"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$authority"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="host">
+      <xsl:choose>
+        <xsl:when test="starts-with($hostPort, 'www.')"><xsl:value-of select="substring($hostPort, 5)"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$hostPort"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="$host != ''">
+      <xsl:value-of select="concat(' ', $host)"/>
+    </xsl:if>
+  </xsl:template>
+
+</xsl:stylesheet>

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+// The statements of the archive view and the archive's channel list. Every GUID and keyword
+// goes in as a parameter.
+struct ArchiveQuery
+{
+    QString sql;
+    QVariantList parameters;
+};
+
+namespace archivequery {
+
+// All columns of the records of one channel (or of all with none); with a keyword only those
+// whose description or title holds it (LIKE "%keyword%", so "%" and "_" in it are wildcards).
+// The keyword is compared in the stored form, as the user reads it: a double quote finds one.
+ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword);
+
+enum class Field { Title, Author, Description };
+// The whole archive, records whose field holds the text (the search dialog).
+ArchiveQuery search(Field field, const QString& text);
+
+// One row per distinct channel name and GUID, names in Polish order.
+QString channels();
+
+} // namespace archivequery

@@ -1,0 +1,328 @@
+#include "ArchiveDatabase.h"
+#include "ArchivePresenter.h"
+#include "HeadersPresenter.h"
+#include "MainWindowFixture.h"
+#include "MessageBox.h"
+#include "TfmMainFrm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList titles(QTreeWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        result << list->topLevelItem(i)->text(0);
+    return result;
+}
+
+void selectRows(QTreeWidget* list, const QList<int>& rows)
+{
+    list->clearSelection();
+    for (int row : rows)
+        list->topLevelItem(row)->setSelected(true);
+}
+
+const QString kArchiveMissing =
+    QStringLiteral("Nie można nawiązać połączenia z bazą danych archiwum. Jest to spowodowane brakiem pliku bazy "
+                   "lub brakiem sterowników w systemie. Program kończy działanie.");
+
+} // namespace
+
+// The archive in the main window: the fatal start without a database, adding rows, the tab and
+// its whole-archive box, deleting, read marks and the filter bar on archive rows.
+class TestArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startWithoutUsableArchiveEnds_data();
+    void startWithoutUsableArchiveEnds();
+    void addingSelectedRowsStoresEachRow();
+    void tabSwitchAndWholeArchiveBox();
+    void buttonsShareOnePlace();
+    void deletingAsksFirst();
+    void readMarksOfArchiveRows();
+    void filterBarListsArchiveAgain();
+
+private:
+    void startForm();
+    void archiveRows(int channel, const QList<int>& rows);
+    QList<StoredRecord> records(const QString& where = QString());
+    template <typename T>
+    T* child(const char* name) const
+    {
+        return m_form->findChild<T*>(QLatin1String(name));
+    }
+    QTreeWidget* headers() const { return child<QTreeWidget>("lvHeaders"); }
+    QTreeWidget* archiveChannels() const { return child<QTreeWidget>("lvArchiveCategories"); }
+    QCheckBox* allBox() const { return child<QCheckBox>("cbAllArchiveFilter"); }
+    QTabWidget* tabs() const { return child<QTabWidget>("pcLeftPanel"); }
+    void trigger(const char* action)
+    {
+        m_form->updateActions();
+        QAction* a = child<QAction>(action);
+        QVERIFY2(a->isEnabled(), action);
+        a->trigger();
+    }
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<TfmMainFrm> m_form;
+};
+
+void TestArchive::init()
+{
+    MessageBox::clearShown();
+    m_fixture = std::make_unique<MainWindowFixture>();
+    ChannelTree tree;
+    auto first = MainWindowFixture::record(1);
+    first->link = "http://127.0.0.1/pierwszy";
+    first->image = "http://127.0.0.1/pierwszy.png";
+    tree.addChannel(tree.root(), "Pierwszy", std::move(first));
+    tree.addChannel(tree.root(), "Drugi", MainWindowFixture::record(2));
+    QVERIFY(m_fixture->saveTree(tree));
+    for (int channel = 1; channel <= 2; ++channel)
+        QVERIFY(TestFolders::writeFile(m_fixture->storePath(channel), MainWindowFixture::rssStore(channel)));
+}
+
+void TestArchive::cleanup()
+{
+    MessageBox::setAutoAnswer(false);
+    m_form.reset();
+    m_fixture.reset();
+}
+
+void TestArchive::startForm()
+{
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+QList<StoredRecord> TestArchive::records(const QString& where)
+{
+    ArchiveConnection db;
+    QList<StoredRecord> result;
+    if (!db.open(m_fixture->data() + "archive.db"))
+        return result;
+    TMyAdoDataSet view(db);
+    if (!view.open("SELECT * FROM archive " + where + " ORDER BY nID", {}))
+        return result;
+    for (int i = 0; i < view.recordCount(); ++i)
+        result << *view.record(i);
+    return result;
+}
+
+void TestArchive::archiveRows(int channel, const QList<int>& rows)
+{
+    m_form->selectNode(m_form->channelTree().nodeAt(channel));
+    selectRows(headers(), rows);
+    trigger("acAddToArchive");
+}
+
+void TestArchive::startWithoutUsableArchiveEnds_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not-a-database") << QByteArray("tekst, nie baza danych");
+    QTest::newRow("empty-database-without-table") << QByteArray("SQLite format 3");
+}
+
+void TestArchive::startWithoutUsableArchiveEnds()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_fixture->data() + "archive.db";
+    QVERIFY(QFile::remove(path));
+    if (!content.isEmpty())
+        QVERIFY(TestFolders::writeFile(path, content));
+    MessageBox::setAutoAnswer(true);
+
+    TfmMainFrm form(m_fixture->options());
+    QVERIFY(!form.created());
+    QCOMPARE(MessageBox::shownTexts(), QStringList{kArchiveMissing});
+    QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
+    QCOMPARE(QFile::exists(path), !content.isEmpty()); // never created
+}
+
+void TestArchive::addingSelectedRowsStoresEachRow()
+{
+    startForm();
+    QCOMPARE(archiveChannels()->topLevelItemCount(), 0);
+    archiveRows(1, {1, 2}); // Beta 1, Gamma 1 (alfa 1 sorts first)
+    archiveRows(1, {1});    // Beta 1 a second time
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+
+    const QList<StoredRecord> stored = records();
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(stored[0].title, "Beta 1");
+    QCOMPARE(stored[0].link, "http://127.0.0.1/1");
+    QCOMPARE(stored[0].description, "Opis pierwszy");
+    QCOMPARE(stored[0].date, "2003-06-10");
+    QCOMPARE(stored[0].author, "b.d.");
+    QCOMPARE(stored[0].guid, "{10000000-0000-4000-8000-000000000001}");
+    QCOMPARE(stored[0].chGuid, MainWindowFixture::guid(1).toUtf8());
+    QCOMPARE(stored[0].channelName, "Pierwszy");
+    QCOMPARE(stored[0].channelLink, "http://127.0.0.1/pierwszy");
+    QCOMPARE(stored[0].channelImage, "http://127.0.0.1/pierwszy.png");
+    QCOMPARE(stored[0].unread, 0); // the database's default, though the item was unread
+    QCOMPARE(stored[1].title, "Gamma 1");
+    QCOMPARE(stored[1].guid, "{30000000-0000-4000-8000-000000000001}");
+    QCOMPARE(stored[1].link, "");
+    QCOMPARE(stored[2].guid, stored[0].guid);
+
+    QCOMPARE(titles(archiveChannels()), QStringList{"Pierwszy"});
+    QCOMPARE(archiveChannels()->topLevelItem(0)->text(1), MainWindowFixture::guid(1));
+    // Adding leaves the channel's list as it was.
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1", "Gamma 1"}));
+    QVERIFY(!m_form->archive().isArchiveMode());
+
+    // Both records of one GUID go with one deletion.
+    tabs()->setCurrentIndex(1);
+    QCOMPARE(titles(headers()), (QStringList{"Beta 1", "Gamma 1", "Beta 1"}));
+    selectRows(headers(), {0});
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    trigger("acArchiveDelete");
+    QCOMPARE(records().size(), 1);
+    QCOMPARE(titles(headers()), (QStringList{"Gamma 1", "Beta 1"})); // the snapshot's other row stays
+}
+
+void TestArchive::tabSwitchAndWholeArchiveBox()
+{
+    startForm();
+    archiveRows(1, {0});
+    archiveRows(2, {1});
+    QCOMPARE(titles(archiveChannels()), (QStringList{"Drugi", "Pierwszy"}));
+    QVERIFY(allBox()->isHidden());
+
+    tabs()->setCurrentIndex(1);
+    QVERIFY(m_form->archive().isArchiveMode());
+    QVERIFY(!allBox()->isHidden());
+    QVERIFY(!allBox()->isChecked());
+    QCOMPARE(titles(headers()), QStringList{"Beta 2"}); // the first archived channel
+    QCOMPARE(static_cast<HeaderItem*>(headers()->topLevelItem(0))->row().version, QStringLiteral("1.0"));
+
+    child<QToolButton>("TntSpeedButton1")->click();
+    QVERIFY(allBox()->isChecked());
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 2"}));
+
+    archiveChannels()->setCurrentItem(archiveChannels()->topLevelItem(1)); // Pierwszy
+    QVERIFY(!allBox()->isChecked());
+    QCOMPARE(titles(headers()), QStringList{"alfa 1"});
+
+    allBox()->setChecked(true);
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 2"}));
+    allBox()->setChecked(false); // lists the chosen channel again
+    QCOMPARE(titles(headers()), QStringList{"alfa 1"});
+
+    // The tick survives a trip to the channels tab, which leaves archive mode.
+    allBox()->setChecked(true);
+    m_form->selectNode(m_form->channelTree().nodeAt(2)); // Drugi
+    tabs()->setCurrentIndex(0);
+    QVERIFY(!m_form->archive().isArchiveMode());
+    QVERIFY(allBox()->isHidden());
+    QCOMPARE(titles(headers()), (QStringList{"alfa 2", "Beta 2", "Gamma 2"}));
+    tabs()->setCurrentIndex(1);
+    QVERIFY(allBox()->isChecked());
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 2"}));
+}
+
+void TestArchive::buttonsShareOnePlace()
+{
+    startForm();
+    auto* add = child<QToolButton>("sbAddToArchive");
+    auto* remove = child<QToolButton>("sbArchiveDelete");
+    m_form->selectNode(m_form->channelTree().nodeAt(1));
+    m_form->updateActions();
+    QVERIFY(add->isVisible());
+    QVERIFY(!remove->isVisible());
+    headers()->clearSelection();
+    m_form->updateActions();
+    QVERIFY(!add->isVisible());
+    QVERIFY(!remove->isVisible());
+
+    archiveRows(1, {0});
+    tabs()->setCurrentIndex(1);
+    selectRows(headers(), {0});
+    m_form->updateActions();
+    QVERIFY(!add->isVisible());
+    QVERIFY(!child<QAction>("acAddToArchive")->isEnabled());
+    QVERIFY(remove->isVisible());
+}
+
+void TestArchive::deletingAsksFirst()
+{
+    startForm();
+    archiveRows(1, {0, 1});
+    archiveRows(2, {0});
+    tabs()->setCurrentIndex(1); // Drugi comes first
+    child<QToolButton>("TntSpeedButton1")->click();
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1", "alfa 2"}));
+    selectRows(headers(), {2});
+
+    MessageBox::setNextAnswer(QMessageBox::No);
+    trigger("acArchiveDelete");
+    QCOMPARE(records().size(), 3);
+    QCOMPARE(headers()->topLevelItemCount(), 3);
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    trigger("acArchiveDelete");
+    QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Czy chcesz trwale usunąć wybrane elementy?"));
+    QCOMPARE(records().size(), 2);
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1"}));
+    QCOMPARE(titles(archiveChannels()), QStringList{"Pierwszy"}); // its last item went
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+
+    // The next listing of the first channel comes from the database again.
+    archiveChannels()->setCurrentItem(archiveChannels()->topLevelItem(0));
+    QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1"}));
+}
+
+void TestArchive::readMarksOfArchiveRows()
+{
+    startForm();
+    archiveRows(1, {0, 1});
+    tabs()->setCurrentIndex(1);
+    selectRows(headers(), {1});
+    trigger("acMarkAsUnread");
+    QCOMPARE(records("WHERE bUnread <> 0").size(), 1);
+    QCOMPARE(records("WHERE bUnread <> 0").first().title, "Beta 1");
+
+    child<QToolButton>("TntSpeedButton1")->click(); // listed again from the database
+    QCOMPARE(static_cast<HeaderItem*>(headers()->topLevelItem(1))->row().icon(), int(HeaderRow::UnreadIcon));
+    QCOMPARE(static_cast<HeaderItem*>(headers()->topLevelItem(0))->row().icon(), int(HeaderRow::ReadIcon));
+
+    selectRows(headers(), {0, 1});
+    trigger("acMarkAsRead");
+    QCOMPARE(records("WHERE bUnread <> 0").size(), 0);
+}
+
+void TestArchive::filterBarListsArchiveAgain()
+{
+    startForm();
+    archiveRows(1, {0, 1, 2});
+    tabs()->setCurrentIndex(1);
+    QCOMPARE(headers()->topLevelItemCount(), 3);
+    child<QLineEdit>("edKeyWord")->setText("ŻÓŁW"); // only alfa's description holds it
+    child<QPushButton>("btFilter")->click();
+    QVERIFY(m_form->archive().isArchiveMode());
+    QCOMPARE(titles(headers()), QStringList{"alfa 1"});
+    child<QPushButton>("btFilter")->click(); // off again: keyword cleared
+    QCOMPARE(headers()->topLevelItemCount(), 3);
+}
+
+QTEST_MAIN(TestArchive)
+#include "tst_archive.moc"

@@ -1,0 +1,366 @@
+#include "ArchiveDatabase.h"
+#include "ArchivePage.h"
+#include "ArchiveQueries.h"
+#include "ArchiveRows.h"
+#include "PolishText.h"
+#include "TestFolders.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+ArchiveRecord record(const QString& title, const QString& chGuid = QStringLiteral("{C1}"),
+                     const QString& channelName = QStringLiteral("Kanał"), const QString& description = QString())
+{
+    ArchiveRecord r;
+    r.title = title;
+    r.description = description.isNull() ? QStringLiteral("Opis ") + title : description;
+    r.author = QStringLiteral("Autor");
+    r.date = QStringLiteral("2003-06-10");
+    r.link = QStringLiteral("http://127.0.0.1/") + title;
+    r.guid = QStringLiteral("{G-") + title + QLatin1Char('}');
+    r.chGuid = chGuid;
+    r.channelName = channelName;
+    r.channelLink = QStringLiteral("http://127.0.0.1/kanal");
+    r.channelImage = QStringLiteral("http://127.0.0.1/logo.png");
+    return r;
+}
+
+QStringList titles(const TMyAdoDataSet& view)
+{
+    QStringList result;
+    for (int i = 0; i < view.recordCount(); ++i)
+        result << archive::fromStoredForm(view.record(i)->title);
+    return result;
+}
+
+} // namespace
+
+// The archive database on a real file: opening rules, the stored form, batches, the Polish LIKE
+// and order, the snapshot dataset, commands and the archive page document.
+class TestArchiveDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opening_data();
+    void opening();
+    void openingNeverCreatesTheFile();
+    void storedFormRoundTrip_data();
+    void storedFormRoundTrip();
+    void newRecordTakesTheDefaultReadMark();
+    void failingRecordInBatchLeavesNothing();
+    void keywordLike_data();
+    void keywordLike();
+    void viewOfOneChannel();
+    void channelListInPolishOrder();
+    void snapshotKeepsPositionsAfterDeletion();
+    void readMarksReachTheDatabase();
+    void pageDocumentFilledAndSaved();
+
+private:
+    bool openArchive();
+    void add(const QList<ArchiveRecord>& records);
+
+    std::unique_ptr<TestFolders> m_folders;
+    QString m_path;
+    std::unique_ptr<ArchiveConnection> m_db;
+};
+
+void TestArchiveDatabase::init()
+{
+    m_folders = std::make_unique<TestFolders>();
+    m_path = m_folders->root() + "archive.db";
+    QVERIFY(QFile::copy(QStringLiteral(FEEDWATCH_SHIPPED_ARCHIVE), m_path));
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    m_db = std::make_unique<ArchiveConnection>();
+}
+
+void TestArchiveDatabase::cleanup()
+{
+    m_db.reset();
+    m_folders.reset();
+}
+
+bool TestArchiveDatabase::openArchive()
+{
+    QString error;
+    const bool ok = m_db->open(m_path, &error);
+    if (!ok)
+        qWarning() << error;
+    return ok;
+}
+
+void TestArchiveDatabase::add(const QList<ArchiveRecord>& records)
+{
+    TMyAdoTable table(*m_db);
+    QVERIFY(table.open());
+    QVERIFY(table.beginBatch());
+    for (const ArchiveRecord& r : records)
+        QVERIFY(table.append(r));
+    QVERIFY(table.endBatch());
+}
+
+void TestArchiveDatabase::opening_data()
+{
+    QTest::addColumn<QByteArray>("schema"); // SQL run on a fresh file; "" keeps the shipped one
+    QTest::addColumn<QByteArray>("bytes");  // written over the file instead, when not empty
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("shipped-empty-archive") << QByteArray() << QByteArray() << true;
+    QTest::newRow("column-names-in-other-case")
+        << QByteArray("CREATE TABLE ARCHIVE (stitle, SDESCRIPTION, sauthor, sdate, slink, sguid, schguid, "
+                      "schannelname, schannellink, schannelimage, bunread, extra)")
+        << QByteArray() << true;
+    QTest::newRow("empty-file") << QByteArray() << QByteArray() << false;
+    QTest::newRow("not-a-database") << QByteArray() << QByteArray("To nie jest baza danych, tylko tekst.\n") << false;
+    QTest::newRow("no-archive-table") << QByteArray("CREATE TABLE other (sTitle)") << QByteArray() << false;
+    QTest::newRow("column-missing")
+        << QByteArray("CREATE TABLE archive (sTitle, sDescription, sAuthor, sDate, sLink, sGUID, sChGUID, "
+                      "sChannelName, sChannelLink, sChannelImage)")
+        << QByteArray() << false;
+}
+
+void TestArchiveDatabase::opening()
+{
+    QFETCH(QByteArray, schema);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, opens);
+
+    if (!schema.isEmpty()) {
+        QVERIFY(QFile::remove(m_path));
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(m_path.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite::DbPtr db(raw);
+        QVERIFY(sqlite::exec(db.get(), schema.constData()));
+    } else if (QTest::currentDataTag() != QLatin1String("shipped-empty-archive")) {
+        QVERIFY(TestFolders::writeFile(m_path, bytes));
+    }
+    QString error;
+    QCOMPARE(m_db->open(m_path, &error), opens);
+    QCOMPARE(m_db->isOpen(), opens);
+    QCOMPARE(error.isEmpty(), opens);
+}
+
+void TestArchiveDatabase::openingNeverCreatesTheFile()
+{
+    const QString missing = m_folders->root() + "missing.db";
+    QString error;
+    QVERIFY(!m_db->open(missing, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFile::exists(missing));
+
+    if (geteuid() == 0)
+        QSKIP("root writes read-only files, so a read-only archive cannot be tried");
+    QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+    QVERIFY(!m_db->open(m_path, &error));
+}
+
+void TestArchiveDatabase::storedFormRoundTrip_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("double-quotes") << "Powiedział \"tak\"" << "Powiedział |tak|";
+    QTest::newRow("bars-already-there-read-as-quotes") << "a | b" << "a | b";
+    QTest::newRow("polish-letters") << "Zażółć gęślą jaźń ŻÓŁW" << "Zażółć gęślą jaźń ŻÓŁW";
+    QTest::newRow("long-text") << QString(200000, QChar(0x0105)) + "\"" << QString(200000, QChar(0x0105)) + "|";
+}
+
+void TestArchiveDatabase::storedFormRoundTrip()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QVERIFY(openArchive());
+    ArchiveRecord r = record(QStringLiteral("x"));
+    r.title = r.description = r.author = r.channelName = shown;
+    add({r});
+
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open(archivequery::view(std::nullopt, QString()).sql, {}));
+    QCOMPARE(view.recordCount(), 1);
+    const StoredRecord* got = view.record(0);
+    for (const QByteArray& column : {got->title, got->description, got->author, got->channelName})
+        QCOMPARE(QString::fromUtf8(column), stored);
+    const HeaderRow row = archiveHeaderRow(*got, 0);
+    QCOMPARE(row.title, archive::fromStoredForm(stored));
+    QCOMPARE(row.author, archive::fromStoredForm(stored));
+    QCOMPARE(row.channelName, archive::fromStoredForm(stored));
+    QCOMPARE(row.version, QStringLiteral("1.0"));
+}
+
+void TestArchiveDatabase::newRecordTakesTheDefaultReadMark()
+{
+    QVERIFY(openArchive());
+    add({record("a")});
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+    QCOMPARE(view.record(0)->unread, 0);
+}
+
+void TestArchiveDatabase::failingRecordInBatchLeavesNothing()
+{
+    QVERIFY(openArchive());
+    // The database refuses one record the way a full disk or a constraint would, after the
+    // row itself was written.
+    QVERIFY(sqlite::exec(m_db->handle(), "CREATE TRIGGER refuse AFTER INSERT ON archive WHEN NEW.sTitle = 'zły' "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TMyAdoTable table(*m_db);
+    QVERIFY(table.open());
+    QVERIFY(table.beginBatch());
+    QVERIFY(table.append(record("pierwszy")));
+    QString error;
+    QVERIFY(!table.append(record("zły"), &error));
+    QVERIFY(error.contains("refused"));
+    QVERIFY(table.append(record("trzeci")));
+    QVERIFY(table.endBatch());
+
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+    QCOMPARE(titles(view), (QStringList{"pierwszy", "trzeci"}));
+}
+
+void TestArchiveDatabase::keywordLike_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("empty-lists-all") << "" << QStringList{"żółw morski", "Cytat \"dnia\"", "ABC", "a%c", "Inny"};
+    QTest::newRow("polish-capitals-find-small") << "ŻÓŁW" << QStringList{"żółw morski"};
+    QTest::newRow("ascii-case") << "abc" << QStringList{"ABC"};
+    QTest::newRow("no-folding-of-diacritics") << "zolw" << QStringList{};
+    QTest::newRow("underscore-is-one-character") << "a_c" << QStringList{"ABC", "a%c"};
+    QTest::newRow("percent-is-any-run") << "ż%morski" << QStringList{"żółw morski"};
+    QTest::newRow("double-quote-finds-quoted-text") << "\"dnia\"" << QStringList{"Cytat \"dnia\""};
+    QTest::newRow("description-only") << "ukryte" << QStringList{"Inny"};
+    QTest::newRow("nothing") << "brak" << QStringList{};
+}
+
+void TestArchiveDatabase::keywordLike()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QVERIFY(openArchive());
+    add({record("żółw morski"), record("Cytat \"dnia\""), record("ABC"), record("a%c"),
+         record("Inny", "{C2}", "Drugi", "słowo UKRYTE w opisie")});
+
+    const ArchiveQuery query = archivequery::view(std::nullopt, keyword);
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open(query.sql, query.parameters));
+    QCOMPARE(titles(view), found);
+    QVERIFY(!query.sql.contains(keyword.isEmpty() ? QStringLiteral("\x01") : keyword)); // bound, not pasted
+}
+
+void TestArchiveDatabase::viewOfOneChannel()
+{
+    QVERIFY(openArchive());
+    add({record("a", "{C1}"), record("b", "{C2}"), record("c", "{C1}"), record("d'); DROP TABLE archive; --", "{C1}")});
+    const ArchiveQuery query = archivequery::view(QStringLiteral("{C1}"), QStringLiteral("'"));
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open(query.sql, query.parameters));
+    QCOMPARE(titles(view), (QStringList{"d'); DROP TABLE archive; --"}));
+    const ArchiveQuery all = archivequery::view(QStringLiteral("{C1}"), QString());
+    QVERIFY(view.open(all.sql, all.parameters));
+    QCOMPARE(titles(view), (QStringList{"a", "c", "d'); DROP TABLE archive; --"}));
+}
+
+void TestArchiveDatabase::channelListInPolishOrder()
+{
+    QVERIFY(openArchive());
+    add({record("1", "{M}", "Mazury"), record("2", "{L}", "Łódź"), record("3", "{U}", "Lublin"),
+         record("4", "{Z}", "Żywiec"), record("5", "{Y}", "Zakopane"), record("6", "{X}", "Źródło"),
+         record("7", "{R}", "Stary \"Kanał\""), record("8", "{R}", "Nowy \"Kanał\""), record("9", "{M}", "Mazury"),
+         record("10", "{C}", "ćma"), record("11", "{D}", "Czarny")});
+    TMyAdoDataSet channels(*m_db);
+    QVERIFY(channels.open(archivequery::channels(), {}));
+    QStringList names;
+    for (int i = 0; i < channels.recordCount(); ++i)
+        names << archive::fromStoredForm(channels.record(i)->channelName) + " " +
+                     QString::fromUtf8(channels.record(i)->chGuid);
+    QCOMPARE(names, (QStringList{"Czarny {D}", "ćma {C}", "Lublin {U}", "Łódź {L}", "Mazury {M}",
+                                 "Nowy \"Kanał\" {R}", "Stary \"Kanał\" {R}", "Zakopane {Y}", "Źródło {X}",
+                                 "Żywiec {Z}"}));
+    QVERIFY(polishtext::compare("Łódź", "Lublin") > 0);
+    QVERIFY(polishtext::compare("Łódź", "Mazury") < 0);
+}
+
+void TestArchiveDatabase::snapshotKeepsPositionsAfterDeletion()
+{
+    QVERIFY(openArchive());
+    add({record("a"), record("b"), record("b"), record("c")});
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+    ArchiveCommand command(*m_db);
+    QVERIFY(command.deleteByGuid("{G-b}")); // both records of one GUID go
+    QVERIFY(command.setUnread("{G-c}", true));
+    QCOMPARE(titles(view), (QStringList{"a", "b", "b", "c"}));
+    QCOMPARE(view.record(3)->unread, 0);
+
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+    QCOMPARE(titles(view), (QStringList{"a", "c"}));
+    QCOMPARE(view.record(1)->unread, 1);
+}
+
+void TestArchiveDatabase::readMarksReachTheDatabase()
+{
+    QVERIFY(openArchive());
+    add({record("a"), record("b")});
+    ArchiveCommand command(*m_db);
+    QVERIFY(command.setUnread("{G-b}", true));
+    m_db->close();
+
+    QVERIFY(openArchive()); // after a restart
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+    QCOMPARE(view.record(0)->isUnread(), false);
+    QCOMPARE(view.record(1)->isUnread(), true);
+}
+
+void TestArchiveDatabase::pageDocumentFilledAndSaved()
+{
+    QVERIFY(openArchive());
+    ArchiveRecord r = record("Tytuł \"cytat\"");
+    r.description = "<p>Opis &amp; \"więcej\"</p>";
+    r.guid = "{11111111-2222-4333-8444-555555555555}";
+    r.channelName = "Kanał \"usunięty\"";
+    add({r});
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+
+    ArchivePage page;
+    QVERIFY(page.load());
+    xmlNode* item = page.fill(*view.record(0));
+    QVERIFY(item);
+    page.fill(*view.record(0)); // the channel children are added once and reused
+    const QString path = m_folders->root() + "arch_item.xml";
+    QVERIFY(page.save(path));
+    QVERIFY(page.save(path)); // the document keeps exactly one item
+
+    const XmlDocument saved = XmlDocument::fromFile(path);
+    QVERIFY2(!saved.isNull(), qPrintable(saved.errorString()));
+    QCOMPARE(xml::qualifiedName(saved.root()), QStringLiteral("rdf:RDF"));
+    QCOMPARE(xmlChildElementCount(saved.root()), 1UL);
+    xmlNode* savedItem = xmlFirstElementChild(saved.root());
+    QCOMPARE(xml::attribute(savedItem, "GUID"), r.guid);
+    QCOMPARE(xml::textContent(xml::childElement(savedItem, "title")), r.title);
+    QCOMPARE(xml::textContent(xml::childElement(savedItem, "description")), r.description);
+    QCOMPARE(xml::textContent(xml::childElement(savedItem, "dc:creator")), r.author);
+    QCOMPARE(xml::textContent(xml::childElement(savedItem, "unread")), QStringLiteral("1"));
+    int channelNames = 0;
+    for (xmlNode* child = savedItem->children; child; child = child->next) {
+        if (xml::hasLocalName(child, "sChannelName")) {
+            ++channelNames;
+            QCOMPARE(xml::chars(child->ns->href), "http://purl.org/rss/1.0/");
+            QCOMPARE(xml::textContent(child), r.channelName);
+        }
+    }
+    QCOMPARE(channelNames, 1);
+    QVERIFY(TestFolders::readFile(path).contains("<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>"));
+}
+
+QTEST_GUILESS_MAIN(TestArchiveDatabase)
+#include "tst_archivedatabase.moc"
