@@ -18,4 +18,7 @@ CREATE TABLE archive (
 );
 CREATE INDEX ixArchiveGUID ON archive (sGUID);
 CREATE INDEX ixArchiveChannel ON archive (sChGUID);
+-- Covers a headers row in the order of archiving: listing the whole archive reads this index, not
+-- the table with its long descriptions.
+CREATE INDEX ixArchiveRows ON archive (nID, sChGUID, sTitle, sDate, sAuthor, sGUID, sChannelName, bUnread);
 CREATE INDEX ixArchiveChannelNames ON archive (sChannelName, sChGUID);

@@ -33,7 +33,7 @@ QStringList titles(const TMyAdoDataSet& view)
 {
     QStringList result;
     for (int i = 0; i < view.recordCount(); ++i)
-        result << archive::fromStoredForm(view.record(i)->title);
+        result << archive::fromStoredForm(view.record(i).title);
     return result;
 }
 
@@ -184,10 +184,11 @@ void TestArchiveDatabase::storedFormRoundTrip()
     TMyAdoDataSet view(*m_db);
     QVERIFY(view.open(archivequery::view(std::nullopt, QString()).sql, {}));
     QCOMPARE(view.recordCount(), 1);
-    const StoredRecord* got = view.record(0);
-    for (const QByteArray& column : {got->title, got->description, got->author, got->channelName})
+    StoredRecord got;
+    QVERIFY(view.fullRecord(0, got));
+    for (const QByteArray& column : {got.title, got.description, got.author, got.channelName})
         QCOMPARE(QString::fromUtf8(column), stored);
-    const HeaderRow row = archiveHeaderRow(*got, 0);
+    const HeaderRow row = archiveHeaderRow(got, 0);
     QCOMPARE(row.title, archive::fromStoredForm(stored));
     QCOMPARE(row.author, archive::fromStoredForm(stored));
     QCOMPARE(row.channelName, archive::fromStoredForm(stored));
@@ -200,7 +201,7 @@ void TestArchiveDatabase::newRecordTakesTheDefaultReadMark()
     add({record("a")});
     TMyAdoDataSet view(*m_db);
     QVERIFY(view.open("SELECT * FROM archive", {}));
-    QCOMPARE(view.record(0)->unread, 0);
+    QCOMPARE(view.record(0).unread, 0);
 }
 
 void TestArchiveDatabase::failingRecordInBatchLeavesNothing()
@@ -279,8 +280,8 @@ void TestArchiveDatabase::channelListInPolishOrder()
     QVERIFY(channels.open(archivequery::channels(), {}));
     QStringList names;
     for (int i = 0; i < channels.recordCount(); ++i)
-        names << archive::fromStoredForm(channels.record(i)->channelName) + " " +
-                     QString::fromUtf8(channels.record(i)->chGuid);
+        names << archive::fromStoredForm(channels.record(i).channelName) + " " +
+                     QString::fromUtf8(channels.record(i).chGuid);
     QCOMPARE(names, (QStringList{"Czarny {D}", "ćma {C}", "Lublin {U}", "Łódź {L}", "Mazury {M}",
                                  "Nowy \"Kanał\" {R}", "Stary \"Kanał\" {R}", "Zakopane {Y}", "Źródło {X}",
                                  "Żywiec {Z}"}));
@@ -293,16 +294,20 @@ void TestArchiveDatabase::snapshotKeepsPositionsAfterDeletion()
     QVERIFY(openArchive());
     add({record("a"), record("b"), record("b"), record("c")});
     TMyAdoDataSet view(*m_db);
-    QVERIFY(view.open("SELECT * FROM archive", {}));
+    const ArchiveQuery all = archivequery::view(std::nullopt, QString());
+    QVERIFY(view.open(all.sql, all.parameters));
     ArchiveCommand command(*m_db);
     QVERIFY(command.deleteByGuid("{G-b}")); // both records of one GUID go
     QVERIFY(command.setUnread("{G-c}", true));
     QCOMPARE(titles(view), (QStringList{"a", "b", "b", "c"}));
-    QCOMPARE(view.record(3)->unread, 0);
+    QCOMPARE(view.record(3).unread, 0);
+    StoredRecord deleted;
+    QVERIFY(view.fullRecord(2, deleted)); // a deleted record's page can still be shown
+    QCOMPARE(deleted.description, "Opis b");
 
-    QVERIFY(view.open("SELECT * FROM archive", {}));
+    QVERIFY(view.open(all.sql, all.parameters));
     QCOMPARE(titles(view), (QStringList{"a", "c"}));
-    QCOMPARE(view.record(1)->unread, 1);
+    QCOMPARE(view.record(1).unread, 1);
 }
 
 void TestArchiveDatabase::readMarksReachTheDatabase()
@@ -316,8 +321,8 @@ void TestArchiveDatabase::readMarksReachTheDatabase()
     QVERIFY(openArchive()); // after a restart
     TMyAdoDataSet view(*m_db);
     QVERIFY(view.open("SELECT * FROM archive", {}));
-    QCOMPARE(view.record(0)->isUnread(), false);
-    QCOMPARE(view.record(1)->isUnread(), true);
+    QCOMPARE(view.record(0).isUnread(), false);
+    QCOMPARE(view.record(1).isUnread(), true);
 }
 
 void TestArchiveDatabase::pageDocumentFilledAndSaved()
@@ -333,9 +338,9 @@ void TestArchiveDatabase::pageDocumentFilledAndSaved()
 
     ArchivePage page;
     QVERIFY(page.load());
-    xmlNode* item = page.fill(*view.record(0));
+    xmlNode* item = page.fill(view.record(0));
     QVERIFY(item);
-    page.fill(*view.record(0)); // the channel children are added once and reused
+    page.fill(view.record(0)); // the channel children are added once and reused
     const QString path = m_folders->root() + "arch_item.xml";
     QVERIFY(page.save(path));
     QVERIFY(page.save(path)); // the document keeps exactly one item

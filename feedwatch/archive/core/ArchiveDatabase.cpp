@@ -58,13 +58,34 @@ bool ArchiveConnection::open(const QString& path, QString* error)
 
     // WAL: a killed program leaves a database that opens intact, and readers never block the
     // writer; NORMAL sync is durable across a kill and syncs only at checkpoints.
+    {
+        sqlite::Statement journal(db.get(), "PRAGMA journal_mode=WAL");
+        m_wal = journal.step() == SQLITE_ROW && journal.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }
     QString why;
-    if (!sqlite::exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &why))
+    if (!sqlite::exec(db.get(), "PRAGMA synchronous=NORMAL", &why))
         return fail(error, why);
     if (!polishtext::registerFunctions(db.get()))
         return fail(error, sqlite::lastError(db.get()));
+    m_path = QFileInfo(path).absoluteFilePath();
     m_db = std::move(db);
     return true;
+}
+
+sqlite::DbPtr ArchiveConnection::openReader(QString* error) const
+{
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(m_path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite::DbPtr reader(raw);
+    if (rc != SQLITE_OK || !polishtext::registerFunctions(reader.get())) {
+        fail(error, sqlite::lastError(reader.get()));
+        return nullptr;
+    }
+    sqlite3_busy_timeout(reader.get(), 2000);
+    // Listing and searching scan the file: mapped, its pages are read without being copied.
+    sqlite::exec(reader.get(), "PRAGMA mmap_size=1073741824");
+    return reader;
 }
 
 TMyAdoTable::TMyAdoTable(ArchiveConnection& connection)
@@ -132,68 +153,155 @@ TMyAdoDataSet::TMyAdoDataSet(ArchiveConnection& connection)
 {
 }
 
+TMyAdoDataSet::~TMyAdoDataSet()
+{
+    close();
+}
+
 void TMyAdoDataSet::close()
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    if (m_reader)
+        sqlite::exec(m_reader.get(), "ROLLBACK"); // ends the snapshot; it wrote nothing
+    m_text = {};
+    m_spans = {};
+    m_unread = {};
+    m_rowids = {};
+    m_copies = {};
     m_open = false;
 }
 
-const StoredRecord* TMyAdoDataSet::record(int position) const
+QByteArray TMyAdoDataSet::text(int position, Field field) const
+{
+    const Span& span = m_spans[static_cast<size_t>(position) * Fields + field];
+    return QByteArray::fromRawData(m_text.data() + span.offset, span.length);
+}
+
+StoredRecord TMyAdoDataSet::record(int position) const
+{
+    StoredRecord r;
+    if (position < 0 || position >= recordCount())
+        return r;
+    r.title = text(position, Title);
+    r.description = text(position, Description);
+    r.author = text(position, Author);
+    r.date = text(position, Date);
+    r.link = text(position, Link);
+    r.guid = text(position, Guid);
+    r.chGuid = text(position, ChGuid);
+    r.channelName = text(position, ChannelName);
+    r.channelLink = text(position, ChannelLink);
+    r.channelImage = text(position, ChannelImage);
+    r.unread = m_unread[static_cast<size_t>(position)];
+    return r;
+}
+
+bool TMyAdoDataSet::fullRecord(int position, StoredRecord& record) const
 {
     if (position < 0 || position >= recordCount())
-        return nullptr;
-    return &m_rows[static_cast<size_t>(position)];
+        return false;
+    if (!m_copies.empty()) {
+        record = m_copies[static_cast<size_t>(position)];
+        return true;
+    }
+    const StoredRecord shortRecord = this->record(position);
+    // Deep copies: the record outlives the next opening.
+    record.title = QByteArray(shortRecord.title.constData(), shortRecord.title.size());
+    record.description = QByteArray(shortRecord.description.constData(), shortRecord.description.size());
+    record.author = QByteArray(shortRecord.author.constData(), shortRecord.author.size());
+    record.date = QByteArray(shortRecord.date.constData(), shortRecord.date.size());
+    record.link = QByteArray(shortRecord.link.constData(), shortRecord.link.size());
+    record.guid = QByteArray(shortRecord.guid.constData(), shortRecord.guid.size());
+    record.chGuid = QByteArray(shortRecord.chGuid.constData(), shortRecord.chGuid.size());
+    record.channelName = QByteArray(shortRecord.channelName.constData(), shortRecord.channelName.size());
+    record.channelLink = QByteArray(shortRecord.channelLink.constData(), shortRecord.channelLink.size());
+    record.channelImage = QByteArray(shortRecord.channelImage.constData(), shortRecord.channelImage.size());
+    record.unread = shortRecord.unread;
+    if (m_rowids.empty())
+        return true;
+    sqlite::Statement query(m_reader ? m_reader.get() : m_connection.handle(),
+                            "SELECT sDescription, sLink, sChannelLink, sChannelImage FROM archive WHERE rowid = ?");
+    query.bind(1, QVariant(m_rowids[static_cast<size_t>(position)]));
+    if (query.step() != SQLITE_ROW)
+        return false;
+    record.description = query.utf8(0);
+    record.link = query.utf8(1);
+    record.channelLink = query.utf8(2);
+    record.channelImage = query.utf8(3);
+    return true;
 }
 
 bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QString* error)
 {
     close();
-    sqlite::Statement query(m_connection.handle(), sql.toUtf8().constData());
-    if (!query.isValid())
-        return fail(error, query.error());
+    // With snapshots, a read transaction of a reader of our own keeps what the rows stand for.
+    const bool snapshots = m_connection.readersHaveSnapshots();
+    if (snapshots && !m_reader && !(m_reader = m_connection.openReader(error)))
+        return false;
+    sqlite3* db = snapshots ? m_reader.get() : m_connection.handle();
+    if (snapshots && !sqlite::exec(db, "BEGIN", error))
+        return false;
+    sqlite::Statement query(db, sql.toUtf8().constData());
+    if (!query.isValid()) {
+        const QString why = query.error();
+        if (snapshots)
+            sqlite::exec(db, "ROLLBACK");
+        return fail(error, why);
+    }
     for (int i = 0; i < parameters.size(); ++i)
         query.bind(i + 1, parameters.at(i));
 
-    enum Field { Title, Description, Author, Date, Link, Guid, ChGuid, ChannelName, ChannelLink, ChannelImage, Unread };
-    static const char* const names[] = {"stitle",       "sdescription",  "sauthor",        "sdate",
-                                        "slink",        "sguid",         "schguid",        "schannelname",
-                                        "schannellink", "schannelimage", "bunread"};
-    std::vector<std::pair<int, Field>> map;
+    static const char* const names[] = {"stitle", "sdescription", "sauthor",      "sdate",         "slink",
+                                        "sguid",  "schguid",      "schannelname", "schannellink", "schannelimage"};
+    std::vector<std::pair<int, Field>> columns;
+    int unreadColumn = -1, rowidColumn = -1;
     for (int column = 0; column < query.columnCount(); ++column) {
         const QString name = query.columnName(column).toLower();
-        for (int f = 0; f <= Unread; ++f) {
-            if (name == QLatin1String(names[f])) {
-                map.emplace_back(column, static_cast<Field>(f));
-                break;
-            }
+        if (name == QLatin1String("bunread"))
+            unreadColumn = column;
+        else if (name == QLatin1String("rowid"))
+            rowidColumn = column;
+        for (int f = 0; f < Fields; ++f) {
+            if (name == QLatin1String(names[f]))
+                columns.emplace_back(column, static_cast<Field>(f));
         }
     }
+    bool hasDescription = false;
+    for (const auto& [column, field] : columns)
+        hasDescription = hasDescription || field == Description;
+    const bool later = rowidColumn >= 0 && !hasDescription;
 
-    std::vector<StoredRecord> rows;
     int step;
     while ((step = query.step()) == SQLITE_ROW) {
-        StoredRecord& r = rows.emplace_back();
-        for (const auto& [column, field] : map) {
-            switch (field) {
-            case Title: r.title = query.utf8(column); break;
-            case Description: r.description = query.utf8(column); break;
-            case Author: r.author = query.utf8(column); break;
-            case Date: r.date = query.utf8(column); break;
-            case Link: r.link = query.utf8(column); break;
-            case Guid: r.guid = query.utf8(column); break;
-            case ChGuid: r.chGuid = query.utf8(column); break;
-            case ChannelName: r.channelName = query.utf8(column); break;
-            case ChannelLink: r.channelLink = query.utf8(column); break;
-            case ChannelImage: r.channelImage = query.utf8(column); break;
-            case Unread: r.unread = query.integer(column); break;
-            }
+        const size_t first = m_spans.size();
+        m_spans.resize(first + Fields);
+        for (const auto& [column, field] : columns) {
+            const QByteArray bytes = query.utf8(column);
+            m_spans[first + field] = {static_cast<quint32>(m_text.size()), static_cast<quint32>(bytes.size())};
+            m_text.insert(m_text.end(), bytes.constData(), bytes.constData() + bytes.size());
         }
+        m_unread.push_back(unreadColumn >= 0 ? query.integer(unreadColumn) : 0);
+        if (later)
+            m_rowids.push_back(query.integer(rowidColumn));
     }
-    if (step != SQLITE_DONE)
-        return fail(error, query.error());
-    m_rows = std::move(rows);
+    if (step != SQLITE_DONE) {
+        const QString why = query.error();
+        if (snapshots)
+            sqlite::exec(db, "ROLLBACK");
+        close();
+        return fail(error, why);
+    }
     m_open = true;
+    if (!later) {
+        if (snapshots)
+            sqlite::exec(db, "ROLLBACK"); // everything is in memory already
+    } else if (!snapshots) {
+        // Nothing keeps the long columns as they are now: they are taken at once.
+        std::vector<StoredRecord> full(m_unread.size());
+        for (size_t i = 0; i < full.size(); ++i)
+            fullRecord(static_cast<int>(i), full[i]);
+        m_rowids.clear();
+        m_copies = std::move(full);
+    }
     return true;
 }
 

@@ -15,6 +15,11 @@ class ArchiveConnection
 public:
     bool open(const QString& path, QString* error = nullptr);
     void close() { m_db.reset(); }
+    // A second, read-only connection to the same file, with the same functions, for a reader that
+    // keeps its own view of the data while this one writes.
+    sqlite::DbPtr openReader(QString* error = nullptr) const;
+    // Whether readers see a snapshot while this connection writes (write-ahead log in use).
+    bool readersHaveSnapshots() const { return m_wal; }
     bool isOpen() const { return m_db != nullptr; }
     sqlite3* handle() const { return m_db.get(); }
 
@@ -23,6 +28,8 @@ public:
 
 private:
     sqlite::DbPtr m_db;
+    QString m_path;
+    bool m_wal = false;
 };
 
 // The archive table handle: appends records. A batch is one transaction with a savepoint per
@@ -46,26 +53,49 @@ private:
     bool m_inBatch = false;
 };
 
-// A query dataset that is a snapshot: its rows are read into memory when it opens and keep their
-// positions and contents until it is opened again, whatever changes the database meanwhile.
+// A query dataset that is a snapshot: once open, its records keep their positions and contents
+// until it is opened again, whatever changes the database meanwhile. The short columns are read
+// into one block of memory; long descriptions stay in the database and are read from the snapshot
+// of a read transaction held while the dataset is open (or at once where the database keeps no
+// snapshots), so listing a large archive copies little.
 class TMyAdoDataSet
 {
 public:
     explicit TMyAdoDataSet(ArchiveConnection& connection);
+    ~TMyAdoDataSet();
+    TMyAdoDataSet(const TMyAdoDataSet&) = delete;
+    TMyAdoDataSet& operator=(const TMyAdoDataSet&) = delete;
 
     // Runs the statement with its parameters bound in order; the columns are matched by name
-    // without regard to case, and others are ignored.
+    // without regard to case, and others are ignored. With a column "rowid" and without
+    // sDescription, the description, link, channel link and image are read when asked for.
     bool open(const QString& sql, const QVariantList& parameters, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_open; }
 
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
-    // Null outside 0..recordCount()-1.
-    const StoredRecord* record(int position) const;
+    int recordCount() const { return static_cast<int>(m_unread.size()); }
+    // The columns the statement gave; empty outside 0..recordCount()-1. The texts point into the
+    // dataset and stay valid until it is closed or opened again.
+    StoredRecord record(int position) const;
+    // The record with every column, copied; false outside the range or when it cannot be read.
+    bool fullRecord(int position, StoredRecord& record) const;
 
 private:
+    enum Field { Title, Description, Author, Date, Link, Guid, ChGuid, ChannelName, ChannelLink, ChannelImage, Fields };
+    struct Span
+    {
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+    QByteArray text(int position, Field field) const;
+
     ArchiveConnection& m_connection;
-    std::vector<StoredRecord> m_rows;
+    sqlite::DbPtr m_reader;
+    std::vector<char> m_text;
+    std::vector<Span> m_spans; // Fields per record
+    std::vector<qint64> m_unread;
+    std::vector<qint64> m_rowids; // empty when the statement gave every column
+    std::vector<StoredRecord> m_copies; // whole records, where the database keeps no snapshot
     bool m_open = false;
 };
 

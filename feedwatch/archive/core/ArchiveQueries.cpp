@@ -5,6 +5,11 @@
 namespace archivequery {
 namespace {
 
+// The columns of a headers row, all in an index, so that listing the whole archive reads the index
+// and not the table; the rest is read when a record is shown.
+const char* const kColumns =
+    "SELECT rowid AS rowid, sTitle, sAuthor, sDate, sGUID, sChGUID, sChannelName, bUnread FROM archive";
+
 QString pattern(const QString& text)
 {
     return QLatin1Char('%') + archive::toStoredForm(text) + QLatin1Char('%');
@@ -15,7 +20,7 @@ QString pattern(const QString& text)
 ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword)
 {
     ArchiveQuery query;
-    query.sql = QStringLiteral("SELECT * FROM archive");
+    query.sql = QLatin1String(kColumns);
     QStringList conditions;
     if (chGuid) {
         conditions << QStringLiteral("sChGUID = ?");
@@ -33,7 +38,7 @@ ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword)
 ArchiveQuery search(Field field, const QString& text)
 {
     const char* column = field == Field::Title ? "sTitle" : field == Field::Author ? "sAuthor" : "sDescription";
-    return {QStringLiteral("SELECT * FROM archive WHERE %1 LIKE ?").arg(QLatin1String(column)), {pattern(text)}};
+    return {QLatin1String(kColumns) + QStringLiteral(" WHERE %1 LIKE ?").arg(QLatin1String(column)), {pattern(text)}};
 }
 
 QString channels()

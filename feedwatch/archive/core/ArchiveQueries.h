@@ -15,7 +15,7 @@ struct ArchiveQuery
 
 namespace archivequery {
 
-// All columns of the records of one channel (or of all with none); with a keyword only those
+// The records of one channel (or of all with none); with a keyword only those
 // whose description or title holds it (LIKE "%keyword%", so "%" and "_" in it are wildcards).
 // The keyword is compared in the stored form, as the user reads it: a double quote finds one.
 ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword);

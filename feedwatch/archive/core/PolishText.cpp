@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <array>
 #include <vector>
 
 namespace polishtext {
@@ -11,64 +12,61 @@ namespace {
 constexpr char32_t kAnyRun = 0xFFFFFFFF; // "%"
 constexpr char32_t kAnyOne = 0xFFFFFFFE; // "_"
 
+// Latin letters (Polish ones among them) fold through a table: the keyword filter folds every
+// character of every description it looks at.
+constexpr char32_t kTableSize = 0x250;
+
+const std::array<char32_t, kTableSize>& foldTable()
+{
+    static const std::array<char32_t, kTableSize> table = [] {
+        std::array<char32_t, kTableSize> t{};
+        for (char32_t c = 0; c < kTableSize; ++c)
+            t[c] = QChar::toCaseFolded(c);
+        return t;
+    }();
+    return table;
+}
+
 char32_t fold(char32_t c)
 {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toCaseFolded(c);
+    return c < kTableSize ? foldTable()[c] : QChar::toCaseFolded(c);
 }
 
-// Decodes UTF-8 and folds every code point. Invalid bytes stand for themselves, so they can
-// neither match a letter nor stop the scan.
+// One code point of UTF-8 at s[i], folded; i moves past it. Invalid bytes stand for themselves.
+inline char32_t nextFolded(const unsigned char* s, int n, int& i)
+{
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+        ++i;
+        return (b >= 'A' && b <= 'Z') ? b + 32u : b;
+    }
+    const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    if (extra == 0 || i + extra >= n) {
+        ++i;
+        return 0xDC00u + b;
+    }
+    char32_t c = b & (0x7F >> (extra + 1));
+    for (int k = 1; k <= extra; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) {
+            ++i;
+            return 0xDC00u + b;
+        }
+        c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    i += extra + 1;
+    return fold(c);
+}
+
+// Decodes UTF-8 and folds every code point.
 void foldUtf8(const unsigned char* s, int n, std::vector<char32_t>& out)
 {
     out.clear();
     out.reserve(static_cast<size_t>(n));
     int i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back((b >= 'A' && b <= 'Z') ? b + 32u : b);
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        char32_t c = 0;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b & 0x07;
-        } else {
-            out.push_back(0xDC00u + b);
-            ++i;
-            continue;
-        }
-        if (i + extra >= n) { // cut short at the end
-            out.push_back(0xDC00u + b);
-            ++i;
-            continue;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xDC00u + b);
-            ++i;
-            continue;
-        }
-        out.push_back(fold(c));
-        i += extra + 1;
-    }
+    while (i < n)
+        out.push_back(nextFolded(s, n, i));
 }
 
 void foldString(const QString& text, std::vector<char32_t>& out)
@@ -117,6 +115,45 @@ bool match(const std::vector<char32_t>& p, const std::vector<char32_t>& t)
     return pi == p.size();
 }
 
+// "%word%", the keyword filter's pattern: a search that decodes and folds as it goes and stops at
+// the first match, without a folded copy of the text.
+bool containsFolded(const unsigned char* s, int n, const std::vector<char32_t>& needle)
+{
+    if (needle.empty())
+        return true;
+    int i = 0;
+    while (i < n) {
+        if (nextFolded(s, n, i) != needle[0])
+            continue;
+        int j = i;
+        size_t k = 1;
+        while (k < needle.size() && j < n && nextFolded(s, n, j) == needle[k])
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+// The literal between a leading and a trailing "%", when that is the whole pattern.
+bool isContainsPattern(const std::vector<char32_t>& p)
+{
+    if (p.size() < 2 || p.front() != kAnyRun || p.back() != kAnyRun)
+        return false;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        if (p[i] == kAnyRun || p[i] == kAnyOne)
+            return false;
+    }
+    return true;
+}
+
+struct CompiledPattern
+{
+    std::vector<char32_t> pattern;
+    std::vector<char32_t> literal; // for "%word%"
+    bool contains = false;
+};
+
 void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i) {
@@ -136,26 +173,30 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         escape = e.front();
     }
     // The pattern is the same for every row of a statement: compiled once, kept with it.
-    auto* cached = static_cast<std::vector<char32_t>*>(sqlite3_get_auxdata(context, 0));
+    auto* cached = static_cast<CompiledPattern*>(sqlite3_get_auxdata(context, 0));
+    CompiledPattern local;
     if (!cached) {
         std::vector<char32_t> folded;
         foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), folded);
-        cached = new std::vector<char32_t>(compilePattern(folded, escape));
-        sqlite3_set_auxdata(context, 0, cached, [](void* p) { delete static_cast<std::vector<char32_t>*>(p); });
-        cached = static_cast<std::vector<char32_t>*>(sqlite3_get_auxdata(context, 0));
-        if (!cached) { // SQLite may drop auxiliary data at once under memory pressure
-            std::vector<char32_t> again;
-            foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), again);
-            const std::vector<char32_t> pattern = compilePattern(again, escape);
-            std::vector<char32_t> text;
-            foldUtf8(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), text);
-            sqlite3_result_int(context, match(pattern, text) ? 1 : 0);
-            return;
-        }
+        auto* compiled = new CompiledPattern;
+        compiled->pattern = compilePattern(folded, escape);
+        compiled->contains = isContainsPattern(compiled->pattern);
+        if (compiled->contains)
+            compiled->literal.assign(compiled->pattern.begin() + 1, compiled->pattern.end() - 1);
+        local = *compiled;
+        sqlite3_set_auxdata(context, 0, compiled, [](void* p) { delete static_cast<CompiledPattern*>(p); });
+        // SQLite may drop auxiliary data at once; the local copy serves this row either way.
+        cached = &local;
     }
-    thread_local std::vector<char32_t> text;
-    foldUtf8(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), text);
-    sqlite3_result_int(context, match(*cached, text) ? 1 : 0);
+    const auto* text = sqlite3_value_text(argv[1]);
+    const int bytes = sqlite3_value_bytes(argv[1]);
+    if (cached->contains) {
+        sqlite3_result_int(context, containsFolded(text, bytes, cached->literal) ? 1 : 0);
+        return;
+    }
+    thread_local std::vector<char32_t> folded;
+    foldUtf8(text, bytes, folded);
+    sqlite3_result_int(context, match(cached->pattern, folded) ? 1 : 0);
 }
 
 QCollator& collator()

@@ -82,9 +82,9 @@ void ArchivePresenter::FillArchiveChannels()
     QList<QTreeWidgetItem*> rows;
     rows.reserve(m_channelQuery.recordCount());
     for (int i = 0; i < m_channelQuery.recordCount(); ++i) {
-        const StoredRecord* record = m_channelQuery.record(i);
-        auto* row = new QTreeWidgetItem(
-            {archive::fromStoredForm(record->channelName), QString::fromUtf8(record->chGuid)});
+        const StoredRecord record = m_channelQuery.record(i);
+        auto* row =
+            new QTreeWidgetItem({archive::fromStoredForm(record.channelName), QString::fromUtf8(record.chGuid)});
         row->setIcon(0, images::icon(images::Channel));
         rows.append(row);
     }
@@ -158,7 +158,7 @@ void ArchivePresenter::listView(const ArchiveQuery& query)
     QList<HeaderRow> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
-        rows.append(archiveHeaderRow(*m_view.record(i), i));
+        rows.append(archiveHeaderRow(m_view.record(i), i));
     m_headers.showRows(rows);
     m_host.gauge->setValue(m_host.gauge->maximum());
     endWork();
@@ -217,8 +217,8 @@ void ArchivePresenter::cbAllArchiveFilterClick(bool ticked)
 
 xmlNode* ArchivePresenter::itemNode(const HeaderRow& row)
 {
-    const StoredRecord* record = m_view.record(row.id);
-    return record ? m_page.fill(*record) : nullptr;
+    StoredRecord record;
+    return m_view.fullRecord(row.id, record) ? m_page.fill(record) : nullptr;
 }
 
 bool ArchivePresenter::storeUnread(const HeaderRow& row, bool unread)

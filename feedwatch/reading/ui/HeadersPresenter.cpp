@@ -17,15 +17,22 @@
 HeaderItem::HeaderItem(const HeaderRow& row)
     : m_row(row)
 {
-    for (int column = 0; column < HeaderRow::ColumnCount; ++column)
-        setText(column, row.text(column));
-    setIcon(0, images::icon(row.icon()));
+}
+
+QVariant HeaderItem::data(int column, int role) const
+{
+    // The row is the only copy of the texts: a list of 100,000 archive rows stores nothing twice.
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_row.text(column);
+    if (role == Qt::DecorationRole && column == 0)
+        return images::icon(m_row.icon());
+    return QTreeWidgetItem::data(column, role);
 }
 
 void HeaderItem::setUnread(bool unread)
 {
     m_row.unread = unread;
-    setIcon(0, images::icon(m_row.icon()));
+    emitDataChanged();
 }
 
 HeadersPresenter::HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent)

@@ -22,6 +22,7 @@ public:
     explicit HeaderItem(const HeaderRow& row);
     const HeaderRow& row() const { return m_row; }
     void setUnread(bool unread);
+    QVariant data(int column, int role) const override;
 
 private:
     HeaderRow m_row;

@@ -123,7 +123,11 @@ QList<StoredRecord> TestArchive::records(const QString& where)
     if (!view.open("SELECT * FROM archive " + where + " ORDER BY nID", {}))
         return result;
     for (int i = 0; i < view.recordCount(); ++i)
-        result << *view.record(i);
+        {
+        StoredRecord full;
+        view.fullRecord(i, full);
+        result << full;
+    }
     return result;
 }
 
