@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +65,7 @@ private slots:
     void snapshotKeepsPositionsAfterDeletion();
     void readMarksReachTheDatabase();
     void pageDocumentFilledAndSaved();
+    void survivesKillDuringWrites();
 
 private:
     bool openArchive();
@@ -365,6 +368,43 @@ void TestArchiveDatabase::pageDocumentFilledAndSaved()
     }
     QCOMPARE(channelNames, 1);
     QVERIFY(TestFolders::readFile(path).contains("<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>"));
+}
+
+void TestArchiveDatabase::survivesKillDuringWrites()
+{
+    // A child adds batches of ten records as fast as it can and is killed at some moment; the
+    // database must open intact, holding whole batches only.
+    for (int run = 0; run < 8; ++run) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ArchiveConnection db;
+            if (!db.open(m_path))
+                _exit(2);
+            TMyAdoTable table(db);
+            table.open();
+            for (int batch = 0;; ++batch) {
+                table.beginBatch();
+                for (int i = 0; i < 10; ++i)
+                    table.append(record(QStringLiteral("r%1-%2").arg(batch).arg(i)));
+                table.endBatch();
+            }
+        }
+        QTest::qWait(30 + 37 * run % 90);
+        QCOMPARE(kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+
+        QVERIFY(openArchive());
+        sqlite::Statement check(m_db->handle(), "PRAGMA integrity_check");
+        QCOMPARE(check.step(), SQLITE_ROW);
+        QCOMPARE(check.text(0), QStringLiteral("ok"));
+        sqlite::Statement count(m_db->handle(), "SELECT count(*) FROM archive");
+        QCOMPARE(count.step(), SQLITE_ROW);
+        QCOMPARE(count.integer(0) % 10, 0);
+        m_db->close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestArchiveDatabase)

@@ -667,6 +667,8 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
 
 void TfmMainFrm::refreshChannelOnView(ChannelNode* node)
 {
+    if (m_archive->isArchiveMode())
+        return; // the list shows archive rows, not this channel's store
     // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
     // row of the same title, so it does not point at an item the store no longer has.
     const HeaderItem* shown = m_headers->firstSelected();
@@ -976,7 +978,7 @@ void TfmMainFrm::SyncAllChannels()
                 fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
                 m_tray->setToolTip(text);
             }
-            if (selectedNode())
+            if (selectedNode() && !m_archive->isArchiveMode()) // the archive being read stays
                 tvChannelsChange();
         }
     } catch (...) {

@@ -1,4 +1,6 @@
 #include "ArchiveDatabase.h"
+#include "HttpTestServer.h"
+#include "TfmFindFrm.h"
 #include "ArchivePresenter.h"
 #include "HeadersPresenter.h"
 #include "MainWindowFixture.h"
@@ -11,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -57,6 +61,8 @@ private slots:
     void deletingAsksFirst();
     void readMarksOfArchiveRows();
     void filterBarListsArchiveAgain();
+    void searchDialogSearchesTheArchive();
+    void syncAllLeavesArchiveRowsOnView();
 
 private:
     void startForm();
@@ -326,6 +332,56 @@ void TestArchive::filterBarListsArchiveAgain()
     QCOMPARE(titles(headers()), QStringList{"alfa 1"});
     child<QPushButton>("btFilter")->click(); // off again: keyword cleared
     QCOMPARE(headers()->topLevelItemCount(), 3);
+}
+
+void TestArchive::searchDialogSearchesTheArchive()
+{
+    startForm();
+    archiveRows(1, {0, 1, 2});
+    archiveRows(2, {2});
+    QTimer::singleShot(0, this, [this] {
+        TfmFindFrm& find = m_form->findDialog();
+        find.findChild<QLineEdit*>("edWhat")->setText("GAMMA");
+        find.findChild<QRadioButton*>("cbTit")->setChecked(true);
+        find.findChild<QCheckBox*>("cbArch")->setChecked(true);
+        find.accept();
+    });
+    trigger("acFind");
+    QVERIFY(m_form->archive().isArchiveMode());
+    QCOMPARE(tabs()->currentIndex(), 1);
+    QVERIFY(allBox()->isChecked());
+    QCOMPARE(titles(headers()), (QStringList{"Gamma 1", "Gamma 2"}));
+    QVERIFY(headers()->topLevelItem(0)->isSelected());
+}
+
+void TestArchive::syncAllLeavesArchiveRowsOnView()
+{
+    HttpTestServer server;
+    server.setEndpoint("/1.xml", HttpTestServer::ok(MainWindowFixture::rssStore(1)));
+    ChannelTree tree;
+    tree.addChannel(tree.root(), "Pierwszy", MainWindowFixture::record(1, server.url("/1.xml")));
+    QVERIFY(m_fixture->saveTree(tree));
+    QVERIFY(QFile::remove(m_fixture->storePath(1))); // every item is new
+    startForm();
+    {
+        ArchiveConnection db;
+        QVERIFY(db.open(m_fixture->data() + "archive.db"));
+        TMyAdoTable table(db);
+        QVERIFY(table.open());
+        ArchiveRecord kept;
+        kept.title = "Zachowany";
+        kept.chGuid = MainWindowFixture::guid(1);
+        kept.channelName = "Pierwszy";
+        QVERIFY(table.append(kept));
+    }
+    m_form->archive().FillArchiveChannels();
+    tabs()->setCurrentIndex(1);
+    QCOMPARE(titles(headers()), QStringList{"Zachowany"});
+
+    m_form->SyncAllChannels();
+    QVERIFY(m_form->archive().isArchiveMode());
+    QCOMPARE(titles(headers()), QStringList{"Zachowany"});
+    QVERIFY(QFile::exists(m_fixture->storePath(1)));
 }
 
 QTEST_MAIN(TestArchive)
