@@ -21,6 +21,7 @@ class ContentView;
 class Downloader;
 class HeaderItem;
 class HeadersPresenter;
+class ItemActions;
 class OwnerDrawnTabWidget;
 class QAction;
 class QLabel;
@@ -34,6 +35,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class StatusBarProgress;
+class TfmAboutFrm;
 class TfmFindFrm;
 class TfmConfigFrm;
 class TfmEditChannelFrm;
@@ -68,12 +70,14 @@ public:
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
     HeadersPresenter& headers() const { return *m_headers; }
     ContentView& content() const { return *m_content; }
+    ItemActions& itemActions() const { return *m_itemActions; }
     TfmFindFrm& findDialog() const { return *m_find; }
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
     TfmConfigFrm& configDialog() const { return *fmConfig; }
     TfmNewChannelFrm& newChannelDialog() const { return *fmNewChannel; }
     TfmEditChannelFrm& editChannelDialog() const { return *fmEditChannel; }
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
+    TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const { return m_syncAll; }
     // Whether a notification area shows the icon; only then may a close hide the window.
@@ -155,8 +159,6 @@ private:
     void acSelectAllExecute();
     void acFindExecute();
     void acOpenInNewWindowExecute();
-    void acOpenLinkExecute();
-    void acCopyLinkExecute();
     void btFilterClick();
     void noticeClicked(int index);
     void endProgram();
@@ -189,12 +191,14 @@ private:
 
     ChannelTreeModel* m_treeModel = nullptr;
     HeadersPresenter* m_headers = nullptr;
+    ItemActions* m_itemActions = nullptr;
     TfmFindFrm* m_find = nullptr;
     TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
     TfmConfigFrm* fmConfig = nullptr;
     TfmNewChannelFrm* fmNewChannel = nullptr;
     TfmEditChannelFrm* fmEditChannel = nullptr;
     TfmNotifyFrm* fmNotify = nullptr;
+    TfmAboutFrm* fmAbout = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* mnTray = nullptr;
     BannerPanel* pnBanner = nullptr;

@@ -111,8 +111,7 @@ void TfmMainFrm::createActions()
     acExit = makeAction(this, "acExit", QStringLiteral("&Koniec pracy"));
 
     // Commands of parts that are not built yet stay visible and unavailable.
-    for (QAction* later :
-         {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAddToArchive, acArchiveDelete, acAbout})
+    for (QAction* later : {acAddToArchive, acArchiveDelete})
         later->setEnabled(false);
 
     for (QAction* action : findChildren<QAction*>())
@@ -129,8 +128,6 @@ void TfmMainFrm::createActions()
     connect(acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
     connect(acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
     connect(acCopyToClipBoard, &QAction::triggered, this, [this] { m_content->copySelection(); });
-    connect(acOpenLink, &QAction::triggered, this, &TfmMainFrm::acOpenLinkExecute);
-    connect(acCopyLink, &QAction::triggered, this, &TfmMainFrm::acCopyLinkExecute);
     connect(acHomePage, &QAction::triggered, this, [this] { openExternally(BannerPanel::homePageUrl()); });
     connect(acExit, &QAction::triggered, this, &TfmMainFrm::acExitExecute);
 }
