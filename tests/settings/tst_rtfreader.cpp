@@ -132,12 +132,15 @@ void TestRtfReader::fillsTextDocument()
 {
     QTextDocument doc;
     doc.setPlainText("old");
-    fillTextDocument(parseRtf("{\\rtf1\\ansicpg1250 \\b\\fs28 Tytu\\'b3\\b0\\fs24\\par zwyk\\i \\'b3y\\par}"), doc);
+    fillTextDocument(
+        parseRtf("{\\rtf1\\ansicpg1250\\sa120 \\b\\fs28 Tytu\\'b3\\b0\\fs24\\par\\pard zwyk\\i \\'b3y\\par}"), doc);
     QCOMPARE(doc.blockCount(), 2);
     QCOMPARE(doc.toPlainText(), QString::fromUtf8("Tytuł\nzwykły"));
     const QTextBlock title = doc.firstBlock();
     QCOMPARE(title.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
     QCOMPARE(title.begin().fragment().charFormat().fontPointSize(), 14.0);
+    QCOMPARE(title.blockFormat().bottomMargin(), 6.0); // 120 twips
+    QCOMPARE(title.next().blockFormat().bottomMargin(), 0.0);
     QTextBlock::iterator body = title.next().begin();
     QCOMPARE(body.fragment().text(), QStringLiteral("zwyk"));
     QVERIFY(!body.fragment().charFormat().fontItalic());

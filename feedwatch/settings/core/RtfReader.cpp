@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include <QStringDecoder>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -23,6 +24,7 @@ struct GroupState
     int halfPoints = kDefaultHalfPoints;
     bool skip = false; // inside a destination whose text is not shown
     int uc = 1;        // fallback characters after \uN
+    int spaceAfter = 0;
 };
 
 // Groups whose text is never part of the document.
@@ -91,8 +93,10 @@ public:
             }
         }
         flushBytes();
-        if (!m_paragraph.runs.isEmpty())
+        if (!m_paragraph.runs.isEmpty()) {
+            m_paragraph.spaceAfter = m_state.spaceAfter;
             m_doc.paragraphs.append(m_paragraph);
+        }
         return m_doc;
     }
 
@@ -257,7 +261,11 @@ private:
         else if (word == "plain") {
             m_state.bold = m_state.italic = m_state.underline = false;
             m_state.halfPoints = kDefaultHalfPoints;
-        } else if (word == "uc")
+        } else if (word == "sa")
+            m_state.spaceAfter = std::clamp(hasParam ? value : 0, 0, 1440);
+        else if (word == "pard")
+            m_state.spaceAfter = 0;
+        else if (word == "uc")
             m_state.uc = std::clamp(hasParam ? value : 1, 0, 16);
         else if (word == "ansicpg" && hasParam)
             setCodePage(value);
@@ -342,6 +350,7 @@ private:
         if (m_state.skip || m_overflow > 0)
             return;
         flushBytes();
+        m_paragraph.spaceAfter = m_state.spaceAfter;
         m_doc.paragraphs.append(m_paragraph);
         m_paragraph = RtfParagraph();
     }
@@ -388,8 +397,12 @@ void fillTextDocument(const RtfDocument& rtf, QTextDocument& document)
     QTextCursor cursor(&document);
     bool first = true;
     for (const RtfParagraph& paragraph : rtf.paragraphs) {
-        if (!first)
-            cursor.insertBlock();
+        QTextBlockFormat block;
+        block.setBottomMargin(paragraph.spaceAfter / 20.0); // twips to points
+        if (first)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block);
         first = false;
         for (const RtfRun& run : paragraph.runs) {
             QTextCharFormat format;

@@ -25,6 +25,7 @@ struct RtfRun
 struct RtfParagraph
 {
     QList<RtfRun> runs;
+    int spaceAfter = 0; // twips (\saN), as the paragraph's last \saN before its end set it
     QString text() const;
 };
 
@@ -34,7 +35,8 @@ struct RtfDocument
     QString plainText() const; // paragraphs joined by '\n'
 };
 
-// A small reader of the rich text a word processor writes: paragraphs and line breaks, bold,
+// A small reader of the rich text a word processor writes: paragraphs with their space after,
+// line breaks, bold,
 // italic, underline, font size, characters as \'xx in the document's code page (\ansicpg) and as
 // \uN with its fallback skipped (\ucN). Font and colour tables, style sheets, pictures, \* optional
 // destinations and other non-text groups are skipped. Bad input (unbalanced braces, truncated

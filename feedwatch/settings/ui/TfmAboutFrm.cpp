@@ -100,7 +100,8 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
     lbName->move(6, 83);
     lbName->adjustSize();
 
-    lbRights = new QLabel(QStringLiteral("© 2026 ") + firm + QStringLiteral(". Wszelkie prawa zastrzeżone."), this);
+    // The firm's name may end with a full stop ("Sp. z o.o."): it goes last.
+    lbRights = new QLabel(QStringLiteral("Wszelkie prawa zastrzeżone © 2026 ") + firm, this);
     lbRights->setObjectName(QStringLiteral("lbRights"));
     lbRights->move(5, 99);
     lbRights->adjustSize();
@@ -125,10 +126,13 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
     note.setColor(QPalette::Base, kBackground);
     meEdition->setPalette(note);
     meEdition->document()->setDocumentMargin(0);
+    QFont small = meEdition->font();
+    small.setPointSize(8); // the first line wraps: five screen lines must fit in 68 pixels
+    meEdition->setFont(small);
     meEdition->setPlainText(
         QStringLiteral("Ten program jest specjalną edycją programu Feedlark, przygotowaną na indywidualne potrzeby "
                        "firmy ") +
-        firm + QStringLiteral(".\n\nFeedlark v.1.0\n© 2024–2026 Vellora. Wszelkie prawa zastrzeżone."));
+        firm + QStringLiteral("\n\nFeedlark v.1.0\nWszelkie prawa zastrzeżone © 2024–2026 Vellora"));
 
     separator(this, 360);
 
@@ -152,6 +156,7 @@ bool TfmAboutFrm::loadLicense(const QString& path, QString* error)
         return false;
     }
     fillTextDocument(parseRtf(file.readAll()), *reLicense->document());
+    reLicense->moveCursor(QTextCursor::Start); // the box opens at the licence's first line
     return true;
 }
 

@@ -59,7 +59,7 @@ void TestAboutFrm::layout()
     const QStringList lines = edition->toPlainText().split('\n');
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[0].contains("Feedlark"));
-    QVERIFY(lines[0].endsWith("Firma Testowa."));
+    QVERIFY(lines[0].endsWith("Firma Testowa"));
     QVERIFY(lines[1].isEmpty());
     QCOMPARE(lines[2], QStringLiteral("Feedlark v.1.0"));
     auto* name = form.findChild<QLabel*>("lbName");
@@ -119,6 +119,7 @@ void TestAboutFrm::licenceIsReadWithPolishLetters()
     QVERIFY(text.contains("Copyright (c) 2026 Newsling developers"));
     QVERIFY(!text.contains("Arial")); // the font table is no text
     QVERIFY(!text.contains('\\'));
+    QCOMPARE(form.licenseBox()->textCursor().position(), 0); // opens at the first line
 }
 
 void TestAboutFrm::missingLicenceLeavesBoxEmpty()
