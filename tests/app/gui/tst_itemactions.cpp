@@ -1,4 +1,5 @@
 #include "ChannelTreeModel.h"
+#include "ContentView.h"
 #include "FileDialog.h"
 #include "HeadersPresenter.h"
 #include "ItemActions.h"
@@ -12,6 +13,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrlQuery>
@@ -71,6 +74,7 @@ private slots:
     void exportCancelled();
     void exportFailureReachesErrorHandler();
     void exportInArchiveModeWritesArchivePage();
+    void printWithoutPageIsRefused();
 
 private:
     QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
@@ -374,6 +378,27 @@ void TestItemActions::exportInArchiveModeWritesArchivePage()
              QByteArray("<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"arch.xml.xsl\"?>\r\n"
                         "<rss><item><title>Z archiwum</title></item></rss>\r\n"));
     QVERIFY(QFile::exists(target + ".xml.xsl"));
+}
+
+void TestItemActions::printWithoutPageIsRefused()
+{
+    // A content view that has shown nothing yet.
+    QTreeWidget list;
+    QLineEdit keyword;
+    QPushButton filter;
+    HeadersPresenter headers(&list, &keyword, &filter);
+    ContentView content(m_fixture->data());
+    QWidget window;
+    ItemActions actions(headers, content, m_fixture->data(), "https://m.example/", &window);
+    QStringList errors;
+    actions.setErrorHandler([&](const QString& message) { errors.append(message); });
+    int asked = 0;
+    actions.setPrinterChooser([&](QPrinter&) { return ++asked > 0; });
+
+    actions.acPrintHeaderExecute();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(asked, 0);
+    QVERIFY(!actions.isPrinting());
 }
 
 QTEST_MAIN(TestItemActions)
