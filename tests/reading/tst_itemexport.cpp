@@ -109,6 +109,8 @@ void TestItemExport::channelItem_data()
     QTest::newRow("rss10-without-image") << fixture("rdf_dc_textinput.xml") << "{20000000-0000-0000-0000-00000000000A}"
                                          << QStringList{"item={20000000-0000-0000-0000-00000000000A}"} << "UTF-8"
                                          << QString::fromUtf8("Łódź nocą");
+    QTest::newRow("empty-guid-keeps-no-node-without-guid")
+        << fixture("rss20_dc.xml") << "" << QStringList{"link", "description"} << "windows-1250" << QString();
     QTest::newRow("unknown-guid-leaves-no-item")
         << fixture("rdf_dc_textinput.xml") << "{AAAAAAAA-0000-0000-0000-0000000000AA}" << QStringList{} << "UTF-8"
         << QString();

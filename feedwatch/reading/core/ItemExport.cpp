@@ -85,7 +85,8 @@ bool exportChannelItem(const QString& storePath, const QString& guid, const QStr
 
     for (xmlNode* node = first; node;) {
         xmlNode* next = node->next;
-        if (!xml::isElement(node) || xml::attribute(node, "GUID") != guid)
+        // A node without the attribute differs, even from an empty GUID.
+        if (!xml::isElement(node) || !xmlHasProp(node, xml::chars("GUID")) || xml::attribute(node, "GUID") != guid)
             removeNode(node);
         node = next;
     }
