@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -62,6 +63,8 @@ private slots:
     void init();
     void cleanup();
 
+    void captionsShortcutsAndMenus_data();
+    void captionsShortcutsAndMenus();
     void enableRules_data();
     void enableRules();
     void linkCommands_data();
@@ -147,6 +150,46 @@ void TestItemActions::selectTitles(const QStringList& titles)
     }
     QCOMPARE(m_form->headers().selectedCount(), titles.size());
     m_form->updateActions();
+}
+
+void TestItemActions::captionsShortcutsAndMenus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QStringList>("menus");
+
+    QTest::newRow("copy-link") << "acCopyLink"
+                               << "Kopiuj link do schowka" << QKeySequence() << QStringList{"Nagłówek", "mnHeaders"};
+    QTest::newRow("open-link") << "acOpenLink" << QString::fromUtf8("Otwórz link w nowym oknie") << QKeySequence()
+                               << QStringList{"mnHeaders"};
+    QTest::newRow("mail") << "acSendAsMail" << QString::fromUtf8("Wyślij pocztą") << QKeySequence()
+                          << QStringList{"Nagłówek", "mnHeaders"};
+    QTest::newRow("print") << "acPrintHeader"
+                           << "&Drukuj" << QKeySequence(Qt::CTRL | Qt::Key_P) << QStringList{"&Plik", "mnHeaders"};
+    QTest::newRow("export") << "acSaveToFile" << QString::fromUtf8("Ek&sportuj wiadomość do pliku XML")
+                            << QKeySequence(Qt::CTRL | Qt::Key_E) << QStringList{"&Plik", "mnHeaders"};
+    QTest::newRow("recommend") << "acChannelsSendChannel" << QString::fromUtf8("&Poleć znajomemu") << QKeySequence()
+                               << QStringList{"mnChannels"};
+    QTest::newRow("about") << "acAbout"
+                           << "&O programie" << QKeySequence() << QStringList{"Pomo&c"};
+}
+
+void TestItemActions::captionsShortcutsAndMenus()
+{
+    QFETCH(QString, name);
+    QAction* command = action(name.toLatin1().constData());
+    QVERIFY(command);
+    QTEST(command->text(), "caption");
+    QTEST(command->shortcut(), "shortcut");
+    QStringList menus;
+    for (QMenu* menu : m_form->findChildren<QMenu*>()) {
+        if (menu->actions().contains(command))
+            menus.append(menu->objectName().isEmpty() ? menu->title() : menu->objectName());
+    }
+    menus.sort();
+    QTEST(menus, "menus");
+    QCOMPARE(m_form->findChild<QMenu*>("mnHeaders")->defaultAction(), action("acOpenLink"));
 }
 
 void TestItemActions::enableRules_data()
