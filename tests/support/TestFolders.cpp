@@ -8,6 +8,9 @@
 #ifndef FEEDWATCH_SHIPPED_DATA_DIR
 #define FEEDWATCH_SHIPPED_DATA_DIR ""
 #endif
+#ifndef FEEDWATCH_LICENCE_FILE
+#define FEEDWATCH_LICENCE_FILE ""
+#endif
 
 TestFolders::TestFolders()
 {
@@ -28,6 +31,7 @@ void TestFolders::installShippedData() const
         if (it.fileName() != QLatin1String("CMakeLists.txt"))
             QFile::copy(it.filePath(), target + it.fileName());
     }
+    QFile::copy(QStringLiteral(FEEDWATCH_LICENCE_FILE), programFolder() + QStringLiteral("licencja.rtf"));
 }
 
 QByteArray TestFolders::readFile(const QString& path)

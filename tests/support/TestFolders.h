@@ -17,7 +17,8 @@ public:
     QString appDataFolder() const { return root() + QStringLiteral("appdata/"); }
     QString configFolder() const { return root() + QStringLiteral("config/"); }
 
-    // Copies the data folder the build ships into programFolder()/data and creates programFolder()/temp.
+    // Copies the data folder the build ships into programFolder()/data, the licence file into
+    // programFolder() and creates programFolder()/temp.
     void installShippedData() const;
 
     static QByteArray readFile(const QString& path);

@@ -13,11 +13,13 @@
 #include "HeadersPresenter.h"
 #include "ImageList.h"
 #include "IniFile.h"
+#include "ItemActions.h"
 #include "ItemNodes.h"
 #include "MessageBox.h"
 #include "OwnerDrawnTabWidget.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
+#include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
 #include "TfmFindFrm.h"
@@ -34,9 +36,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,15 @@ QString treeBrokenText()
 {
     return QStringLiteral("Nie można załadować listy kanałów RSS z powodu uszkodzenia/braku pliku konfiguracyjnego. "
                           "Po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie.");
+}
+
+// The application error handler, or its message where the application object is a plain one.
+void showInternalError(QWidget* parent, const QString& message)
+{
+    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
+        app->handleError(message);
+    else
+        MessageBox::error(parent, appinfo::captionInformation(), FeedwatchApplication::internalErrorText(message));
 }
 
 } // namespace
@@ -170,11 +181,7 @@ bool TfmMainFrm::chooseFolders(const StartupOptions& options)
     const BaseFolderChoice choice = chooseBaseFolder(options.appDataFolder, options.programFolder);
     if (!choice.error.isEmpty()) {
         // The remaining creation steps cannot work without the folders: the program ends.
-        if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
-            app->handleError(choice.error);
-        else
-            MessageBox::error(this, appinfo::captionInformation(),
-                              FeedwatchApplication::internalErrorText(choice.error));
+        showInternalError(this, choice.error);
         return false;
     }
     m_folders = choice.folder;
@@ -269,7 +276,7 @@ void TfmMainFrm::createSync()
     });
     connect(tvChannels, &QTreeView::doubleClicked, this, &TfmMainFrm::acChannelsEditExecute);
     connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &TfmMainFrm::lvHeadersChange);
-    connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, &TfmMainFrm::acOpenLinkExecute);
+    connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
     connect(tmMarkAsUnread, &QTimer::timeout, this, &TfmMainFrm::tmMarkAsUnreadTimer);
     connect(btFilter, &QPushButton::clicked, this, &TfmMainFrm::btFilterClick);
     connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
@@ -318,9 +325,28 @@ void TfmMainFrm::createDialogs()
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(this, &QObject::destroyed, fmNotify, &QObject::deleteLater);
 
+    m_itemActions =
+        new ItemActions(*m_headers, *m_content, m_folders.data(), QStringLiteral(FEEDWATCH_MAKER_ADDRESS), this);
+    connect(acCopyLink, &QAction::triggered, m_itemActions, &ItemActions::acCopyLinkExecute);
+    connect(acOpenLink, &QAction::triggered, m_itemActions, &ItemActions::acOpenLinkExecute);
+    connect(acSendAsMail, &QAction::triggered, m_itemActions, &ItemActions::acSendAsMailExecute);
+    connect(acPrintHeader, &QAction::triggered, m_itemActions, &ItemActions::acPrintHeaderExecute);
+    connect(acSaveToFile, &QAction::triggered, m_itemActions, &ItemActions::acSaveToFileExecute);
+    m_itemActions->setArchiveMode([this] { return m_archive->isArchiveMode(); });
+    fmAbout = new TfmAboutFrm(QStringLiteral(FEEDWATCH_EDITION_FIRM), this);
+    connect(acAbout, &QAction::triggered, fmAbout, &QDialog::exec);
+    QString licenseError; // the start goes on with an empty licence box
+    if (!fmAbout->loadLicense(QDir(m_options.programFolder).filePath(TfmAboutFrm::licenseFileName()), &licenseError))
+        showInternalError(this, licenseError);
+    connect(acChannelsSendChannel, &QAction::triggered, this, [this] {
+        if (ChannelNode* node = selectedNode(); node && node->isChannel())
+            m_itemActions->acChannelsSendChannelExecute(node->name, node->record()->url);
+    });
+
     if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance())) {
         app->setCancelRequest([this] { fmUpdateProgress->setCancelRequest(); });
         fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
+        m_itemActions->setErrorHandler([app](const QString& message) { app->handleError(message); });
     }
     connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { setStatusText(2, QString()); });
     connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
@@ -597,8 +623,9 @@ void TfmMainFrm::updateActions()
     acMarkAsUnread->setEnabled(selectedRows > 0);
     acSelectAll->setEnabled(lvHeaders->topLevelItemCount() > 0);
     acOpenInNewWindow->setEnabled(selectedRows == 1);
-    acOpenLink->setEnabled(selectedRows == 1);
-    acCopyLink->setEnabled(selectedRows == 1);
+    for (QAction* rowCommand : {acOpenLink, acCopyLink, acSendAsMail, acPrintHeader, acSaveToFile})
+        rowCommand->setEnabled(ItemActions::rowCommandsEnabled(selectedRows));
+    acChannelsSendChannel->setEnabled(channel);
     m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
 }
@@ -827,34 +854,9 @@ void TfmMainFrm::acOpenInNewWindowExecute()
 {
     const QUrl last = m_content->lastCompletedUrl();
     if (last.isEmpty() || isOwnItemPage(last.toString()))
-        acOpenLinkExecute();
+        m_itemActions->acOpenLinkExecute();
     else
         openExternally(last);
-}
-
-namespace {
-QString itemLink(xmlNode* item)
-{
-    return item ? xml::textContent(xml::childElementOrNew(item, "link")).trimmed() : QString();
-}
-} // namespace
-
-void TfmMainFrm::acOpenLinkExecute()
-{
-    if (m_headers->selectedCount() != 1)
-        return;
-    const QUrl link(itemLink(m_headers->GetItemNode(m_headers->firstSelected())));
-    // Only addresses for a browser: a feed's link must not open a local file or program.
-    const QString scheme = link.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        openExternally(link);
-}
-
-void TfmMainFrm::acCopyLinkExecute()
-{
-    if (m_headers->selectedCount() != 1)
-        return;
-    QApplication::clipboard()->setText(itemLink(m_headers->GetItemNode(m_headers->firstSelected())));
 }
 
 void TfmMainFrm::acSyncSelectedExecute()

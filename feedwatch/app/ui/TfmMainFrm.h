@@ -23,6 +23,7 @@ class ContentView;
 class Downloader;
 class HeaderItem;
 class HeadersPresenter;
+class ItemActions;
 class OwnerDrawnTabWidget;
 class QAction;
 class QCheckBox;
@@ -37,6 +38,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class StatusBarProgress;
+class TfmAboutFrm;
 class TfmFindFrm;
 class TfmConfigFrm;
 class TfmEditChannelFrm;
@@ -72,12 +74,14 @@ public:
     HeadersPresenter& headers() const { return *m_headers; }
     ArchivePresenter& archive() const { return *m_archive; }
     ContentView& content() const { return *m_content; }
+    ItemActions& itemActions() const { return *m_itemActions; }
     TfmFindFrm& findDialog() const { return *m_find; }
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
     TfmConfigFrm& configDialog() const { return *fmConfig; }
     TfmNewChannelFrm& newChannelDialog() const { return *fmNewChannel; }
     TfmEditChannelFrm& editChannelDialog() const { return *fmEditChannel; }
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
+    TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const { return m_syncAll; }
     // Whether a notification area shows the icon; only then may a close hide the window.
@@ -161,8 +165,6 @@ private:
     void acSelectAllExecute();
     void acFindExecute();
     void acOpenInNewWindowExecute();
-    void acOpenLinkExecute();
-    void acCopyLinkExecute();
     void btFilterClick();
     void noticeClicked(int index);
     void endProgram();
@@ -198,12 +200,14 @@ private:
     ArchivePresenter* m_archive = nullptr;
     ArchiveTab* m_archiveTab = nullptr;
     QCheckBox* cbAllArchiveFilter = nullptr;
+    ItemActions* m_itemActions = nullptr;
     TfmFindFrm* m_find = nullptr;
     TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
     TfmConfigFrm* fmConfig = nullptr;
     TfmNewChannelFrm* fmNewChannel = nullptr;
     TfmEditChannelFrm* fmEditChannel = nullptr;
     TfmNotifyFrm* fmNotify = nullptr;
+    TfmAboutFrm* fmAbout = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* mnTray = nullptr;
     BannerPanel* pnBanner = nullptr;

@@ -112,10 +112,6 @@ void TfmMainFrm::createActions()
     acHomePage = makeAction(this, "acHomePage", QStringLiteral("&Newsling w Internecie"));
     acExit = makeAction(this, "acExit", QStringLiteral("&Koniec pracy"));
 
-    // Commands of parts that are not built yet stay visible and unavailable.
-    for (QAction* later : {acChannelsSendChannel, acSendAsMail, acPrintHeader, acSaveToFile, acAbout})
-        later->setEnabled(false);
-
     for (QAction* action : findChildren<QAction*>())
         addAction(action); // shortcuts work wherever the focus is in the window
     connect(acChannelsGroupAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsGroupAddExecute);
@@ -130,8 +126,6 @@ void TfmMainFrm::createActions()
     connect(acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
     connect(acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
     connect(acCopyToClipBoard, &QAction::triggered, this, [this] { m_content->copySelection(); });
-    connect(acOpenLink, &QAction::triggered, this, &TfmMainFrm::acOpenLinkExecute);
-    connect(acCopyLink, &QAction::triggered, this, &TfmMainFrm::acCopyLinkExecute);
     connect(acHomePage, &QAction::triggered, this, [this] { openExternally(BannerPanel::homePageUrl()); });
     connect(acExit, &QAction::triggered, this, &TfmMainFrm::acExitExecute);
 }

@@ -54,3 +54,9 @@ bool isOwnItemPage(const QString& url)
 {
     return url.contains(QLatin1String(".xml")) || url == kBlank;
 }
+
+bool isBrowserLink(const QString& link)
+{
+    const QString scheme = QUrl(link).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}

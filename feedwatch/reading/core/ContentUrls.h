@@ -23,3 +23,7 @@ QString itemPageUrl(const QString& dataFolder, const QString& chGuid, const QStr
 
 // Whether the page shown is the program's own item page or the blank page (not a followed link).
 bool isOwnItemPage(const QString& url);
+
+// Whether an item's link may go to the default handler for addresses: only http and https, so a
+// feed's link cannot open a local file or start a program.
+bool isBrowserLink(const QString& link);

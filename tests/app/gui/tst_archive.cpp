@@ -1,4 +1,5 @@
 #include "ArchiveDatabase.h"
+#include "FileDialog.h"
 #include "HttpTestServer.h"
 #include "TfmFindFrm.h"
 #include "ArchivePresenter.h"
@@ -63,6 +64,7 @@ private slots:
     void filterBarListsArchiveAgain();
     void searchDialogSearchesTheArchive();
     void syncAllLeavesArchiveRowsOnView();
+    void exportWritesTheArchivePageOnView();
 
 private:
     void startForm();
@@ -382,6 +384,25 @@ void TestArchive::syncAllLeavesArchiveRowsOnView()
     QVERIFY(m_form->archive().isArchiveMode());
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
     QVERIFY(QFile::exists(m_fixture->storePath(1)));
+}
+
+void TestArchive::exportWritesTheArchivePageOnView()
+{
+    startForm();
+    archiveRows(1, {0, 1});
+    tabs()->setCurrentIndex(1);
+    selectRows(headers(), {1}); // Beta 1: its page is written for the view
+    m_form->lvHeadersChange();
+    const QString target = m_fixture->folders.root() + "wiadomosc";
+    FileDialog::setNextFileName(target);
+    trigger("acSaveToFile");
+
+    const QByteArray exported = TestFolders::readFile(target + ".xml");
+    QVERIFY(exported.contains("Beta 1"));
+    QVERIFY(exported.contains("sChannelName"));
+    QVERIFY(exported.contains("href=\"wiadomosc.xml.xsl\""));
+    QVERIFY(!exported.contains("rss_xslt.xsl"));
+    QVERIFY(QFile::exists(target + ".xml.xsl"));
 }
 
 QTEST_MAIN(TestArchive)

@@ -1,0 +1,171 @@
+#include "ItemActions.h"
+
+#include "ContentUrls.h"
+#include "ContentView.h"
+#include "FileDialog.h"
+#include "HeadersPresenter.h"
+#include "ItemExport.h"
+#include "ItemMail.h"
+#include "XmlDocument.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+ItemActions::ItemActions(HeadersPresenter& headers, ContentView& content, const QString& dataFolder,
+                         const QString& makerAddress, QWidget* window)
+    : QObject(window)
+    , m_headers(headers)
+    , m_content(content)
+    , m_dataFolder(dataFolder)
+    , m_makerAddress(makerAddress)
+    , m_window(window)
+    , m_archiveMode([] { return false; })
+    , m_itemNode([this](const HeaderItem* row) { return m_headers.GetItemNode(row); })
+    , m_choosePrinter([this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, m_window);
+        return dialog.exec() == QDialog::Accepted;
+    })
+{
+    connect(m_content.browser(), &QWebEngineView::printFinished, this, &ItemActions::printDone);
+    connect(m_content.browser()->page(), &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool ok) { printDone(ok); });
+}
+
+ItemActions::~ItemActions() = default;
+
+void ItemActions::setArchiveMode(std::function<bool()> archiveMode)
+{
+    m_archiveMode = std::move(archiveMode);
+}
+
+void ItemActions::setItemNodeSource(std::function<xmlNode*(const HeaderItem*)> itemNode)
+{
+    m_itemNode = std::move(itemNode);
+}
+
+void ItemActions::setErrorHandler(std::function<void(const QString&)> handler)
+{
+    m_errorHandler = std::move(handler);
+}
+
+void ItemActions::setPrinterChooser(std::function<bool(QPrinter&)> chooser)
+{
+    m_choosePrinter = std::move(chooser);
+}
+
+const HeaderItem* ItemActions::selectedRow() const
+{
+    return rowCommandsEnabled(m_headers.selectedCount()) ? m_headers.firstSelected() : nullptr;
+}
+
+QString ItemActions::selectedLink() const
+{
+    // A missing link element is added empty to the document on view, as the store format has it.
+    xmlNode* item = m_itemNode(selectedRow());
+    return item ? xml::textContent(xml::childElementOrNew(item, "link")).trimmed() : QString();
+}
+
+void ItemActions::fail(const QString& message)
+{
+    if (m_errorHandler)
+        m_errorHandler(message);
+    else
+        qWarning("%s", qPrintable(message));
+}
+
+void ItemActions::acCopyLinkExecute()
+{
+    if (selectedRow())
+        QApplication::clipboard()->setText(selectedLink());
+}
+
+void ItemActions::acOpenLinkExecute()
+{
+    if (!selectedRow())
+        return;
+    const QString link = selectedLink();
+    if (isBrowserLink(link))
+        QDesktopServices::openUrl(QUrl(link)); // a failure to open is not reported
+}
+
+void ItemActions::acSendAsMailExecute()
+{
+    const HeaderItem* row = selectedRow();
+    if (!row)
+        return;
+    // Without a mail program nothing happens, and nothing is said.
+    QDesktopServices::openUrl(mailtoUrl({row->text(0), selectedLink()}));
+}
+
+void ItemActions::acChannelsSendChannelExecute(const QString& channelName, const QString& feedUrl)
+{
+    QDesktopServices::openUrl(mailtoUrl(recommendChannelMail(channelName, feedUrl, m_makerAddress)));
+}
+
+void ItemActions::acPrintHeaderExecute()
+{
+    if (m_printer) {
+        fail(QStringLiteral("poprzedni wydruk jeszcze trwa"));
+        return;
+    }
+    if (m_content.lastCompletedUrl().isEmpty()) {
+        fail(QStringLiteral("brak strony do wydrukowania"));
+        return;
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!m_choosePrinter(*printer))
+        return;
+    // The dialog let events run: the state is taken as it is now.
+    if (m_printer || m_content.lastCompletedUrl().isEmpty()) {
+        fail(QStringLiteral("brak strony do wydrukowania"));
+        return;
+    }
+    m_printer = std::move(printer);
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
+        // Printing to a file keeps the page's text as text; the printer path would render images.
+        m_content.browser()->page()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(),
+                                                m_printer->pageRanges());
+    } else {
+        m_content.browser()->print(m_printer.get());
+    }
+}
+
+void ItemActions::printDone(bool ok)
+{
+    if (!m_printer)
+        return;
+    m_printer.reset();
+    if (!ok)
+        fail(QStringLiteral("drukowanie strony nie powiodło się"));
+    emit printFinished(ok);
+}
+
+void ItemActions::acSaveToFileExecute()
+{
+    if (!selectedRow())
+        return;
+    const QString chosen =
+        FileDialog::saveFileName(m_window, QStringLiteral("Eksportuj..."), QStringLiteral("Dokument XML (*.xml)"));
+    if (chosen.isEmpty())
+        return;
+    // The dialog let events run: the row is looked up again.
+    const HeaderItem* row = selectedRow();
+    if (!row)
+        return;
+    const ExportNames names = exportNames(chosen);
+    QString error;
+    const bool written = m_archiveMode() ? exportArchivePage(m_dataFolder + QStringLiteral("arch_item.xml"),
+                                                             names.exportName, names.styleRef, &error)
+                                         : exportChannelItem(m_headers.document().path(), row->row().guid,
+                                                             names.exportName, names.styleRef, &error);
+    if (!written) {
+        fail(error);
+        return;
+    }
+    copyExportStyleSheet(m_dataFolder + workingStyleSheetName(), names.styleName);
+}
