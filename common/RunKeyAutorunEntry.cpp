@@ -14,11 +14,10 @@ std::string toUtf8(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
     return result;
 }
 
@@ -26,14 +25,13 @@ std::string toUtf8(const std::wstring& text)
 std::string systemMessage(LONG code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer),
-                                        0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
     LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                             text.back() == L'.'))
+    while (!text.empty() &&
+           (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     if (text.empty())
         return "kod " + std::to_string(code);
@@ -51,8 +49,8 @@ bool RunKeyAutorunEntry::registerProgram(const std::filesystem::path& program, s
 {
     const char* hiveName = m_machineHive ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExW(m_machineHive ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, runKey, 0,
-                                KEY_ALL_ACCESS, &key);
+    LONG result =
+        RegOpenKeyExW(m_machineHive ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, runKey, 0, KEY_ALL_ACCESS, &key);
     if (result != ERROR_SUCCESS) {
         error = std::string("nie można otworzyć klucza ") + hiveName +
                 "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run: " + systemMessage(result);

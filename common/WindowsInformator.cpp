@@ -17,9 +17,8 @@ TOSVersion osVersionFor(std::uint32_t platformId, std::uint32_t majorVersion, st
         TOSVersion version;
     };
     static constexpr Row rows[] = {
-        {1, 4, 0, ovWin95},    {1, 4, 10, ovWin98},  {1, 4, 90, ovWinMe},
-        {2, 3, 51, ovWinNT351}, {2, 4, 0, ovWinNT40}, {2, 5, 0, ovWin2000},
-        {2, 5, 1, ovWinXP},    {2, 5, 2, ovWinServer2003Family},
+        {1, 4, 0, ovWin95},   {1, 4, 10, ovWin98},  {1, 4, 90, ovWinMe}, {2, 3, 51, ovWinNT351},
+        {2, 4, 0, ovWinNT40}, {2, 5, 0, ovWin2000}, {2, 5, 1, ovWinXP},  {2, 5, 2, ovWinServer2003Family},
     };
     if (platformId == 0)
         return ovWin31;

@@ -56,20 +56,31 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec"); // null: the path cannot be written
 
-        QTest::newRow("plain") << "/opt/newsling/Feedwatch" << "\"/opt/newsling/Feedwatch\" hid";
-        QTest::newRow("spaces") << "/home/jan/Moje programy/Feedwatch" << "\"/home/jan/Moje programy/Feedwatch\" hid";
-        QTest::newRow("percent-doubled") << "/opt/100% news/Feedwatch" << "\"/opt/100%% news/Feedwatch\" hid";
-        QTest::newRow("field-code-lookalike") << "/opt/%f/Feedwatch" << "\"/opt/%%f/Feedwatch\" hid";
+        QTest::newRow("plain") << "/opt/newsling/Feedwatch"
+                               << "\"/opt/newsling/Feedwatch\" hid";
+        QTest::newRow("spaces") << "/home/jan/Moje programy/Feedwatch"
+                                << "\"/home/jan/Moje programy/Feedwatch\" hid";
+        QTest::newRow("percent-doubled") << "/opt/100% news/Feedwatch"
+                                         << "\"/opt/100%% news/Feedwatch\" hid";
+        QTest::newRow("field-code-lookalike") << "/opt/%f/Feedwatch"
+                                              << "\"/opt/%%f/Feedwatch\" hid";
         // The quoting's backslash is itself doubled by the value's string escape.
         QTest::newRow("quote-backtick-dollar") << "/opt/a\"b`c$d/Feedwatch"
                                                << "\"/opt/a\\\\\"b\\\\`c\\\\$d/Feedwatch\" hid";
         // Quoting doubles the backslash, the value's string escape doubles both again.
-        QTest::newRow("backslash") << "/opt/a\\b/Feedwatch" << "\"/opt/a\\\\\\\\b/Feedwatch\" hid";
-        QTest::newRow("polish-letters") << "/opt/Żółw/Feedwatch" << "\"/opt/Żółw/Feedwatch\" hid";
-        QTest::newRow("shell-characters-stay-quoted") << "/opt/a;b&c|d>e/Feed*?" << "\"/opt/a;b&c|d>e/Feed*?\" hid";
-        QTest::newRow("newline-escaped") << "/opt/a\nb/Feedwatch" << "\"/opt/a\\nb/Feedwatch\" hid";
-        QTest::newRow("tab-escaped") << "/opt/a\tb/Feedwatch" << "\"/opt/a\\tb/Feedwatch\" hid";
-        QTest::newRow("other-control-character-refused") << "/opt/a\x01" "b/Feedwatch" << QString();
+        QTest::newRow("backslash") << "/opt/a\\b/Feedwatch"
+                                   << "\"/opt/a\\\\\\\\b/Feedwatch\" hid";
+        QTest::newRow("polish-letters") << "/opt/Żółw/Feedwatch"
+                                        << "\"/opt/Żółw/Feedwatch\" hid";
+        QTest::newRow("shell-characters-stay-quoted") << "/opt/a;b&c|d>e/Feed*?"
+                                                      << "\"/opt/a;b&c|d>e/Feed*?\" hid";
+        QTest::newRow("newline-escaped") << "/opt/a\nb/Feedwatch"
+                                         << "\"/opt/a\\nb/Feedwatch\" hid";
+        QTest::newRow("tab-escaped") << "/opt/a\tb/Feedwatch"
+                                     << "\"/opt/a\\tb/Feedwatch\" hid";
+        QTest::newRow("other-control-character-refused") << "/opt/a\x01"
+                                                            "b/Feedwatch"
+                                                         << QString();
     }
 
     void execQuotesThePath()
@@ -100,11 +111,10 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QByteArray>("execLine");
         QTest::newRow("plain") << "/opt/newsling/Feedwatch" << QByteArray("Exec=\"/opt/newsling/Feedwatch\" hid\n");
-        QTest::newRow("spaces-and-percent")
-            << "/home/jan/Moje programy/50% off/Feedwatch"
-            << QByteArray("Exec=\"/home/jan/Moje programy/50%% off/Feedwatch\" hid\n");
-        QTest::newRow("quote-and-dollar") << "/opt/a\"b$c/Feedwatch"
-                                          << QByteArray("Exec=\"/opt/a\\\\\"b\\\\$c/Feedwatch\" hid\n");
+        QTest::newRow("spaces-and-percent") << "/home/jan/Moje programy/50% off/Feedwatch"
+                                            << QByteArray("Exec=\"/home/jan/Moje programy/50%% off/Feedwatch\" hid\n");
+        QTest::newRow("quote-and-dollar")
+            << "/opt/a\"b$c/Feedwatch" << QByteArray("Exec=\"/opt/a\\\\\"b\\\\$c/Feedwatch\" hid\n");
     }
 
     void registerWritesTheEntry()

@@ -304,10 +304,10 @@ void TfmMainFrm::createAutorun()
 {
     const QString program =
         m_options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.programPath;
-    const QString folder = m_options.autostartFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                                     QStringLiteral("/autostart")
-                               : m_options.autostartFolder;
+    const QString folder =
+        m_options.autostartFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart")
+            : m_options.autostartFolder;
     auto* autorunSwitch = new AutorunSwitch(
         *fmConfig, autorun::makeSystemAutorunEntry(QFile::encodeName(folder).toStdString()), program, fmConfig);
     if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))

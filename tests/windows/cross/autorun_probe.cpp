@@ -14,9 +14,9 @@ int wmain(int argc, wchar_t** argv)
         const WindowsVersionInfo raw = querySystemVersion();
         std::printf("platform=%u major=%u minor=%u build=%u field=%u os=%d machinehive=%d csd=[%s]\n",
                     unsigned(informator.PlatformID()), unsigned(informator.MajorVersion()),
-                    unsigned(informator.MinorVersion()), unsigned(informator.BuildNumber()),
-                    unsigned(raw.buildNumber), int(informator.OSVersion()),
-                    int(autorun::usesMachineHive(informator.OSVersion())), informator.CSDVersion().c_str());
+                    unsigned(informator.MinorVersion()), unsigned(informator.BuildNumber()), unsigned(raw.buildNumber),
+                    int(informator.OSVersion()), int(autorun::usesMachineHive(informator.OSVersion())),
+                    informator.CSDVersion().c_str());
         return 0;
     }
     if (argc == 3 && std::wcscmp(argv[1], L"register") == 0) {
