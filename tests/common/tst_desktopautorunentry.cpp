@@ -30,6 +30,15 @@ const QByteArray entryHead = "[Desktop Entry]\n"
 const QByteArray entryTail = "Icon=application-rss+xml\n"
                              "Terminal=false\n";
 
+bool writeScript(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 // The autostart entry of the desktop: its exact text, the quoting of odd paths, where it is
@@ -142,6 +151,36 @@ private slots:
         QVERIFY(check.waitForFinished(30000));
         QCOMPARE(check.exitCode(), 0);
         QCOMPARE(check.readAllStandardOutput() + check.readAllStandardError(), QByteArray());
+    }
+
+    // A desktop's own launcher (GLib's, as GNOME starts autostart entries) reads the Exec line back
+    // into exactly the program path and "hid".
+    void launcherStartsTheProgramWithHid()
+    {
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (gio.isEmpty())
+            QFAIL("gio is missing: scripts/setup installs libglib2.0-bin");
+        const QString programFolder = m_dir->path() + QStringLiteral("/Moje \"programy\" $HOME `id` \\ Żółw");
+        QVERIFY(QDir().mkpath(programFolder));
+        const QString program = programFolder + QStringLiteral("/Feedwatch");
+        const QString argumentsFile = m_dir->path() + QStringLiteral("/arguments");
+        QVERIFY(writeScript(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ARGUMENTS_FILE.new\" && mv "
+                                     "\"$ARGUMENTS_FILE.new\" \"$ARGUMENTS_FILE\"\n"));
+
+        autorun::DesktopAutorunEntry entry(fsPath(folder()));
+        std::string error;
+        QVERIFY2(entry.registerProgram(fsPath(program), error), error.c_str());
+        QProcess launch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ARGUMENTS_FILE"), argumentsFile);
+        environment.remove(QStringLiteral("DISPLAY"));
+        launch.setProcessEnvironment(environment);
+        launch.start(gio, {QStringLiteral("launch"), entryFile()});
+        QVERIFY(launch.waitForFinished(30000));
+        QCOMPARE(launch.readAllStandardError(), QByteArray());
+        QCOMPARE(launch.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argumentsFile), 20000);
+        QCOMPARE(QString::fromUtf8(readAll(argumentsFile)), program + QStringLiteral("\nhid\n"));
     }
 
     void registerReplacesWhatIsThere_data()
