@@ -45,6 +45,9 @@ std::filesystem::path defaultAutostartFolder()
         if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
             homeFolder = user->pw_dir;
     }
+    // Without a home there is no such folder; a relative one would point into the working folder.
+    if (homeFolder.empty() || homeFolder[0] != '/')
+        return {};
     return std::filesystem::path(homeFolder) / ".config" / "autostart";
 #endif
 }

@@ -35,7 +35,8 @@ bool usesMachineHive(TOSVersion version);
 // with spaces from being read as a shorter program followed by arguments.
 std::filesystem::path::string_type runValueData(const std::filesystem::path& program);
 
-// $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when the variable is unset or not absolute.
+// $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when the variable is unset or not absolute;
+// empty when there is no home folder either.
 std::filesystem::path defaultAutostartFolder();
 
 // The system's own entry: on Windows the Run key value in the hive the running version calls for

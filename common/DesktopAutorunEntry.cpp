@@ -161,6 +161,10 @@ std::filesystem::path DesktopAutorunEntry::filePath() const
 
 bool DesktopAutorunEntry::registerProgram(const std::filesystem::path& program, std::string& error)
 {
+    if (!m_folder.is_absolute()) {
+        error = "nie znaleziono folderu autostartu (brak folderu domowego)";
+        return false;
+    }
     const std::optional<std::string> text = desktopEntryText(program.string());
     if (!text) {
         error = "ścieżki programu " + program.string() + " nie da się zapisać we wpisie autostartu";
@@ -176,6 +180,8 @@ bool DesktopAutorunEntry::registerProgram(const std::filesystem::path& program, 
 
 void DesktopAutorunEntry::unregisterProgram() noexcept
 {
+    if (!m_folder.is_absolute())
+        return;
     unlink(filePath().c_str());
 }
 

@@ -10,7 +10,8 @@ namespace autorun {
 
 // The freedesktop autostart entry Feedwatch.desktop in the user's autostart folder. Writing
 // replaces the file atomically; only the autostart folder itself is created when it is missing,
-// as desktops do, and nothing else outside it.
+// as desktops do, and nothing else outside it. A folder that is not absolute (no home folder) is
+// never used: registration fails and removal does nothing.
 class DesktopAutorunEntry : public AutorunEntry
 {
 public:

@@ -250,6 +250,24 @@ private slots:
         }
     }
 
+    void relativeFolderIsNeverUsed()
+    {
+        // What a missing home leaves: nothing is written or removed relative to the working folder.
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        QVERIFY(QDir().mkpath(QStringLiteral(".config/autostart")));
+        QVERIFY(writeScript(QStringLiteral(".config/autostart/Feedwatch.desktop"), "[Desktop Entry]\n"));
+        autorun::DesktopAutorunEntry entry(std::filesystem::path(".config/autostart"));
+        std::string error;
+        const bool registered = entry.registerProgram("/opt/newsling/Feedwatch", error);
+        entry.unregisterProgram();
+        const QByteArray left = readAll(QStringLiteral(".config/autostart/Feedwatch.desktop"));
+        QDir::setCurrent(working);
+        QVERIFY(!registered);
+        QVERIFY(!error.empty());
+        QCOMPARE(left, QByteArray("[Desktop Entry]\n"));
+    }
+
     void unregisterRemovesAndStaysQuiet()
     {
         autorun::DesktopAutorunEntry entry(fsPath(folder()));
@@ -275,6 +293,8 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << "/.config/autostart";
         QTest::newRow("relative-is-ignored") << QByteArray("relative/config") << "/.config/autostart";
         QTest::newRow("absolute") << QByteArray("/srv/cfg") << "<abs>/srv/cfg/autostart";
+        QTest::newRow("absolute-without-home") << QByteArray("/srv/cfg") << "<nohome><abs>/srv/cfg/autostart";
+        QTest::newRow("relative-home-is-no-home") << QByteArray() << "<relhome><none>";
     }
 
     void defaultFolderFollowsTheBaseDirectoryRule()
@@ -284,7 +304,16 @@ private slots:
         const QByteArray oldHome = qgetenv("HOME");
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        if (expected.startsWith(QLatin1String("<nohome>"))) {
+            expected = expected.mid(8);
+            qunsetenv("HOME");
+        } else if (expected.startsWith(QLatin1String("<relhome>"))) {
+            // A relative HOME is no home; the user database is not asked then.
+            expected = expected.mid(9);
+            qputenv("HOME", "relative/home");
+        } else {
+            qputenv("HOME", QFile::encodeName(m_dir->path()));
+        }
         if (configHome.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
@@ -295,7 +324,9 @@ private slots:
             qputenv("XDG_CONFIG_HOME", oldConfig);
         else
             qunsetenv("XDG_CONFIG_HOME");
-        if (expected.startsWith(QLatin1String("<abs>")))
+        if (expected == QLatin1String("<none>"))
+            QCOMPARE(found, QString());
+        else if (expected.startsWith(QLatin1String("<abs>")))
             QCOMPARE(found, expected.mid(5));
         else
             QCOMPARE(found, m_dir->path() + expected);
