@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AppInfo.h"
+#include "AutorunEntry.h"
 #include "BaseFolder.h"
 #include "FeedwatchApplication.h"
 #include "PasswordVault.h"
@@ -8,6 +9,7 @@
 #include "TerminationSignals.h"
 #include "TfmMainFrm.h"
 
+#include <QFile>
 #include <QSessionManager>
 
 int runFeedwatch(int argc, char* argv[])
@@ -29,6 +31,9 @@ int runFeedwatch(int argc, char* argv[])
     options.appDataFolder = userAppDataFolder();
     options.programFolder = QCoreApplication::applicationDirPath();
     options.keyFilePath = PasswordVault::defaultKeyFilePath();
+    options.programPath = QCoreApplication::applicationFilePath();
+    // The same folder autostart looks in.
+    options.autostartFolder = QFile::decodeName(autorun::defaultAutostartFolder().string().c_str());
 
     // The program lives in the notification area: closing the window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ArchivePresenter.h"
 #include "ArchiveTab.h"
+#include "AutorunSwitch.h"
 #include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
@@ -46,6 +47,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -348,6 +350,7 @@ void TfmMainFrm::createDialogs()
         fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
         m_itemActions->setErrorHandler([app](const QString& message) { app->handleError(message); });
     }
+    createAutorun();
     connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { setStatusText(2, QString()); });
     connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
         if (fmConfig->updatesOn())
@@ -364,6 +367,22 @@ void TfmMainFrm::createDialogs()
     statusBar()->installEventFilter(this);
     for (QLabel* panel : m_statusPanels)
         panel->installEventFilter(this);
+}
+
+void TfmMainFrm::createAutorun()
+{
+    const QString program =
+        m_options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.programPath;
+    const QString folder =
+        m_options.autostartFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart")
+            : m_options.autostartFolder;
+    auto* autorunSwitch = new AutorunSwitch(
+        *fmConfig, autorun::makeSystemAutorunEntry(QFile::encodeName(folder).toStdString()), program, fmConfig);
+    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
+        autorunSwitch->setErrorHandler([app](const QString& message) { app->handleError(message); });
+    // A start with autorun on writes the entry again, so a moved program file is found next time.
+    fmConfig->reactToStoredAutorun();
 }
 
 void TfmMainFrm::createTray()

@@ -171,6 +171,8 @@ private:
     void acChannelsAddExecute();
     void acChannelsEditChanelExecute();
     void createDialogs();
+    // The autorun box acts on the system's entry for the program file.
+    void createAutorun();
     void createTray();
 
     StartupOptions m_options;
