@@ -20,6 +20,7 @@
 #include "OwnerDrawnTabWidget.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
+#include "StatusWork.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
@@ -150,20 +151,12 @@ bool TfmMainFrm::create(const StartupOptions& options)
 bool TfmMainFrm::openArchive()
 {
     ArchivePresenter::Host host;
-    host.setStatusText = [this](const QString& text) { setStatusText(0, text); };
-    host.gauge = pbDownloadProgress;
-    host.repaint = [this] { repaint(); };
+    host.work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, this);
     host.channelLinkAndImage = [this](const QString& chGuid) -> std::pair<QString, QString> {
-        for (const auto& record : m_tree.records()) {
-            if (record->GUID == chGuid)
-                return {record->link, record->image};
-        }
-        return {};
+        const TtvChannel* record = m_tree.recordByGuid(chGuid);
+        return record ? std::pair(record->link, record->image) : std::pair<QString, QString>();
     };
-    host.reportError = [](const QString& message) {
-        if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
-            app->handleError(message);
-    };
+    host.reportError = [this](const QString& message) { showInternalError(this, message); };
     host.dialogParent = this;
     m_archive = new ArchivePresenter(m_archiveTab, *m_headers, cbAllArchiveFilter, acAddToArchive, acArchiveDelete,
                                      std::move(host), this);
@@ -792,18 +785,9 @@ void TfmMainFrm::btFilterClick()
 
 void TfmMainFrm::markSelectedRows(bool read)
 {
-    setStatusText(0, QStringLiteral("Chwileczkę... "));
-    const int selected = m_headers->selectedCount();
-    if (selected > 0)
-        pbDownloadProgress->setRange(0, selected);
-    pbDownloadProgress->setValue(0);
-    pbDownloadProgress->show();
-    m_headers->markSelected(read, [this](int done, int) {
-        pbDownloadProgress->setValue(qMin(done, pbDownloadProgress->maximum()));
-        repaint();
-    });
-    pbDownloadProgress->hide();
-    setStatusText(0, QStringLiteral("Gotowe."));
+    StatusWork work(m_statusPanels[0], pbDownloadProgress, this);
+    work.begin(QStringLiteral("Chwileczkę... "), m_headers->selectedCount());
+    m_headers->markSelected(read, [&work](int, int) { work.step(); });
 }
 
 void TfmMainFrm::acMarkAsReadExecute()

@@ -5,12 +5,12 @@
 #include "HeadersPresenter.h"
 #include "ImageList.h"
 #include "MessageBox.h"
+#include "StatusWork.h"
 #include "WorkingStyleSheet.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -51,6 +51,8 @@ ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, Q
     connect(acAddToArchive, &QAction::triggered, this, &ArchivePresenter::acAddToArchiveExecute);
     connect(acArchiveDelete, &QAction::triggered, this, &ArchivePresenter::acArchiveDeleteExecute);
 }
+
+ArchivePresenter::~ArchivePresenter() = default;
 
 bool ArchivePresenter::open(const QString& dataFolder, QString* error)
 {
@@ -108,20 +110,6 @@ void ArchivePresenter::setAllTicked(bool ticked)
     cbAllArchiveFilter->setChecked(ticked);
 }
 
-void ArchivePresenter::beginWork(const QString& text, int rows)
-{
-    m_host.setStatusText(text);
-    if (rows > 0)
-        m_host.gauge->setRange(0, rows);
-    m_host.gauge->setValue(0);
-    m_host.gauge->show();
-}
-
-void ArchivePresenter::endWork()
-{
-    m_host.gauge->hide();
-    m_host.setStatusText(QStringLiteral("Gotowe."));
-}
 
 void ArchivePresenter::closeView()
 {
@@ -154,14 +142,13 @@ void ArchivePresenter::listView(const ArchiveQuery& query)
         return;
     }
     const int count = m_view.recordCount();
-    beginWork(QStringLiteral("Pokazywanie archiwum..."), count);
+    m_host.work->begin(QStringLiteral("Pokazywanie archiwum..."), count);
     QList<HeaderRow> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
         rows.append(archiveHeaderRow(m_view.record(i), i));
     m_headers.showRows(rows);
-    m_host.gauge->setValue(m_host.gauge->maximum());
-    endWork();
+    m_host.work->end();
     m_headers.list()->setFocus();
 }
 
@@ -255,13 +242,10 @@ void ArchivePresenter::acAddToArchiveExecute()
 {
     if (isArchiveMode())
         return;
-    beginWork(QStringLiteral("Chwileczkę... Archiwizowanie danych."), m_headers.selectedCount());
+    m_host.work->begin(QStringLiteral("Chwileczkę... Archiwizowanie danych."), m_headers.selectedCount());
     m_table.beginBatch();
-    int done = 0;
     for (HeaderItem* row : m_headers.rows()) {
-        m_host.gauge->setValue(qMin(++done, m_host.gauge->maximum()));
-        if (m_host.repaint)
-            m_host.repaint();
+        m_host.work->step();
         if (!row->isSelected())
             continue;
         ArchiveRecord record;
@@ -272,7 +256,7 @@ void ArchivePresenter::acAddToArchiveExecute()
     }
     m_table.endBatch();
     FillArchiveChannels();
-    endWork();
+    m_host.work->end();
 }
 
 void ArchivePresenter::acArchiveDeleteExecute()
@@ -285,14 +269,11 @@ void ArchivePresenter::acArchiveDeleteExecute()
     // The question let timers run: act on the list as it is now, and only on archive rows.
     if (!isArchiveMode())
         return;
-    beginWork(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), m_headers.selectedCount());
+    m_host.work->begin(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), m_headers.selectedCount());
     dbCommand.begin();
-    int done = 0;
     QList<HeaderItem*> removed;
     for (HeaderItem* row : m_headers.rows()) {
-        m_host.gauge->setValue(qMin(++done, m_host.gauge->maximum()));
-        if (m_host.repaint)
-            m_host.repaint();
+        m_host.work->step();
         if (!row->isSelected())
             continue;
         dbCommand.deleteByGuid(row->row().guid); // a failed row still leaves the list
@@ -300,6 +281,6 @@ void ArchivePresenter::acArchiveDeleteExecute()
     }
     dbCommand.commit();
     qDeleteAll(removed);
-    endWork();
+    m_host.work->end();
     FillArchiveChannels();
 }

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ArchiveTab;
@@ -16,7 +17,7 @@ class HeaderItem;
 class HeadersPresenter;
 class QAction;
 class QCheckBox;
-class QProgressBar;
+class StatusWork;
 class QToolButton;
 class QWidget;
 
@@ -29,9 +30,7 @@ public:
     // What the archive needs of the main window.
     struct Host
     {
-        std::function<void(const QString&)> setStatusText; // the first panel of the status bar
-        QProgressBar* gauge = nullptr;
-        std::function<void()> repaint;
+        std::unique_ptr<StatusWork> work; // the status line and gauge of bulk actions
         // The link and image of the first channel record with the GUID; empty when there is none.
         std::function<std::pair<QString, QString>(const QString& chGuid)> channelLinkAndImage;
         // The application error handler.
@@ -41,6 +40,7 @@ public:
 
     ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAllArchiveFilter,
                      QAction* acAddToArchive, QAction* acArchiveDelete, Host host, QObject* parent = nullptr);
+    ~ArchivePresenter() override;
 
     // Opens archive.db in the data folder and prepares the datasets and the page template; false
     // (with why) when the database is missing, unwritable or not the archive.
@@ -87,8 +87,6 @@ private:
     void cbAllArchiveFilterClick(bool ticked);
     std::optional<QString> selectedChannelGuid() const;
     void listView(const ArchiveQuery& query);
-    void beginWork(const QString& text, int rows);
-    void endWork();
     void setAllTicked(bool ticked);
 
     ArchiveTab* m_tab;
