@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "BaseFolder.h"
+#include "EngineSandbox.h"
 #include "FeedwatchApplication.h"
 #include "PasswordVault.h"
 #include "SingleInstance.h"
@@ -10,8 +11,12 @@
 
 #include <QSessionManager>
 
+#include <cstdio>
+
 int runFeedwatch(int argc, char* argv[])
 {
+    if (turnEngineSandboxOffForRoot(runningAsRoot()))
+        std::fputs("Feedwatch: uruchomiony jako root, piaskownica silnika przeglądarki jest wyłączona.\n", stderr);
     FeedwatchApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     QApplication::setApplicationName(appinfo::title());
