@@ -5,6 +5,7 @@
 #include "EngineSandbox.h"
 #include "FeedwatchApplication.h"
 #include "PasswordVault.h"
+#include "ProgramSetup.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "TfmMainFrm.h"
@@ -19,8 +20,7 @@ int runFeedwatch(int argc, char* argv[])
         std::fputs("Feedwatch: uruchomiony jako root, piaskownica silnika przeglądarki jest wyłączona.\n", stderr);
     FeedwatchApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    QApplication::setApplicationName(appinfo::title());
-    QApplication::setApplicationDisplayName(appinfo::title());
+    setUpProgram(app);
 
     // One instance per program file: a second start wakes the first and ends.
     SingleInstance instance(QCoreApplication::applicationFilePath());
