@@ -228,6 +228,7 @@ void TfmMainFrm::createSync()
     connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &TfmMainFrm::lvHeadersChange);
     connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, &TfmMainFrm::acOpenLinkExecute);
     connect(tmMarkAsUnread, &QTimer::timeout, this, &TfmMainFrm::tmMarkAsUnreadTimer);
+    connect(m_content->newWindowButton(), &QToolButton::clicked, acOpenInNewWindow, &QAction::trigger);
     connect(btFilter, &QPushButton::clicked, this, &TfmMainFrm::btFilterClick);
     connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
         if (lvHeaders->topLevelItemCount() > 0)

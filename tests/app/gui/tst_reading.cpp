@@ -1,4 +1,5 @@
 #include "ChannelTreeModel.h"
+#include "ContentView.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
 #include "MainWindowFixture.h"
@@ -6,12 +7,15 @@
 #include "TfmMainFrm.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -36,6 +40,23 @@ int icon(QTreeWidget* list, int row)
     return static_cast<HeaderItem*>(list->topLevelItem(row))->row().icon();
 }
 
+// Receives the addresses handed to the user's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UrlCatcher(QStringList* opened)
+        : m_opened(opened)
+    {
+    }
+
+public slots:
+    void open(const QUrl& url) { m_opened->append(url.toString()); }
+
+private:
+    QStringList* m_opened;
+};
+
 } // namespace
 
 // The reading side of the main window: channel selection, the headers list, filter, sorting,
@@ -58,6 +79,7 @@ private slots:
     void markAsUnreadHoldsAgainstTimer();
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
+    void newWindowButtonOpensTheItemLink();
 
 private:
     void select(ChannelNode* node);
@@ -280,6 +302,23 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
     QCOMPARE(m_form->channelTree().nodeCount(), 2);
     // The views were reset to the first channel left.
     QCOMPARE(titles(list()), (QStringList{"alfa 3", "Beta 3", "Gamma 3"}));
+}
+
+void TestReading::newWindowButtonOpensTheItemLink()
+{
+    QStringList opened;
+    UrlCatcher catcher(&opened);
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    select(m_form->channelTree().nodeAt(2));
+    selectRow(list(), 1); // Beta 1, link http://127.0.0.1/1
+    m_form->updateActions();
+    QToolButton* button = m_form->content().newWindowButton();
+    QVERIFY(button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(opened, QStringList{"http://127.0.0.1/1"});
 }
 
 QTEST_MAIN(TestReading)
