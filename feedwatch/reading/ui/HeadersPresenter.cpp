@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -123,6 +124,11 @@ void HeadersPresenter::lvHeadersColumnClick(int column)
 
 void HeadersPresenter::sortRows()
 {
+    // Taking the rows out drops their selection: the same rows are selected again afterwards, so
+    // to the rest of the window the selection never changed.
+    QTreeWidgetItem* current = m_list->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QSignalBlocker blocker(m_list);
     QList<HeaderItem*> items;
     while (m_list->topLevelItemCount() > 0)
         items.append(static_cast<HeaderItem*>(m_list->takeTopLevelItem(0)));
@@ -131,6 +137,12 @@ void HeadersPresenter::sortRows()
     });
     QList<QTreeWidgetItem*> ordered(items.begin(), items.end());
     m_list->addTopLevelItems(ordered);
+    if (current)
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
+    if (QTreeWidgetItem* shown = current && current->isSelected() ? current : selected.value(0))
+        m_list->scrollToItem(shown);
 }
 
 void HeadersPresenter::applySortImages()

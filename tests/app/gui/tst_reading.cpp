@@ -79,6 +79,7 @@ private slots:
     void markAsUnreadHoldsAgainstTimer();
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
+    void sortingKeepsTheSelection();
     void newWindowButtonOpensTheItemLink();
 
 private:
@@ -302,6 +303,26 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
     QCOMPARE(m_form->channelTree().nodeCount(), 2);
     // The views were reset to the first channel left.
     QCOMPARE(titles(list()), (QStringList{"alfa 3", "Beta 3", "Gamma 3"}));
+}
+
+void TestReading::sortingKeepsTheSelection()
+{
+    select(m_form->channelTree().nodeAt(2)); // rows: alfa 1, Beta 1, Gamma 1
+    QTreeWidget* rows = list();
+    rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rows->topLevelItem(2)->setSelected(true);
+    QCOMPARE(m_form->headers().selectedCount(), 2);
+
+    emit rows->header()->sectionClicked(0); // descending: Gamma 1, Beta 1, alfa 1
+
+    QCOMPARE(titles(rows), (QStringList{"Gamma 1", "Beta 1", "alfa 1"}));
+    QStringList selected;
+    for (const QTreeWidgetItem* item : rows->selectedItems())
+        selected << item->text(0);
+    selected.sort();
+    QCOMPARE(selected, (QStringList{"Beta 1", "Gamma 1"}));
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta 1"));
+    QCOMPARE(m_form->headers().firstSelected()->text(0), QStringLiteral("Gamma 1"));
 }
 
 void TestReading::newWindowButtonOpensTheItemLink()
