@@ -81,6 +81,7 @@ private slots:
     void removingGroupDeletesEveryStoreBelow();
     void sortingKeepsTheSelection();
     void newWindowButtonOpensTheItemLink();
+    void readMarksStayDistinctOnSelectedRows();
 
 private:
     void select(ChannelNode* node);
@@ -340,6 +341,46 @@ void TestReading::newWindowButtonOpensTheItemLink()
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(opened, QStringList{"http://127.0.0.1/1"});
+}
+
+void TestReading::readMarksStayDistinctOnSelectedRows()
+{
+    select(m_form->channelTree().nodeAt(2)); // alfa 1 read, Beta 1 unread
+    QTreeWidget* rows = list();
+    rows->selectAll();
+    m_form->readTimer()->stop();
+    rows->setFocus();
+    auto shot = [rows] { return rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage withMarks = shot();
+    // The same rows with an empty picture of the same size: what differs is the mark itself.
+    QPixmap empty(16, 16);
+    empty.fill(Qt::transparent);
+    const QIcon readIcon = rows->topLevelItem(0)->icon(0);
+    const QIcon unreadIcon = rows->topLevelItem(1)->icon(0);
+    rows->topLevelItem(0)->setIcon(0, QIcon(empty));
+    rows->topLevelItem(1)->setIcon(0, QIcon(empty));
+    const QImage withoutMarks = shot();
+    rows->topLevelItem(0)->setIcon(0, readIcon);
+    rows->topLevelItem(1)->setIcon(0, unreadIcon);
+
+    // Pixels of a row where its mark stands out clearly from the highlighted background.
+    auto visibleMark = [&](int row) {
+        const QRect area = rows->visualItemRect(rows->topLevelItem(row)) & withMarks.rect();
+        QList<QPoint> points;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor a = withMarks.pixelColor(x, y);
+                const QColor b = withoutMarks.pixelColor(x, y);
+                if (qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue()))) >= 96)
+                    points << QPoint(x, y - area.top());
+            }
+        return points;
+    };
+    const QList<QPoint> read = visibleMark(0);
+    const QList<QPoint> unread = visibleMark(1);
+    QVERIFY2(read.size() >= 8, qPrintable(QString::number(read.size())));
+    QVERIFY2(unread.size() >= 8, qPrintable(QString::number(unread.size())));
+    QVERIFY(read != unread); // a ring and a dot
 }
 
 QTEST_MAIN(TestReading)
