@@ -268,9 +268,7 @@ void TfmMainFrm::createDialogs()
     fmNewChannel = new TfmNewChannelFrm(*idHTTPClient, sink, m_folders.data(), m_folders.temp(), this);
     fmNewChannel->setChannelsListUrl(m_channelsListUrl);
     fmEditChannel = new TfmEditChannelFrm(this);
-    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) {
-        m_treeModel->setData(m_treeModel->indexOf(&node), name, Qt::EditRole);
-    });
+    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_treeModel->rename(&node, name); });
     fmConfig = new TfmConfigFrm(config, m_vault, this);
     fmNotify = new TfmNotifyFrm;
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);

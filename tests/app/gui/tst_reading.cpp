@@ -79,9 +79,11 @@ private slots:
     void markAsUnreadHoldsAgainstTimer();
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
+    void propertiesAcceptLongNames_data();
     void sortingKeepsTheSelection();
     void newWindowButtonOpensTheItemLink();
     void readMarksStayDistinctOnSelectedRows();
+    void propertiesAcceptLongNames();
 
 private:
     void select(ChannelNode* node);
@@ -304,6 +306,37 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
     QCOMPARE(m_form->channelTree().nodeCount(), 2);
     // The views were reset to the first channel left.
     QCOMPARE(titles(list()), (QStringList{"alfa 3", "Beta 3", "Gamma 3"}));
+}
+
+void TestReading::propertiesAcceptLongNames_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed"); // into edName; null: only the password changes
+    QTest::newRow("long-name-from-a-feed-title-kept-when-password-changes") << QString(300, u'x') << QString();
+    QTest::newRow("name-typed-longer-than-250") << QStringLiteral("Pierwszy") << QString(260, u'ż');
+}
+
+void TestReading::propertiesAcceptLongNames()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    ChannelNode* node = m_form->channelTree().nodeAt(2); // Pierwszy
+    m_form->channelTreeModel()->rename(node, before);
+    select(node);
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto* dialog = m_form->findChild<QDialog*>("fmEditChannelFrm");
+        QVERIFY(dialog && dialog->isVisible());
+        if (!typed.isNull())
+            dialog->findChild<QLineEdit*>("edName")->setText(typed);
+        dialog->findChild<QLineEdit*>("edPassword")->setText("nowe hasło");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    action("acChannelsEditChanel")->trigger();
+    QCoreApplication::processEvents(); // a refusal would show its message queued
+
+    QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(node->name, typed.isNull() ? before : typed);
+    QCOMPARE(node->record()->password, QStringLiteral("nowe hasło"));
 }
 
 void TestReading::sortingKeepsTheSelection()
