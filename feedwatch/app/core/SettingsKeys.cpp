@@ -56,9 +56,14 @@ bool writeInt(IniFile& ini, const Key& key, int value)
     return ini.writeInteger(key.sectionName(), key.keyName(), value);
 }
 
-QString readPassword(const IniFile& ini, const Key& key, const PasswordVault& vault)
+QString readPassword(const IniFile& ini, const Key& key, const PasswordVault& vault, QString* unreadable)
 {
-    return vault.unprotect(readText(ini, key));
+    const QString stored = readText(ini, key);
+    bool opened = true;
+    const QString plain = vault.unprotect(stored, &opened);
+    if (unreadable)
+        *unreadable = opened ? QString() : stored;
+    return plain;
 }
 
 bool writePassword(IniFile& ini, const Key& key, const QString& plain, const PasswordVault& vault, QString* error)

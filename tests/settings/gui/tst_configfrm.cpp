@@ -191,6 +191,38 @@ private slots:
         QVERIFY(MessageBox::shownTexts().isEmpty());
     }
 
+    // A proxy password this user's key cannot open stays in the file until a new one is typed.
+    void unreadableProxyPasswordKeptUntilReplaced_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the field is left as it is
+        QTest::newRow("ok-keeps-the-stored-text") << QString();
+        QTest::newRow("typed-password-replaces-it") << QStringLiteral("nowe hasło");
+    }
+
+    void unreadableProxyPasswordKeptUntilReplaced()
+    {
+        QFETCH(QString, typed);
+        const PasswordVault otherVault(m_folders->root() + QStringLiteral("other.key"));
+        const QString sealed = otherVault.protect(QStringLiteral("sekret"));
+        QVERIFY(PasswordVault::isProtected(sealed));
+        const QString path = install("[config]\r\nedProxyPassword=" + sealed.toUtf8() + "\r\n");
+        TfmConfigFrm form(path, vault());
+        QVERIFY(edit(form, "edProxyPassword")->text().isEmpty()); // what the user sees
+        form.show();
+        if (!typed.isEmpty())
+            edit(form, "edProxyPassword")->setText(typed);
+        QTest::mouseClick(control<QPushButton>(form, QStringLiteral("btOK")), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+
+        const QString stored = storedValue(path, settings::key::edProxyPassword);
+        if (typed.isEmpty()) {
+            QCOMPARE(stored, sealed);
+            QCOMPARE(otherVault.unprotect(stored), QStringLiteral("sekret"));
+        } else {
+            QCOMPARE(vault().unprotect(stored), typed);
+        }
+    }
+
     void readRules_data()
     {
         QTest::addColumn<QByteArray>("file");
