@@ -375,6 +375,8 @@ void TfmMainFrm::SaveState()
         TreeFile(m_vault).save(m_folders.dataFile(treeFileName()), m_tree);
     } catch (const std::exception&) {
     }
+    // Every close request stores the placement, SIGTERM and log-off included.
+    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
 }
 
 void TfmMainFrm::showEvent(QShowEvent* event)
@@ -401,7 +403,6 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         return;
     }
     SaveState();
-    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
 
     // Without a notification area there would be no way back to a hidden window.
     const bool trayShown = m_tray && m_trayAvailable;
@@ -433,7 +434,6 @@ void TfmMainFrm::acExitExecute()
     tmMarkAsUnread->stop();
     fmUpdateProgress->setCancelRequest();
     SaveState();
-    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
     m_ending = true;
     // The main loop ends once control returns to it: after a running synchronisation has returned.
     endProgram();

@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -61,6 +63,8 @@ private slots:
     void closeDecision();
     void secondInstanceFromSamePathEnds();
     void terminationEndsEvenWithQuestionOpen();
+    void placementStoredByEverySavingStep_data();
+    void placementStoredByEverySavingStep();
 
 private:
     void startForm(const QList<std::pair<QString, bool>>& channels); // path and enabled, one channel each
@@ -353,6 +357,34 @@ void TestShell::terminationEndsEvenWithQuestionOpen()
     QVERIFY(QFile::exists(m_fixture->folders.root() + "term-data/Newsling/data/config.ini"));
     IniFile ini(m_fixture->folders.root() + "term-data/Newsling/data/config.ini");
     QCOMPARE(ini.readString("config", "fmMainState", QString()), QStringLiteral("0")); // the saving step ran
+}
+
+void TestShell::placementStoredByEverySavingStep_data()
+{
+    QTest::addColumn<bool>("fromOutside"); // SIGTERM; otherwise the saving step alone, as at log-off
+    QTest::newRow("termination-signal") << true;
+    QTest::newRow("log-off-saving-step") << false;
+}
+
+void TestShell::placementStoredByEverySavingStep()
+{
+    QFETCH(bool, fromOutside);
+    QSettings store(QStringLiteral("Vellora"), QStringLiteral("RSS feedlark 1.0"));
+    store.remove(QStringLiteral("fmMainFrm"));
+    store.sync();
+    startForm({{"/a.xml", true}});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->setGeometry(40, 50, 900, 600);
+
+    if (fromOutside)
+        m_form->terminateFromOutside();
+    else
+        m_form->SaveState();
+
+    store.sync();
+    QCOMPARE(store.value(QStringLiteral("fmMainFrm/Geometry")).toByteArray(), m_form->saveGeometry());
+    QVERIFY(store.contains(QStringLiteral("fmMainFrm/pcLeftPanel.Width")));
 }
 
 QTEST_MAIN(TestShell)
