@@ -877,6 +877,11 @@ void TfmMainFrm::acChannelsEditChanelExecute()
 
 void TfmMainFrm::SyncAllChannels()
 {
+    syncAll(false);
+}
+
+void TfmMainFrm::syncAll(bool timed)
+{
     if (m_syncAll || m_tree.nodeCount() < 2)
         return;
     m_report.clear();
@@ -887,7 +892,7 @@ void TfmMainFrm::SyncAllChannels()
     acSyncAll->setEnabled(false);
     const QString syncing = QStringLiteral("Synchronizacja ...");
     setStatusText(2, syncing);
-    if (!fmUpdateProgress->dontShow() && isVisible())
+    if (!timed && !fmUpdateProgress->dontShow() && isVisible())
         fmUpdateProgress->show();
     const std::vector<ChannelNode*> order = m_tree.treeOrder();
     fmUpdateProgress->beginRun(static_cast<int>(order.size()));
@@ -933,13 +938,11 @@ void TfmMainFrm::tmUpdatesTimer()
     // keeps its errors to the report.
     if (!acSyncAll->isEnabled() || m_syncAll || m_sync->isSyncing())
         return;
-    const bool dontShow = fmUpdateProgress->dontShow();
-    fmUpdateProgress->setDontShow(true);
+    // The "do not show" box keeps the user's own choice: a close during the run stores that.
     try {
-        SyncAllChannels();
+        syncAll(true);
     } catch (...) {
     }
-    fmUpdateProgress->setDontShow(dontShow);
 }
 
 void TfmMainFrm::noticeClicked(int index)

@@ -192,6 +192,22 @@ void TestShell::timedRunNeverShowsDialog()
     QCOMPARE(shown.size(), 0);
     QVERIFY(!m_form->progressDialog().dontShow());
 
+    // A close request in the middle of a timed run stores the user's own choice.
+    HttpTestServer::Endpoint slow = HttpTestServer::ok(feed("A", 1));
+    slow.stallMs = 300;
+    m_server->setEndpoint("/a.xml", slow);
+    bool savedDuringRun = false;
+    QTimer::singleShot(50, m_form.get(), [&] {
+        savedDuringRun = m_form->isSyncingAll();
+        m_form->SaveState();
+    });
+    m_form->tmUpdatesTimer();
+    QVERIFY(savedDuringRun);
+    const IniFile ini(m_fixture->data() + "config.ini");
+    QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("cbDontShow"), QStringLiteral("?")),
+             QStringLiteral("0"));
+    QCOMPARE(shown.size(), 0);
+
     // A run on command shows it.
     m_form->SyncAllChannels();
     QCOMPARE(shown.size(), 1);
