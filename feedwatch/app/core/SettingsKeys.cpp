@@ -3,6 +3,8 @@
 #include "IniFile.h"
 #include "PasswordVault.h"
 
+#include <limits>
+
 namespace settings {
 
 int Key::defaultInt() const
@@ -81,6 +83,14 @@ bool writePassword(IniFile& ini, const Key& key, const QString& plain, const Pas
         return false;
     }
     return true;
+}
+
+int updatesTimerInterval(int minutes)
+{
+    if (minutes <= 0)
+        return 0;
+    const qint64 ms = qint64(minutes) * 60000;
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
 } // namespace settings

@@ -280,10 +280,12 @@ void TfmMainFrm::createDialogs()
     }
     connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { setStatusText(2, QString()); });
     connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
-        if (fmConfig->updatesOn())
-            tmUpdates->start(fmConfig->interval() * 60000);
-        else
+        // An unchanged interval keeps the countdown: opening the settings must not postpone a sync.
+        const int interval = fmConfig->updatesOn() ? settings::updatesTimerInterval(fmConfig->interval()) : 0;
+        if (interval == 0)
             tmUpdates->stop();
+        else if (!tmUpdates->isActive() || tmUpdates->interval() != interval)
+            tmUpdates->start(interval);
     });
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
     connect(tmUpdates, &QTimer::timeout, this, &TfmMainFrm::tmUpdatesTimer);
@@ -332,7 +334,7 @@ void TfmMainFrm::readSettings()
         m_headers->setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
         int interval = 0;
         if (settings::readFlag(ini, settings::key::cbUpdates))
-            interval = settings::readInt(ini, settings::key::seInterval) * 60000;
+            interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));
         if (interval > 0)
             tmUpdates->start(interval);
         else
