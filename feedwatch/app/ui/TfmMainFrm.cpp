@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -195,7 +196,9 @@ void TfmMainFrm::createSync()
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
-    connect(m_content, &ContentView::statusTextChanged, this, [this](const QString& text) { setStatusText(0, text); });
+    // No link under the mouse any more: the panel says the view is idle.
+    connect(m_content, &ContentView::statusTextChanged, this,
+            [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
     connect(m_content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
         if (maximum <= 0 || progress >= maximum) {
             pbDownloadProgress->setValue(0);
@@ -317,8 +320,12 @@ void TfmMainFrm::createTray()
     m_tray->setToolTip(QStringLiteral("Newsling - praca w tle"));
     m_tray->setContextMenu(mnTray);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            showMainWindow();
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+            return;
+        showMainWindow();
+        // The left button opens the icon's menu as the right one does.
+        if (reason == QSystemTrayIcon::Trigger)
+            mnTray->popup(QCursor::pos());
     });
     m_tray->show();
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -558,6 +565,8 @@ void TfmMainFrm::updateActions()
     acOpenLink->setEnabled(selectedRows == 1);
     acCopyLink->setEnabled(selectedRows == 1);
     m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
+    // Every path that empties the list (a removal, a sync that left no items) meets this rule.
+    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
 }
 
 // ---- Reading -------------------------------------------------------------------------------

@@ -60,6 +60,7 @@ private slots:
     void brokenTreeEndsStartUp();
     void startUpSettings_data();
     void startUpSettings();
+    void mainMenuCaptions();
     void settingsOkKeepsCountdownOfUnchangedInterval_data();
     void settingsOkKeepsCountdownOfUnchangedInterval();
     void closeSavesTreeAndCloseKeys();
@@ -210,6 +211,18 @@ void TestMainWindow::startUpSettings()
     QVERIFY(headers);
     for (int column = 0; column < headers->columnCount(); ++column)
         QCOMPARE(headers->headerItem()->icon(column).isNull(), column != sortColumn);
+}
+
+void TestMainWindow::mainMenuCaptions()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    TfmMainFrm form(optionsFor(folders));
+    QVERIFY(form.created());
+    QStringList captions;
+    for (const QAction* menu : form.menuBar()->actions())
+        captions << menu->text();
+    QCOMPARE(captions, (QStringList{"&Plik", "&Narzędzia", "&Pomo&c"}));
 }
 
 void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval_data()

@@ -80,6 +80,8 @@ private slots:
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
     void propertiesAcceptLongNames_data();
+    void filterOffOnceTheListIsEmpty();
+    void statusPanelReadyWhenNoLinkIsHovered();
     void sortingKeepsTheSelection();
     void newWindowButtonOpensTheItemLink();
     void readMarksStayDistinctOnSelectedRows();
@@ -337,6 +339,29 @@ void TestReading::propertiesAcceptLongNames()
     QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(node->name, typed.isNull() ? before : typed);
     QCOMPARE(node->record()->password, QStringLiteral("nowe hasło"));
+}
+
+void TestReading::filterOffOnceTheListIsEmpty()
+{
+    select(m_form->channelTree().nodeAt(2)); // Pierwszy, three rows
+    auto* filter = m_form->findChild<QPushButton*>("btFilter");
+    QVERIFY(filter->isEnabled());
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    action("acRemoveTreeItem")->trigger();
+    m_form->updateActions(); // the enable rules run when the event loop idles
+
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QVERIFY(!filter->isEnabled());
+}
+
+void TestReading::statusPanelReadyWhenNoLinkIsHovered()
+{
+    ContentView& view = m_form->content();
+    emit view.statusTextChanged(QStringLiteral("http://127.0.0.1/strona"));
+    QCOMPARE(m_form->statusText(0), QStringLiteral("http://127.0.0.1/strona"));
+    emit view.statusTextChanged(QString());
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
 }
 
 void TestReading::sortingKeepsTheSelection()

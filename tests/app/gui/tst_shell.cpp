@@ -64,6 +64,8 @@ private slots:
     void secondInstanceFromSamePathEnds();
     void terminationEndsEvenWithQuestionOpen();
     void placementStoredByEverySavingStep_data();
+    void trayIconClick_data();
+    void trayIconClick();
     void placementStoredByEverySavingStep();
 
 private:
@@ -401,6 +403,31 @@ void TestShell::placementStoredByEverySavingStep()
     store.sync();
     QCOMPARE(store.value(QStringLiteral("fmMainFrm/Geometry")).toByteArray(), m_form->saveGeometry());
     QVERIFY(store.contains(QStringLiteral("fmMainFrm/pcLeftPanel.Width")));
+}
+
+void TestShell::trayIconClick_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("menuOpens");
+    QTest::newRow("left-click-shows-window-and-menu") << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("double-click-shows-window") << int(QSystemTrayIcon::DoubleClick) << false;
+}
+
+void TestShell::trayIconClick()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, menuOpens);
+    startForm({{"/a.xml", true}});
+    QVERIFY(!m_form->isVisible()); // as after a start with "hid"
+    QSystemTrayIcon* tray = m_form->trayIcon();
+    auto* menu = m_form->findChild<QMenu*>("mnTray");
+    QVERIFY(tray && menu);
+
+    emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
+
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(menu->isVisible(), menuOpens);
+    menu->hide();
 }
 
 QTEST_MAIN(TestShell)
