@@ -380,7 +380,9 @@ void TestReading::sortingKeepsTheSelection()
         selected << item->text(0);
     selected.sort();
     QCOMPARE(selected, (QStringList{"Beta 1", "Gamma 1"}));
+    QVERIFY(rows->currentItem());
     QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta 1"));
+    QVERIFY(m_form->headers().firstSelected());
     QCOMPARE(m_form->headers().firstSelected()->text(0), QStringLiteral("Gamma 1"));
 }
 
