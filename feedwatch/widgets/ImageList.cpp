@@ -70,6 +70,25 @@ QPixmap mark(bool unread)
     return pixmap;
 }
 
+// On a highlighted row the style tints icons with the highlight colour, which swallows the
+// marks: a selected row shows them white instead, still filled for unread and a ring for read.
+QPixmap selectedMark(bool unread)
+{
+    QPixmap pixmap = canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (unread) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 8), 4.5, 4.5);
+    } else {
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(8, 8), 3.5, 3.5);
+    }
+    return pixmap;
+}
+
 QPixmap arrow(bool down)
 {
     QPixmap pixmap = canvas();
@@ -136,7 +155,9 @@ QIcon icon(int index)
     default:
         return QIcon();
     }
-    const QIcon result(pixmap);
+    QIcon result(pixmap);
+    if (index == Unread || index == Read)
+        result.addPixmap(selectedMark(index == Unread), QIcon::Selected);
     cache.insert(index, result);
     return result;
 }

@@ -492,6 +492,40 @@ private slots:
         QVERIFY(tree.records().front()->enabled);
     }
 
+    // A password this user's key cannot open is never lost by a save: the stored text stays
+    // until a new password is typed.
+    void unreadablePasswordKeptUntilReplaced_data()
+    {
+        QTest::addColumn<QString>("typed"); // the new password; empty: none typed
+        QTest::newRow("saved-again-unchanged") << QString();
+        QTest::newRow("replaced-by-a-typed-one") << QStringLiteral("nowe");
+    }
+
+    void unreadablePasswordKeptUntilReplaced()
+    {
+        QFETCH(QString, typed);
+        const PasswordVault otherVault(m_dir.filePath(QStringLiteral("other.key")));
+        const QString sealed = otherVault.protect(QStringLiteral("sekret"));
+        ChannelTree tree;
+        const QString nodes = QStringLiteral("<node><name>C</name><type>1</type><parent>0</parent><password>") +
+                              sealed + QStringLiteral("</password><enabled>1</enabled></node>");
+        const TreeFile file(*m_vault, m_polish);
+        QVERIFY(file.read(treeFile(nodes), tree).ok);
+        QVERIFY(tree.records().front()->password.isEmpty()); // what the user sees: no password
+        tree.records().front()->password = typed;
+
+        const QString saved = fromUtf16Le(file.serialize(tree));
+        const QRegularExpression element(QStringLiteral("<password>([^<]*)</password>"));
+        const QString stored = element.match(saved).captured(1);
+        if (typed.isEmpty()) {
+            QCOMPARE(stored, sealed);
+            QCOMPARE(otherVault.unprotect(stored), QStringLiteral("sekret"));
+        } else {
+            QVERIFY(stored != sealed);
+            QCOMPARE(m_vault->unprotect(stored), typed);
+        }
+    }
+
     void brokenFileLeavesTreeCleared_data()
     {
         QTest::addColumn<QString>("kind"); // "missing", "folder" or "file"

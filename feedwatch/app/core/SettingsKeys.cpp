@@ -3,6 +3,8 @@
 #include "IniFile.h"
 #include "PasswordVault.h"
 
+#include <limits>
+
 namespace settings {
 
 int Key::defaultInt() const
@@ -56,9 +58,14 @@ bool writeInt(IniFile& ini, const Key& key, int value)
     return ini.writeInteger(key.sectionName(), key.keyName(), value);
 }
 
-QString readPassword(const IniFile& ini, const Key& key, const PasswordVault& vault)
+QString readPassword(const IniFile& ini, const Key& key, const PasswordVault& vault, QString* unreadable)
 {
-    return vault.unprotect(readText(ini, key));
+    const QString stored = readText(ini, key);
+    bool opened = true;
+    const QString plain = vault.unprotect(stored, &opened);
+    if (unreadable)
+        *unreadable = opened ? QString() : stored;
+    return plain;
 }
 
 bool writePassword(IniFile& ini, const Key& key, const QString& plain, const PasswordVault& vault, QString* error)
@@ -76,6 +83,14 @@ bool writePassword(IniFile& ini, const Key& key, const QString& plain, const Pas
         return false;
     }
     return true;
+}
+
+int updatesTimerInterval(int minutes)
+{
+    if (minutes <= 0)
+        return 0;
+    const qint64 ms = qint64(minutes) * 60000;
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
 } // namespace settings

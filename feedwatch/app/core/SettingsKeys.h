@@ -110,9 +110,14 @@ bool writeText(IniFile& ini, const Key& key, const QString& value);
 bool writeFlag(IniFile& ini, const Key& key, bool value);
 bool writeInt(IniFile& ini, const Key& key, int value);
 
+// The synchronisation timer's interval in milliseconds for seInterval minutes: 0 (stopped) for
+// 0 or less; computed without overflow and held to the largest interval a timer can take.
+int updatesTimerInterval(int minutes);
+
 // A password key: the stored text unprotected (a plain value of an older file comes back as
-// it is; a value that cannot be unprotected gives the empty string).
-QString readPassword(const IniFile& ini, const Key& key, const PasswordVault& vault);
+// it is; a value that cannot be unprotected gives the empty string, and its stored text goes to
+// *unreadable, empty otherwise, so it can be kept as it is).
+QString readPassword(const IniFile& ini, const Key& key, const PasswordVault& vault, QString* unreadable = nullptr);
 // Stores the password protected; when it cannot be protected nothing is written and false
 // comes back (the file never gets the plain text). error, when given, receives the reason.
 bool writePassword(IniFile& ini, const Key& key, const QString& plain, const PasswordVault& vault,

@@ -3,8 +3,10 @@
 #include "AppInfo.h"
 #include "AutorunEntry.h"
 #include "BaseFolder.h"
+#include "EngineSandbox.h"
 #include "FeedwatchApplication.h"
 #include "PasswordVault.h"
+#include "ProgramSetup.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "TfmMainFrm.h"
@@ -12,12 +14,15 @@
 #include <QFile>
 #include <QSessionManager>
 
+#include <cstdio>
+
 int runFeedwatch(int argc, char* argv[])
 {
+    if (turnEngineSandboxOffForRoot(runningAsRoot()))
+        std::fputs("Feedwatch: uruchomiony jako root, piaskownica silnika przeglądarki jest wyłączona.\n", stderr);
     FeedwatchApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    QApplication::setApplicationName(appinfo::title());
-    QApplication::setApplicationDisplayName(appinfo::title());
+    setUpProgram(app);
 
     // One instance per program file: a second start wakes the first and ends.
     SingleInstance instance(QCoreApplication::applicationFilePath());

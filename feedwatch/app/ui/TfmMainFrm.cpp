@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -240,7 +241,9 @@ void TfmMainFrm::createSync()
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
-    connect(m_content, &ContentView::statusTextChanged, this, [this](const QString& text) { setStatusText(0, text); });
+    // No link under the mouse any more: the panel says the view is idle.
+    connect(m_content, &ContentView::statusTextChanged, this,
+            [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
     connect(m_content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
         if (maximum <= 0 || progress >= maximum) {
             pbDownloadProgress->setValue(0);
@@ -273,6 +276,7 @@ void TfmMainFrm::createSync()
     connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &TfmMainFrm::lvHeadersChange);
     connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
     connect(tmMarkAsUnread, &QTimer::timeout, this, &TfmMainFrm::tmMarkAsUnreadTimer);
+    connect(m_content->newWindowButton(), &QToolButton::clicked, acOpenInNewWindow, &QAction::trigger);
     connect(btFilter, &QPushButton::clicked, this, &TfmMainFrm::btFilterClick);
     connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
         if (lvHeaders->topLevelItemCount() > 0)
@@ -312,9 +316,7 @@ void TfmMainFrm::createDialogs()
     fmNewChannel = new TfmNewChannelFrm(*idHTTPClient, sink, m_folders.data(), m_folders.temp(), this);
     fmNewChannel->setChannelsListUrl(m_channelsListUrl);
     fmEditChannel = new TfmEditChannelFrm(this);
-    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) {
-        m_treeModel->setData(m_treeModel->indexOf(&node), name, Qt::EditRole);
-    });
+    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_treeModel->rename(&node, name); });
     fmConfig = new TfmConfigFrm(config, m_vault, this);
     fmNotify = new TfmNotifyFrm;
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -346,10 +348,12 @@ void TfmMainFrm::createDialogs()
     createAutorun();
     connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { setStatusText(2, QString()); });
     connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
-        if (fmConfig->updatesOn())
-            tmUpdates->start(fmConfig->interval() * 60000);
-        else
+        // An unchanged interval keeps the countdown: opening the settings must not postpone a sync.
+        const int interval = fmConfig->updatesOn() ? settings::updatesTimerInterval(fmConfig->interval()) : 0;
+        if (interval == 0)
             tmUpdates->stop();
+        else if (!tmUpdates->isActive() || tmUpdates->interval() != interval)
+            tmUpdates->start(interval);
     });
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
     connect(tmUpdates, &QTimer::timeout, this, &TfmMainFrm::tmUpdatesTimer);
@@ -397,8 +401,12 @@ void TfmMainFrm::createTray()
     m_tray->setToolTip(QStringLiteral("Newsling - praca w tle"));
     m_tray->setContextMenu(mnTray);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            showMainWindow();
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+            return;
+        showMainWindow();
+        // The left button opens the icon's menu as the right one does.
+        if (reason == QSystemTrayIcon::Trigger)
+            mnTray->popup(QCursor::pos());
     });
     m_tray->show();
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -414,7 +422,7 @@ void TfmMainFrm::readSettings()
         m_headers->setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
         int interval = 0;
         if (settings::readFlag(ini, settings::key::cbUpdates))
-            interval = settings::readInt(ini, settings::key::seInterval) * 60000;
+            interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));
         if (interval > 0)
             tmUpdates->start(interval);
         else
@@ -457,6 +465,8 @@ void TfmMainFrm::SaveState()
         TreeFile(m_vault).save(m_folders.dataFile(treeFileName()), m_tree);
     } catch (const std::exception&) {
     }
+    // Every close request stores the placement, SIGTERM and log-off included.
+    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
 }
 
 void TfmMainFrm::showEvent(QShowEvent* event)
@@ -483,7 +493,6 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         return;
     }
     SaveState();
-    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
 
     // Without a notification area there would be no way back to a hidden window.
     const bool trayShown = m_tray && m_trayAvailable;
@@ -515,7 +524,6 @@ void TfmMainFrm::acExitExecute()
     tmMarkAsUnread->stop();
     fmUpdateProgress->setCancelRequest();
     SaveState();
-    placement::store(*this, *m_leftSplitter, *m_rightSplitter);
     m_ending = true;
     // The main loop ends once control returns to it: after a running synchronisation has returned.
     endProgram();
@@ -640,6 +648,8 @@ void TfmMainFrm::updateActions()
     acChannelsSendChannel->setEnabled(channel);
     m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
+    // Every path that empties the list (a removal, a sync that left no items) meets this rule.
+    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -947,6 +957,11 @@ void TfmMainFrm::acChannelsEditChanelExecute()
 
 void TfmMainFrm::SyncAllChannels()
 {
+    syncAll(false);
+}
+
+void TfmMainFrm::syncAll(bool timed)
+{
     if (m_syncAll || m_tree.nodeCount() < 2)
         return;
     m_report.clear();
@@ -957,7 +972,7 @@ void TfmMainFrm::SyncAllChannels()
     acSyncAll->setEnabled(false);
     const QString syncing = QStringLiteral("Synchronizacja ...");
     setStatusText(2, syncing);
-    if (!fmUpdateProgress->dontShow() && isVisible())
+    if (!timed && !fmUpdateProgress->dontShow() && isVisible())
         fmUpdateProgress->show();
     const std::vector<ChannelNode*> order = m_tree.treeOrder();
     fmUpdateProgress->beginRun(static_cast<int>(order.size()));
@@ -1003,13 +1018,11 @@ void TfmMainFrm::tmUpdatesTimer()
     // keeps its errors to the report.
     if (!acSyncAll->isEnabled() || m_syncAll || m_sync->isSyncing())
         return;
-    const bool dontShow = fmUpdateProgress->dontShow();
-    fmUpdateProgress->setDontShow(true);
+    // The "do not show" box keeps the user's own choice: a close during the run stores that.
     try {
-        SyncAllChannels();
+        syncAll(true);
     } catch (...) {
     }
-    fmUpdateProgress->setDontShow(dontShow);
 }
 
 void TfmMainFrm::noticeClicked(int index)

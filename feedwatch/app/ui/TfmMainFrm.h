@@ -144,6 +144,7 @@ private:
     void readSettings();
     void writeCloseKeys();
     ProxySettings currentProxy() const;
+    void syncAll(bool timed); // a timed run never shows the progress dialog
 
     void renderRow(const HeaderItem* row);
     void refreshChannelOnView(ChannelNode* node);

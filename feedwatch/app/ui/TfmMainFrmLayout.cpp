@@ -337,7 +337,7 @@ void TfmMainFrm::createMenus()
     tools->addSeparator();
     tools->addAction(acConfig);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Pomo&c"));
     help->addAction(acAbout);
     help->addSeparator();
     help->addAction(acHomePage);

@@ -243,9 +243,10 @@ QByteArray TreeFile::serialize(const ChannelTree& tree) const
         appendElement(out, QLatin1String("description"), escapes::textEscape(record->description));
         appendElement(out, QLatin1String("username"), escapes::textEscape(record->username));
         appendElement(out, QLatin1String("GUID"), record->GUID);
-        // Nothing to protect in an empty password; it reads back empty either way.
+        // Nothing to protect in an empty password; it reads back empty either way. A password
+        // that could not be opened is kept as stored until the user types a new one.
         appendElement(out, QLatin1String("password"),
-                      record->password.isEmpty() ? QString() : m_vault.protect(record->password));
+                      !record->password.isEmpty() ? m_vault.protect(record->password) : record->unreadablePassword);
         appendElement(out, QLatin1String("alerts"), flagText(record->alerts));
         appendElement(out, QLatin1String("enabled"), flagText(record->enabled));
         appendElement(out, QLatin1String("lastbuild"), record->lastbuild);
@@ -346,8 +347,14 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             record->username = escapes::textUnescape(fields.text(Username));
             record->copyright = escapes::textUnescape(fields.text(Copyright));
             const QString password = fields.text(Password);
-            record->password =
-                PasswordVault::isProtected(password) ? m_vault.unprotect(password) : escapes::textUnescape(password);
+            if (PasswordVault::isProtected(password)) {
+                bool opened = false;
+                record->password = m_vault.unprotect(password, &opened);
+                if (!opened)
+                    record->unreadablePassword = password;
+            } else {
+                record->password = escapes::textUnescape(password);
+            }
             record->GUID = fields.text(Guid).left(38);
             record->alerts = text::textToFlag(fields.text(Alerts));
             record->lastbuild = fields.text(Lastbuild);

@@ -14,6 +14,9 @@ struct TtvChannel
     QString description;
     QString username;
     QString password; // plain in memory; protected only in the tree file
+    // Protected text from the tree file that this user's key cannot open (a lost key, a folder
+    // from another machine): written back as it is while no new password has been typed.
+    QString unreadablePassword;
     QDateTime lastupdate;
     QString copyright;
     QString lastbuild; // carried from file to file unchanged

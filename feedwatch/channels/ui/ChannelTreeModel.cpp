@@ -169,8 +169,16 @@ bool ChannelTreeModel::setData(const QModelIndex& index, const QVariant& value, 
         emit nameTooLong();
         return false;
     }
-    if (name != n->name) {
-        n->name = name;
+    return rename(n, name);
+}
+
+bool ChannelTreeModel::rename(ChannelNode* node, const QString& name)
+{
+    if (!node || !m_tree.contains(node))
+        return false;
+    if (name != node->name) {
+        node->name = name;
+        const QModelIndex index = indexOf(node);
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     }
     return true;

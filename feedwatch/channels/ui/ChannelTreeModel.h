@@ -45,7 +45,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Rename through Qt::EditRole; a name over 250 characters is refused with nameTooLong().
+    // A name of any length, as the channel properties dialog and the wizard give it.
+    bool rename(ChannelNode* node, const QString& name);
+    // In-place rename through Qt::EditRole; a name over 250 characters is refused with nameTooLong().
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     Qt::DropActions supportedDropActions() const override;

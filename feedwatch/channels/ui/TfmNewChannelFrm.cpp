@@ -548,6 +548,7 @@ void TfmNewChannelFrm::btNextClick()
     m_cancelled = false;
     if (pgMain->currentIndex() == tsEnterName) {
         ProbeChannel(edURL->text().trimmed(), edUserName->text(), edPassword->text(), cbBalloonAlerts->isChecked());
+        clearCredentials();
         m_busy = false;
         accept();
         return;
@@ -593,7 +594,17 @@ void TfmNewChannelFrm::subscribeFromList()
         MessageBox::information(this, QStringLiteral("Informacja:"), nothingCheckedText());
         return;
     }
+    clearCredentials();
     accept();
+}
+
+// Credentials typed for one address must never go to the next one the dialog probes.
+void TfmNewChannelFrm::clearCredentials()
+{
+    m_showingRow = true; // the rows keep theirs; the list is read afresh at the next show
+    edUserName->clear();
+    edPassword->clear();
+    m_showingRow = false;
 }
 
 bool TfmNewChannelFrm::ProbeChannel(const QString& url, const QString& userName, const QString& password, bool alerts)

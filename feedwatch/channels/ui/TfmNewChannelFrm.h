@@ -87,6 +87,7 @@ private:
     void edPasswordChange();
     void btNextClick();
     void btCancelClick();
+    void clearCredentials();
     void subscribeFromList();
     void placeProgressPanel();
 

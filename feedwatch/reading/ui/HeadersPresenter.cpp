@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -24,9 +25,10 @@ QVariant HeaderItem::data(int column, int role) const
     // The row is the only copy of the texts: a list of 100,000 archive rows stores nothing twice.
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_row.text(column);
-    if (role == Qt::DecorationRole && column == 0)
+    const QVariant set = QTreeWidgetItem::data(column, role); // a picture put on the row by hand
+    if (role == Qt::DecorationRole && column == 0 && !set.isValid())
         return images::icon(m_row.icon());
-    return QTreeWidgetItem::data(column, role);
+    return set;
 }
 
 void HeaderItem::setUnread(bool unread)
@@ -178,6 +180,11 @@ void HeadersPresenter::lvHeadersColumnClick(int column)
 
 void HeadersPresenter::sortRows()
 {
+    // Taking the rows out drops their selection: the same rows are selected again afterwards, so
+    // to the rest of the window the selection never changed.
+    QTreeWidgetItem* current = m_list->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QSignalBlocker blocker(m_list);
     QList<HeaderItem*> items;
     while (m_list->topLevelItemCount() > 0)
         items.append(static_cast<HeaderItem*>(m_list->takeTopLevelItem(0)));
@@ -186,6 +193,12 @@ void HeadersPresenter::sortRows()
     });
     QList<QTreeWidgetItem*> ordered(items.begin(), items.end());
     m_list->addTopLevelItems(ordered);
+    if (current)
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
+    if (QTreeWidgetItem* shown = current && current->isSelected() ? current : selected.value(0))
+        m_list->scrollToItem(shown);
 }
 
 void HeadersPresenter::applySortImages()

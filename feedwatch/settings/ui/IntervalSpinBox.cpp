@@ -12,8 +12,6 @@ IntervalSpinBox::IntervalSpinBox(QWidget* parent)
     setRange(minimumMinutes, maximumMinutes);
     setSingleStep(1);
     setKeyboardTracking(true);
-    // Runs after the spin box has taken the new text as its value.
-    connect(lineEdit(), &QLineEdit::textChanged, this, &IntervalSpinBox::onTextEdited);
 }
 
 int IntervalSpinBox::textValue() const
@@ -55,15 +53,4 @@ void IntervalSpinBox::keyPressEvent(QKeyEvent* event)
         }
     }
     QSpinBox::keyPressEvent(event);
-}
-
-void IntervalSpinBox::onTextEdited(const QString& text)
-{
-    if (valueFromText(text) >= minimumMinutes)
-        return;
-    setValue(minimumMinutes);
-    // setValue leaves the text alone when the value was already the minimum.
-    if (lineEdit()->text() != textFromValue(minimumMinutes))
-        lineEdit()->setText(textFromValue(minimumMinutes));
-    lineEdit()->setCursorPosition(int(lineEdit()->text().size()));
 }

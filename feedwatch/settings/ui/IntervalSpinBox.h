@@ -3,10 +3,10 @@
 #include <QSpinBox>
 
 // The synchronisation interval field (whole minutes). Its value is its text read as an integer,
-// text that is no integer counting as the minimum. A value below the minimum is replaced by the
-// minimum at once, also while the user types; a value above the maximum may stand while typing
-// and is brought into range when the field loses the focus. value() is always in range. Only
-// digits, signs and the decimal separator can be typed; any other character beeps.
+// text that is no integer counting as the minimum. The limits apply when the user finishes
+// editing (the focus leaves, Enter, OK), never on a keystroke, so "30" and "45" can be typed digit
+// by digit. value() is always in range. Only digits, signs and the decimal separator can be
+// typed; any other character beeps.
 class IntervalSpinBox : public QSpinBox
 {
     Q_OBJECT
@@ -27,5 +27,4 @@ protected:
 
 private:
     bool isTypable(QChar c) const;
-    void onTextEdited(const QString& text);
 };

@@ -225,7 +225,7 @@ void TfmConfigFrm::readSettings()
     for (const settings::Key* key : readOrder) {
         QWidget* control = findChild<QWidget*>(key->keyName());
         if (key == &settings::key::edProxyPassword) {
-            edProxyPassword->setText(settings::readPassword(ini, *key, m_vault));
+            edProxyPassword->setText(settings::readPassword(ini, *key, m_vault, &m_unreadableProxyPassword));
         } else if (key->type == settings::KeyType::Integer) {
             // Brings a hand-edited value into range, as typing would.
             seInterval->setValue(settings::readInt(ini, *key));
@@ -242,9 +242,18 @@ bool TfmConfigFrm::writeSettings(QString* error)
     IniFile ini(m_settingsPath);
     for (const settings::Key* key : settings::dialogOkOrder) {
         if (key == &settings::key::edProxyPassword) {
+            // A stored password this user's key cannot open stays until a new one is typed.
+            if (edProxyPassword->text().isEmpty() && !m_unreadableProxyPassword.isEmpty()) {
+                if (!settings::writeText(ini, *key, m_unreadableProxyPassword)) {
+                    *error = ini.lastError();
+                    return false;
+                }
+                continue;
+            }
             // Stored protected only; writePassword names its own reason (protection or file).
             if (!settings::writePassword(ini, *key, edProxyPassword->text(), m_vault, error))
                 return false;
+            m_unreadableProxyPassword.clear();
             continue;
         }
         const QWidget* control = findChild<QWidget*>(key->keyName());

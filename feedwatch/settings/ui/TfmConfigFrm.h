@@ -109,6 +109,7 @@ private:
 
     QString m_settingsPath;
     PasswordVault m_vault;
+    QString m_unreadableProxyPassword; // stored text the key could not open, kept until replaced
     ErrorHandler m_errorHandler;
     Shown m_shown;
 };

@@ -166,6 +166,11 @@ bool prepareDownloadedFile(const QString& path, QString* error)
     return true;
 }
 
+bool isFeedRoot(const xmlNode* root)
+{
+    return root && (xml::hasQualifiedName(root, "rss") || xml::hasLocalName(root, "RDF"));
+}
+
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
                           const std::function<void()>& perItem)
 {
@@ -173,6 +178,12 @@ MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool al
     XmlDocument doc = XmlDocument::fromFile(tempPath);
     if (doc.isNull()) {
         result.error = doc.errorString();
+        return result;
+    }
+    // A well-formed answer that is no feed (a web page, a captive portal's login page) is a badly
+    // formed channel: it must not replace the store and its items.
+    if (!isFeedRoot(doc.root())) {
+        result.error = QStringLiteral("the document is neither rss nor RDF");
         return result;
     }
     xmlNode* firstItem = nullptr;

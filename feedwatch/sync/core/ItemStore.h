@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XmlDocument.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -37,6 +39,9 @@ QByteArray prepareDownloadedText(const QByteArray& bytes);
 // prepareDownloadedText() applied to the file at path, in place.
 bool prepareDownloadedFile(const QString& path, QString* error = nullptr);
 
+// True for the root of a feed: an rss element or an RDF document.
+bool isFeedRoot(const xmlNode* root);
+
 struct MergeResult
 {
     bool ok = false;
@@ -48,8 +53,8 @@ struct MergeResult
 // Turns the prepared download at tempPath into the new item store, in place: every item gets its
 // decoded title, its read mark carried over by title from old, a new GUID and its pubDate as
 // YYYY-MM-DD. perItem runs before each node of the walk, so a window can process its events.
-// Not ok for text that is not well-formed XML, an rss root without channel, a file that cannot be
-// read or written; the file at tempPath is then left in place.
+// Not ok for text that is not well-formed XML, a root that is neither rss nor RDF, an rss root
+// without channel, a file that cannot be read or written; the file at tempPath is then left in place.
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
                           const std::function<void()>& perItem = {});
 

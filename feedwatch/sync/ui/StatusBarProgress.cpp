@@ -15,8 +15,11 @@ StatusBarProgress::StatusBarProgress(QLabel* statusPanel, QProgressBar* gauge)
 
 void StatusBarProgress::setStatusText(const QString& text)
 {
-    m_panel->setText(text);
-    m_panel->setToolTip(text); // a long address does not fit the panel
+    // A long address does not fit a narrow panel: cut in the middle, so the start of the
+    // activity and the end of the address both show; the whole text is in the tip.
+    const int room = m_panel->contentsRect().width();
+    m_panel->setText(room > 0 ? m_panel->fontMetrics().elidedText(text, Qt::ElideMiddle, room) : text);
+    m_panel->setToolTip(text);
 }
 
 void StatusBarProgress::progressBegin(qint64 total)

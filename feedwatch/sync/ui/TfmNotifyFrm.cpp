@@ -410,6 +410,9 @@ void TfmNotifyFrm::setShownArea(const QRect& area)
     if (region.isEmpty())
         region = QRegion(qBound(0, area.x(), width() - 1), qBound(0, area.y(), height() - 1), 1, 1);
     setMask(region);
+    // Painting is clipped to the mask, and the window system only exposes what the growing mask
+    // uncovers: without a repaint there, it would show the previous notice's pixels.
+    update();
 }
 
 void TfmNotifyFrm::playAppear()

@@ -234,6 +234,10 @@ void TfmUpdateProgressFrm::showEvent(QShowEvent* event)
         m_placed = true;
     }
     QDialog::showEvent(event);
+    // Lines added while the dialog was hidden (a timed run, a hidden window) did not scroll it:
+    // once laid out, it opens at the newest line.
+    QMetaObject::invokeMethod(
+        lvLog, [this] { lvLog->scrollToBottom(); }, Qt::QueuedConnection);
     // The window system's own show events (a restore from the task bar) are not a new showing.
     if (!event->spontaneous())
         emit shown();

@@ -4,13 +4,18 @@
 #include "MessageBox.h"
 #include "PasswordVault.h"
 #include "TestFolders.h"
+#include "TfmConfigFrm.h"
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TreeFile.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -55,6 +60,9 @@ private slots:
     void brokenTreeEndsStartUp();
     void startUpSettings_data();
     void startUpSettings();
+    void mainMenuCaptions();
+    void settingsOkKeepsCountdownOfUnchangedInterval_data();
+    void settingsOkKeepsCountdownOfUnchangedInterval();
     void closeSavesTreeAndCloseKeys();
     void refusesBaseFolderInUse();
     void firstShowOffersNewChannel_data();
@@ -167,6 +175,12 @@ void TestMainWindow::startUpSettings_data()
         << QByteArray("[config]\r\ncbUpdates=0\r\nseInterval=15\r\n") << 0 << 0 << false << QString();
     QTest::newRow("hand-edited-interval-below-range-kept")
         << QByteArray("[CONFIG]\r\ncbupdates=$1\r\nSEINTERVAL=0x0A\r\n") << 600000 << 0 << false << QString();
+    QTest::newRow("interval-35791-minutes-just-fits")
+        << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=35791\r\n") << 2147460000 << 0 << false << QString();
+    QTest::newRow("interval-35792-minutes-held-at-the-timer-maximum")
+        << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=35792\r\n") << 2147483647 << 0 << false << QString();
+    QTest::newRow("negative-interval-stops-the-timer")
+        << QByteArray("[config]\r\ncbUpdates=1\r\nseInterval=-5\r\n") << 0 << 0 << false << QString();
     QTest::newRow("sort-and-list-address")
         << QByteArray("[Channels]\r\nChannelsListURL=\"http://127.0.0.1/lista.xml\"\r\n[config]\r\nnColumnToSort=2\r\n"
                       "bDescendingSort=1\r\n")
@@ -197,6 +211,57 @@ void TestMainWindow::startUpSettings()
     QVERIFY(headers);
     for (int column = 0; column < headers->columnCount(); ++column)
         QCOMPARE(headers->headerItem()->icon(column).isNull(), column != sortColumn);
+}
+
+void TestMainWindow::mainMenuCaptions()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    TfmMainFrm form(optionsFor(folders));
+    QVERIFY(form.created());
+    QStringList captions;
+    for (const QAction* menu : form.menuBar()->actions())
+        captions << menu->text();
+    QCOMPARE(captions, (QStringList{"&Plik", "&Narzędzia", "&Pomo&c"}));
+}
+
+void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval_data()
+{
+    QTest::addColumn<int>("newInterval"); // minutes typed before OK
+    QTest::addColumn<bool>("restarted");
+    QTest::newRow("same-interval-keeps-the-countdown") << 60 << false;
+    QTest::newRow("new-interval-starts-afresh") << 45 << true;
+}
+
+void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval()
+{
+    QFETCH(int, newInterval);
+    QFETCH(bool, restarted);
+    TestFolders folders;
+    prepareBase(folders);
+    QVERIFY(TestFolders::writeFile(dataFolder(folders) + "config.ini", "[config]\r\ncbUpdates=1\r\nseInterval=60\r\n"));
+    TfmMainFrm form(optionsFor(folders));
+    QVERIFY(form.created());
+    QTimer* timer = form.updatesTimer();
+    QVERIFY(timer->isActive());
+    // Let the countdown run a little, so a restart would be seen.
+    QTRY_VERIFY(timer->remainingTime() < 3600000 - 200);
+    const int before = timer->remainingTime();
+
+    TfmConfigFrm& config = form.configDialog();
+    config.open();
+    auto* interval = config.findChild<QSpinBox*>("seInterval");
+    QVERIFY(interval);
+    interval->setValue(newInterval);
+    QTest::mouseClick(config.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    QVERIFY(!config.isVisible());
+
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), newInterval * 60000);
+    if (restarted)
+        QVERIFY(timer->remainingTime() > newInterval * 60000 - 1000);
+    else
+        QVERIFY2(timer->remainingTime() <= before, qPrintable(QString::number(timer->remainingTime())));
 }
 
 void TestMainWindow::closeSavesTreeAndCloseKeys()

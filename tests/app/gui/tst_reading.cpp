@@ -1,4 +1,5 @@
 #include "ChannelTreeModel.h"
+#include "ContentView.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
 #include "MainWindowFixture.h"
@@ -6,12 +7,15 @@
 #include "TfmMainFrm.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -36,6 +40,23 @@ int icon(QTreeWidget* list, int row)
     return static_cast<HeaderItem*>(list->topLevelItem(row))->row().icon();
 }
 
+// Receives the addresses handed to the user's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UrlCatcher(QStringList* opened)
+        : m_opened(opened)
+    {
+    }
+
+public slots:
+    void open(const QUrl& url) { m_opened->append(url.toString()); }
+
+private:
+    QStringList* m_opened;
+};
+
 } // namespace
 
 // The reading side of the main window: channel selection, the headers list, filter, sorting,
@@ -58,6 +79,13 @@ private slots:
     void markAsUnreadHoldsAgainstTimer();
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
+    void propertiesAcceptLongNames_data();
+    void filterOffOnceTheListIsEmpty();
+    void statusPanelReadyWhenNoLinkIsHovered();
+    void sortingKeepsTheSelection();
+    void newWindowButtonOpensTheItemLink();
+    void readMarksStayDistinctOnSelectedRows();
+    void propertiesAcceptLongNames();
 
 private:
     void select(ChannelNode* node);
@@ -280,6 +308,139 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
     QCOMPARE(m_form->channelTree().nodeCount(), 2);
     // The views were reset to the first channel left.
     QCOMPARE(titles(list()), (QStringList{"alfa 3", "Beta 3", "Gamma 3"}));
+}
+
+void TestReading::propertiesAcceptLongNames_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed"); // into edName; null: only the password changes
+    QTest::newRow("long-name-from-a-feed-title-kept-when-password-changes") << QString(300, u'x') << QString();
+    QTest::newRow("name-typed-longer-than-250") << QStringLiteral("Pierwszy") << QString(260, u'ż');
+}
+
+void TestReading::propertiesAcceptLongNames()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    ChannelNode* node = m_form->channelTree().nodeAt(2); // Pierwszy
+    m_form->channelTreeModel()->rename(node, before);
+    select(node);
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto* dialog = m_form->findChild<QDialog*>("fmEditChannelFrm");
+        QVERIFY(dialog && dialog->isVisible());
+        if (!typed.isNull())
+            dialog->findChild<QLineEdit*>("edName")->setText(typed);
+        dialog->findChild<QLineEdit*>("edPassword")->setText("nowe hasło");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    action("acChannelsEditChanel")->trigger();
+    QCoreApplication::processEvents(); // a refusal would show its message queued
+
+    QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(node->name, typed.isNull() ? before : typed);
+    QCOMPARE(node->record()->password, QStringLiteral("nowe hasło"));
+}
+
+void TestReading::filterOffOnceTheListIsEmpty()
+{
+    select(m_form->channelTree().nodeAt(2)); // Pierwszy, three rows
+    auto* filter = m_form->findChild<QPushButton*>("btFilter");
+    QVERIFY(filter->isEnabled());
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    action("acRemoveTreeItem")->trigger();
+    m_form->updateActions(); // the enable rules run when the event loop idles
+
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QVERIFY(!filter->isEnabled());
+}
+
+void TestReading::statusPanelReadyWhenNoLinkIsHovered()
+{
+    ContentView& view = m_form->content();
+    emit view.statusTextChanged(QStringLiteral("http://127.0.0.1/strona"));
+    QCOMPARE(m_form->statusText(0), QStringLiteral("http://127.0.0.1/strona"));
+    emit view.statusTextChanged(QString());
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+}
+
+void TestReading::sortingKeepsTheSelection()
+{
+    select(m_form->channelTree().nodeAt(2)); // rows: alfa 1, Beta 1, Gamma 1
+    QTreeWidget* rows = list();
+    rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rows->topLevelItem(2)->setSelected(true);
+    QCOMPARE(m_form->headers().selectedCount(), 2);
+
+    emit rows->header()->sectionClicked(0); // descending: Gamma 1, Beta 1, alfa 1
+
+    QCOMPARE(titles(rows), (QStringList{"Gamma 1", "Beta 1", "alfa 1"}));
+    QStringList selected;
+    for (const QTreeWidgetItem* item : rows->selectedItems())
+        selected << item->text(0);
+    selected.sort();
+    QCOMPARE(selected, (QStringList{"Beta 1", "Gamma 1"}));
+    QVERIFY(rows->currentItem());
+    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta 1"));
+    QVERIFY(m_form->headers().firstSelected());
+    QCOMPARE(m_form->headers().firstSelected()->text(0), QStringLiteral("Gamma 1"));
+}
+
+void TestReading::newWindowButtonOpensTheItemLink()
+{
+    QStringList opened;
+    UrlCatcher catcher(&opened);
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    select(m_form->channelTree().nodeAt(2));
+    selectRow(list(), 1); // Beta 1, link http://127.0.0.1/1
+    m_form->updateActions();
+    QToolButton* button = m_form->content().newWindowButton();
+    QVERIFY(button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(opened, QStringList{"http://127.0.0.1/1"});
+}
+
+void TestReading::readMarksStayDistinctOnSelectedRows()
+{
+    select(m_form->channelTree().nodeAt(2)); // alfa 1 read, Beta 1 unread
+    QTreeWidget* rows = list();
+    rows->selectAll();
+    m_form->readTimer()->stop();
+    rows->setFocus();
+    auto shot = [rows] { return rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage withMarks = shot();
+    // The same rows with an empty picture of the same size: what differs is the mark itself.
+    QPixmap empty(16, 16);
+    empty.fill(Qt::transparent);
+    const QIcon readIcon = rows->topLevelItem(0)->icon(0);
+    const QIcon unreadIcon = rows->topLevelItem(1)->icon(0);
+    rows->topLevelItem(0)->setIcon(0, QIcon(empty));
+    rows->topLevelItem(1)->setIcon(0, QIcon(empty));
+    const QImage withoutMarks = shot();
+    rows->topLevelItem(0)->setIcon(0, readIcon);
+    rows->topLevelItem(1)->setIcon(0, unreadIcon);
+
+    // Pixels of a row where its mark stands out clearly from the highlighted background.
+    auto visibleMark = [&](int row) {
+        const QRect area = rows->visualItemRect(rows->topLevelItem(row)) & withMarks.rect();
+        QList<QPoint> points;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor a = withMarks.pixelColor(x, y);
+                const QColor b = withoutMarks.pixelColor(x, y);
+                if (qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue()))) >= 96)
+                    points << QPoint(x, y - area.top());
+            }
+        return points;
+    };
+    const QList<QPoint> read = visibleMark(0);
+    const QList<QPoint> unread = visibleMark(1);
+    QVERIFY2(read.size() >= 8, qPrintable(QString::number(read.size())));
+    QVERIFY2(unread.size() >= 8, qPrintable(QString::number(unread.size())));
+    QVERIFY(read != unread); // a ring and a dot
 }
 
 QTEST_MAIN(TestReading)

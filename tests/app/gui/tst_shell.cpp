@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -61,6 +63,10 @@ private slots:
     void closeDecision();
     void secondInstanceFromSamePathEnds();
     void terminationEndsEvenWithQuestionOpen();
+    void placementStoredByEverySavingStep_data();
+    void trayIconClick_data();
+    void trayIconClick();
+    void placementStoredByEverySavingStep();
 
 private:
     void startForm(const QList<std::pair<QString, bool>>& channels); // path and enabled, one channel each
@@ -187,6 +193,22 @@ void TestShell::timedRunNeverShowsDialog()
     QCOMPARE(m_server->hits("/a.xml"), before + 1);
     QCOMPARE(shown.size(), 0);
     QVERIFY(!m_form->progressDialog().dontShow());
+
+    // A close request in the middle of a timed run stores the user's own choice.
+    HttpTestServer::Endpoint slow = HttpTestServer::ok(feed("A", 1));
+    slow.stallMs = 300;
+    m_server->setEndpoint("/a.xml", slow);
+    bool savedDuringRun = false;
+    QTimer::singleShot(50, m_form.get(), [&] {
+        savedDuringRun = m_form->isSyncingAll();
+        m_form->SaveState();
+    });
+    m_form->tmUpdatesTimer();
+    QVERIFY(savedDuringRun);
+    const IniFile ini(m_fixture->data() + "config.ini");
+    QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("cbDontShow"), QStringLiteral("?")),
+             QStringLiteral("0"));
+    QCOMPARE(shown.size(), 0);
 
     // A run on command shows it.
     m_form->SyncAllChannels();
@@ -353,6 +375,59 @@ void TestShell::terminationEndsEvenWithQuestionOpen()
     QVERIFY(QFile::exists(m_fixture->folders.root() + "term-data/Newsling/data/config.ini"));
     IniFile ini(m_fixture->folders.root() + "term-data/Newsling/data/config.ini");
     QCOMPARE(ini.readString("config", "fmMainState", QString()), QStringLiteral("0")); // the saving step ran
+}
+
+void TestShell::placementStoredByEverySavingStep_data()
+{
+    QTest::addColumn<bool>("fromOutside"); // SIGTERM; otherwise the saving step alone, as at log-off
+    QTest::newRow("termination-signal") << true;
+    QTest::newRow("log-off-saving-step") << false;
+}
+
+void TestShell::placementStoredByEverySavingStep()
+{
+    QFETCH(bool, fromOutside);
+    QSettings store(QStringLiteral("Vellora"), QStringLiteral("RSS feedlark 1.0"));
+    store.remove(QStringLiteral("fmMainFrm"));
+    store.sync();
+    startForm({{"/a.xml", true}});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->setGeometry(40, 50, 900, 600);
+
+    if (fromOutside)
+        m_form->terminateFromOutside();
+    else
+        m_form->SaveState();
+
+    store.sync();
+    QCOMPARE(store.value(QStringLiteral("fmMainFrm/Geometry")).toByteArray(), m_form->saveGeometry());
+    QVERIFY(store.contains(QStringLiteral("fmMainFrm/pcLeftPanel.Width")));
+}
+
+void TestShell::trayIconClick_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("menuOpens");
+    QTest::newRow("left-click-shows-window-and-menu") << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("double-click-shows-window") << int(QSystemTrayIcon::DoubleClick) << false;
+}
+
+void TestShell::trayIconClick()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, menuOpens);
+    startForm({{"/a.xml", true}});
+    QVERIFY(!m_form->isVisible()); // as after a start with "hid"
+    QSystemTrayIcon* tray = m_form->trayIcon();
+    auto* menu = m_form->findChild<QMenu*>("mnTray");
+    QVERIFY(tray && menu);
+
+    emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
+
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(menu->isVisible(), menuOpens);
+    menu->hide();
 }
 
 QTEST_MAIN(TestShell)

@@ -492,6 +492,37 @@ private slots:
             QCOMPARE(h.report.lines().value(0).text, QStringLiteral("Niepoprawny adres URL (%1)").arg(url));
     }
 
+    void credentialsNeverGoToTheNextAddress()
+    {
+        Harness h;
+        HttpTestServer::Endpoint guarded = feedFile(QStringLiteral("rss-no-image.xml"));
+        guarded.requireUser = QStringLiteral("jan");
+        guarded.requirePassword = QStringLiteral("tajne");
+        h.server.setEndpoint(QStringLiteral("/first.xml"), guarded);
+        h.server.setEndpoint(QStringLiteral("/second.xml"), feedFile(QStringLiteral("rss-channel-image.xml")));
+
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/first.xml")));
+        h.control<QLineEdit>("edUserName")->setText(QStringLiteral("jan"));
+        h.control<QLineEdit>("edPassword")->setText(QStringLiteral("tajne"));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+        QCOMPARE(h.record(QStringLiteral("Kronika Miejska"))->username, QStringLiteral("jan"));
+        QCOMPARE(h.record(QStringLiteral("Kronika Miejska"))->password, QStringLiteral("tajne"));
+        QVERIFY(h.control<QLineEdit>("edUserName")->text().isEmpty());
+        QVERIFY(h.control<QLineEdit>("edPassword")->text().isEmpty());
+
+        h.server.clearRequests();
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/second.xml")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(h.server.hits(QStringLiteral("/second.xml")), 1);
+        for (const HttpTestServer::Request& request : h.server.requests())
+            QVERIFY2(!request.hasHeader("Authorization"), request.path.toUtf8());
+        QVERIFY(h.record(QStringLiteral("Gazeta Codzienna"))->username.isEmpty());
+        QVERIFY(h.record(QStringLiteral("Gazeta Codzienna"))->password.isEmpty());
+    }
+
     void probeGoesUnderTheSelection_data()
     {
         QTest::addColumn<QString>("selected");

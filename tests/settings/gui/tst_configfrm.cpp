@@ -191,6 +191,38 @@ private slots:
         QVERIFY(MessageBox::shownTexts().isEmpty());
     }
 
+    // A proxy password this user's key cannot open stays in the file until a new one is typed.
+    void unreadableProxyPasswordKeptUntilReplaced_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the field is left as it is
+        QTest::newRow("ok-keeps-the-stored-text") << QString();
+        QTest::newRow("typed-password-replaces-it") << QStringLiteral("nowe hasło");
+    }
+
+    void unreadableProxyPasswordKeptUntilReplaced()
+    {
+        QFETCH(QString, typed);
+        const PasswordVault otherVault(m_folders->root() + QStringLiteral("other.key"));
+        const QString sealed = otherVault.protect(QStringLiteral("sekret"));
+        QVERIFY(PasswordVault::isProtected(sealed));
+        const QString path = install("[config]\r\nedProxyPassword=" + sealed.toUtf8() + "\r\n");
+        TfmConfigFrm form(path, vault());
+        QVERIFY(edit(form, "edProxyPassword")->text().isEmpty()); // what the user sees
+        form.show();
+        if (!typed.isEmpty())
+            edit(form, "edProxyPassword")->setText(typed);
+        QTest::mouseClick(control<QPushButton>(form, QStringLiteral("btOK")), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+
+        const QString stored = storedValue(path, settings::key::edProxyPassword);
+        if (typed.isEmpty()) {
+            QCOMPARE(stored, sealed);
+            QCOMPARE(otherVault.unprotect(stored), QStringLiteral("sekret"));
+        } else {
+            QCOMPARE(vault().unprotect(stored), typed);
+        }
+    }
+
     void readRules_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -267,12 +299,16 @@ private slots:
         QTest::addColumn<int>("written");   // what OK writes
 
         const QString none;
-        QTest::newRow("typed-5-into-empty-field-jumps-to-30") << ""
-                                                              << "5" << none << "30" << 30;
-        QTest::newRow("pasted-10-jumps-to-30") << "60"
-                                               << ""
-                                               << "10"
-                                               << "30" << 30;
+        QTest::newRow("typed-5-into-empty-field-stands-while-editing-and-gives-30") << ""
+                                                                                    << "5" << none << "5" << 30;
+        QTest::newRow("typed-30-digit-by-digit-gives-30") << ""
+                                                          << "30" << none << "30" << 30;
+        QTest::newRow("typed-45-digit-by-digit-gives-45") << ""
+                                                          << "45" << none << "45" << 45;
+        QTest::newRow("pasted-10-stands-while-editing-and-gives-30") << "60"
+                                                                     << ""
+                                                                     << "10"
+                                                                     << "10" << 30;
         QTest::newRow("pasted-45-stays") << "60"
                                          << ""
                                          << "45"
@@ -286,11 +322,11 @@ private slots:
                                            << "2000"
                                            << "2000" << 2000;
         QTest::newRow("typed-5000-into-empty-field-gives-2000") << ""
-                                                                << "5000" << none << "30000" << 2000;
-        QTest::newRow("negative-jumps-to-30") << "60"
-                                              << ""
-                                              << "-5"
-                                              << "30" << 30;
+                                                                << "5000" << none << "5000" << 2000;
+        QTest::newRow("negative-stands-while-editing-and-gives-30") << "60"
+                                                                    << ""
+                                                                    << "-5"
+                                                                    << "-5" << 30;
         QTest::newRow("plus-sign-accepted") << "60"
                                             << ""
                                             << "+90"
@@ -363,6 +399,7 @@ private slots:
 
         QTest::newRow("focus-loss-brings-2001-to-2000") << "2001" << 0 << "2000";
         QTest::newRow("focus-loss-turns-empty-into-30") << "" << 0 << "30";
+        QTest::newRow("focus-loss-brings-5-to-30") << "5" << 0 << "30";
         QTest::newRow("up-steps-by-one") << "45" << int(Qt::Key_Up) << "46";
         QTest::newRow("down-steps-by-one") << "45" << int(Qt::Key_Down) << "44";
         QTest::newRow("down-stops-at-30") << "30" << int(Qt::Key_Down) << "30";

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // Long enough for every animation of a few notices on a loaded machine.
@@ -14,6 +16,28 @@ constexpr int kSequenceTimeout = 20000;
 const QStringList threeTitles{QStringLiteral("Pierwsza wiadomość"), QStringLiteral("Druga wiadomość"),
                               QStringLiteral("Trzecia wiadomość")};
 const QStringList threeChannels{QStringLiteral("Kanał A"), QStringLiteral("Kanał A"), QStringLiteral("Kanał B")};
+
+// Runs an action when the watched window is shown for the second time from now on.
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(std::function<void()> onSecondShow)
+        : m_onSecondShow(std::move(onSecondShow))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && ++m_shows == 2)
+            m_onSecondShow();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onSecondShow;
+    int m_shows = 0;
+};
 
 } // namespace
 
@@ -116,6 +140,53 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(form.currentIndex(), -1);
         QCOMPARE(clicked.count(), 0);
+    }
+
+    // What reaches the screen, not only the labels' texts: a notice shown after the pop-up was
+    // hidden must not show the previous notice's pixels. The window system's part of it (the
+    // growing mask) only exists on a real display: CTest runs this also on X11 under Xvfb.
+    void eachNoticeIsDrawnWithItsOwnText_data()
+    {
+        QTest::addColumn<bool>("secondRun"); // a new sequence; otherwise the next notice of the same one
+        QTest::newRow("next-notice-after-the-timer") << false;
+        QTest::newRow("first-notice-of-the-next-sync-all") << true;
+    }
+
+    void eachNoticeIsDrawnWithItsOwnText()
+    {
+        QFETCH(bool, secondRun);
+        TfmNotifyFrm form;
+        QVERIFY(startAndSettle(form, threeTitles, threeChannels));
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(20);
+
+        if (secondRun) {
+            form.closeNotices();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kSequenceTimeout);
+            form.start({QStringLiteral("Zupełnie inna wiadomość z drugiej synchronizacji")},
+                       {QStringLiteral("Kanał Z")});
+            QCOMPARE(counter(form), QStringLiteral("1/1"));
+        } else {
+            // The first notice gives way at once; the next one, shown by the timer, then stays.
+            ShowWatcher watcher([&form] { form.setNoticeInterval(60000); });
+            form.installEventFilter(&watcher);
+            form.setNoticeInterval(1);
+            form.closeNotices();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kSequenceTimeout);
+            form.start(threeTitles, threeChannels);
+            QTRY_COMPARE_WITH_TIMEOUT(counter(form), QStringLiteral("2/3"), kSequenceTimeout);
+            QVERIFY(form.isTimed());
+        }
+        QVERIFY(form.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isAnimating(), kSequenceTimeout);
+        QTest::qWait(50);
+
+        const QImage onScreen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!onScreen.isNull());
+        const QRect labels =
+            control<QLabel>(form, "lbTitle")->geometry().united(control<QLabel>(form, "lbMessage")->geometry());
+        QCOMPARE(onScreen.copy(labels), expected.copy(labels));
     }
 
     void anEntryWithoutTitleIsPassedOver()

@@ -92,6 +92,22 @@ private slots:
         QVERIFY(!lvLog->viewport()->rect().intersects(lvLog->visualRect(lvLog->model()->index(0, 0))));
     }
 
+    void reportShownAfterARunOpensAtTheNewestLine()
+    {
+        SyncReport report;
+        TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
+        auto* lvLog = control<QTableView>(form, "lvLog");
+        for (int i = 1; i <= 40; ++i)
+            report.AddReportLine(QStringLiteral("Uaktualniono kanał %1").arg(i), ReportKind::Information);
+
+        form.show(); // as a click on the status bar does after a run that kept the dialog hidden
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const QModelIndex last = lvLog->model()->index(39, 0);
+        QTRY_VERIFY(lvLog->viewport()->rect().contains(lvLog->visualRect(last)));
+        QVERIFY(!lvLog->viewport()->rect().intersects(lvLog->visualRect(lvLog->model()->index(0, 0))));
+    }
+
     void dontShowIsReadFromTheSettingsFile_data()
     {
         QTest::addColumn<QString>("file");

@@ -118,6 +118,14 @@ void TestChannelSync::failuresLeaveStoreAndLastUpdate_data()
         << QStringList{"Niepoprawny adres URL (@url)", "Nie można pobrać nowych nagłówków z Kanał"} << false;
     QTest::newRow("body-is-no-xml") << 200 << QByteArray("To nie jest XML <<<")
                                     << QStringList{"Zły format kanału Kanał"} << true;
+    QTest::newRow("html-page-is-no-feed")
+        << 200 << QByteArray("<html><head><title>Zaloguj</title></head><body><p>Hotspot</p></body></html>")
+        << QStringList{"Zły format kanału Kanał"} << true;
+    QTest::newRow("xhtml-login-page-is-no-feed")
+        << 200
+        << QByteArray("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                      "<form><input name=\"item\"/></form></body></html>")
+        << QStringList{"Zły format kanału Kanał"} << true;
     QTest::newRow("rss-without-channel") << 200 << QByteArray("<rss version=\"2.0\"><item/></rss>")
                                          << QStringList{"Zły format kanału Kanał"} << true;
 }
