@@ -44,8 +44,8 @@ struct Archive
         ArchiveRecord r;
         const int channel = i % 500;
         r.title = QStringLiteral("Wiadomość numer %1 \"z cytatem\"").arg(i);
-        r.description = QStringLiteral("<p>") + filler.repeated(15) + (i % 50 == 0 ? QStringLiteral("Żółw ") : QString()) +
-                        QStringLiteral("</p>");
+        r.description = QStringLiteral("<p>") + filler.repeated(15) +
+                        (i % 50 == 0 ? QStringLiteral("Żółw ") : QString()) + QStringLiteral("</p>");
         r.author = QStringLiteral("Autor %1").arg(i % 37);
         r.date = QStringLiteral("2024-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         r.link = QStringLiteral("https://example.com/wiadomosci/%1").arg(i);

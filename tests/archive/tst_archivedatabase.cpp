@@ -169,9 +169,12 @@ void TestArchiveDatabase::storedFormRoundTrip_data()
 {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("double-quotes") << "Powiedział \"tak\"" << "Powiedział |tak|";
-    QTest::newRow("bars-already-there-read-as-quotes") << "a | b" << "a | b";
-    QTest::newRow("polish-letters") << "Zażółć gęślą jaźń ŻÓŁW" << "Zażółć gęślą jaźń ŻÓŁW";
+    QTest::newRow("double-quotes") << "Powiedział \"tak\""
+                                   << "Powiedział |tak|";
+    QTest::newRow("bars-already-there-read-as-quotes") << "a | b"
+                                                       << "a | b";
+    QTest::newRow("polish-letters") << "Zażółć gęślą jaźń ŻÓŁW"
+                                    << "Zażółć gęślą jaźń ŻÓŁW";
     QTest::newRow("long-text") << QString(200000, QChar(0x0105)) + "\"" << QString(200000, QChar(0x0105)) + "|";
 }
 
@@ -285,9 +288,8 @@ void TestArchiveDatabase::channelListInPolishOrder()
     for (int i = 0; i < channels.recordCount(); ++i)
         names << archive::fromStoredForm(channels.record(i).channelName) + " " +
                      QString::fromUtf8(channels.record(i).chGuid);
-    QCOMPARE(names, (QStringList{"Czarny {D}", "ćma {C}", "Lublin {U}", "Łódź {L}", "Mazury {M}",
-                                 "Nowy \"Kanał\" {R}", "Stary \"Kanał\" {R}", "Zakopane {Y}", "Źródło {X}",
-                                 "Żywiec {Z}"}));
+    QCOMPARE(names, (QStringList{"Czarny {D}", "ćma {C}", "Lublin {U}", "Łódź {L}", "Mazury {M}", "Nowy \"Kanał\" {R}",
+                                 "Stary \"Kanał\" {R}", "Zakopane {Y}", "Źródło {X}", "Żywiec {Z}"}));
     QVERIFY(polishtext::compare("Łódź", "Lublin") > 0);
     QVERIFY(polishtext::compare("Łódź", "Mazury") < 0);
 }

@@ -36,8 +36,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
@@ -59,21 +59,11 @@
 
 #include <exception>
 
-#ifndef FEEDWATCH_PORTAL_ADDRESS
-#define FEEDWATCH_PORTAL_ADDRESS ""
-#endif
-
 namespace {
 
 QString treeFileName()
 {
     return QStringLiteral("tvChannels.xml");
-}
-
-QString archiveMissingText()
-{
-    return QStringLiteral("Nie można nawiązać połączenia z bazą danych archiwum. Jest to spowodowane brakiem pliku bazy "
-                          "lub brakiem sterowników w systemie. Program kończy działanie.");
 }
 
 QString treeBrokenText()
@@ -82,16 +72,15 @@ QString treeBrokenText()
                           "Po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie.");
 }
 
-// The application error handler, or its message where the application object is a plain one.
-void showInternalError(QWidget* parent, const QString& message)
+} // namespace
+
+void TfmMainFrm::showInternalError(QWidget* parent, const QString& message)
 {
     if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
         app->handleError(message);
     else
         MessageBox::error(parent, appinfo::captionInformation(), FeedwatchApplication::internalErrorText(message));
 }
-
-} // namespace
 
 QString TfmMainFrm::baseFolderBusyText()
 {
@@ -149,29 +138,6 @@ bool TfmMainFrm::create(const StartupOptions& options)
     return true;
 }
 
-bool TfmMainFrm::openArchive()
-{
-    ArchivePresenter::Host host;
-    host.work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, this);
-    host.channelLinkAndImage = [this](const QString& chGuid) -> std::pair<QString, QString> {
-        const TtvChannel* record = m_tree.recordByGuid(chGuid);
-        return record ? std::pair(record->link, record->image) : std::pair<QString, QString>();
-    };
-    host.reportError = [this](const QString& message) { showInternalError(this, message); };
-    host.dialogParent = this;
-    m_archive = new ArchivePresenter(m_archiveTab, *m_headers, cbAllArchiveFilter, acAddToArchive, acArchiveDelete,
-                                     std::move(host), this);
-    m_content->addBarButton(m_archive->addButton());
-    m_content->addBarButton(m_archive->deleteButton());
-    connect(m_archive, &ArchivePresenter::listed, this, [this] { m_lastShownRow = nullptr; });
-    connect(pcLeftPanel, &QTabWidget::currentChanged, this, &TfmMainFrm::pcLeftPanelChange);
-
-    if (m_archive->open(m_folders.data()))
-        return true;
-    MessageBox::error(this, appinfo::captionError(), archiveMissingText());
-    return false;
-}
-
 bool TfmMainFrm::chooseFolders(const StartupOptions& options)
 {
     const BaseFolderChoice choice = chooseBaseFolder(options.appDataFolder, options.programFolder);
@@ -213,77 +179,6 @@ bool TfmMainFrm::loadChannelTree()
     return true;
 }
 
-void TfmMainFrm::createSync()
-{
-    idHTTPClient = new Downloader(&m_report, nullptr, this);
-    idHTTPClient->setObjectName(QStringLiteral("idHTTPClient"));
-    idHTTPClient->setPortalAddress(QStringLiteral(FEEDWATCH_PORTAL_ADDRESS));
-    idHTTPClient->setProxySource([this] { return currentProxy(); });
-    m_progress = std::make_unique<StatusBarProgress>(m_statusPanels[0], pbDownloadProgress);
-    m_sync = new ChannelSynchronizer(m_folders, *idHTTPClient, m_report, this);
-    m_sync->setProgress(m_progress.get());
-    m_sync->setIdle([] { QCoreApplication::processEvents(); });
-
-    ViewedStoreHooks hooks;
-    hooks.saveViewed = [this] { m_headers->saveDocument(); };
-    hooks.isViewed = [this](const QString& path) {
-        return m_headers->document().isOpen() && m_headers->document().path() == path;
-    };
-    hooks.closeViewed = [this] {
-        m_headers->document().close();
-        lvHeaders->setEnabled(false);
-    };
-    hooks.reopenViewed = [this] {
-        lvHeaders->setEnabled(true);
-        m_headers->document().open(m_headers->document().path());
-    };
-    m_sync->setViewedStoreHooks(hooks);
-
-    connect(&m_report, &SyncReport::errorReported, this,
-            [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
-    // No link under the mouse any more: the panel says the view is idle.
-    connect(m_content, &ContentView::statusTextChanged, this,
-            [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
-    connect(m_content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
-        if (maximum <= 0 || progress >= maximum) {
-            pbDownloadProgress->setValue(0);
-            pbDownloadProgress->hide();
-            return;
-        }
-        pbDownloadProgress->setRange(0, maximum);
-        pbDownloadProgress->setValue(progress);
-        pbDownloadProgress->show();
-    });
-    m_content->setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
-        ChannelNode* node = selectedNode();
-        if (!node || !node->isChannel())
-            return std::nullopt;
-        const std::optional<QString> target =
-            portalCredentialsUrl(url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username,
-                                 node->record()->password);
-        return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
-    });
-
-    connect(tvChannels->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_treePress)
-            tvChannelsChange();
-    });
-    connect(tvChannels, &QTreeView::pressed, this, [this] {
-        m_treePress = false;
-        tvChannelsChange();
-    });
-    connect(tvChannels, &QTreeView::doubleClicked, this, &TfmMainFrm::acChannelsEditExecute);
-    connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &TfmMainFrm::lvHeadersChange);
-    connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
-    connect(tmMarkAsUnread, &QTimer::timeout, this, &TfmMainFrm::tmMarkAsUnreadTimer);
-    connect(m_content->newWindowButton(), &QToolButton::clicked, acOpenInNewWindow, &QAction::trigger);
-    connect(btFilter, &QPushButton::clicked, this, &TfmMainFrm::btFilterClick);
-    connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
-        if (lvHeaders->topLevelItemCount() > 0)
-            btFilterClick();
-    });
-}
-
 ProxySettings TfmMainFrm::currentProxy() const
 {
     // The settings dialog's controls are the live settings.
@@ -295,121 +190,6 @@ ProxySettings TfmMainFrm::currentProxy() const
     proxy.user = values.user;
     proxy.password = values.password;
     return proxy;
-}
-
-void TfmMainFrm::createDialogs()
-{
-    const QString config = m_folders.dataFile(QStringLiteral("config.ini"));
-    m_find = new TfmFindFrm(this);
-    fmUpdateProgress = new TfmUpdateProgressFrm(&m_report, config, this);
-    ChannelSink sink = MakeTreeSink(m_tree);
-    sink.selectedNode = [this] { return selectedNode(); };
-    sink.selectNode = [this](ChannelNode* node) { selectNode(node); };
-    sink.addRootGroup = [this](const QString& name) {
-        return m_treeModel->node(m_treeModel->addGroup(m_tree.root(), name));
-    };
-    sink.addChannel = [this](ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record) {
-        const QModelIndex index = m_treeModel->addChannel(parent, name, std::move(record));
-        tvChannels->expand(index.parent());
-        return m_treeModel->node(index);
-    };
-    fmNewChannel = new TfmNewChannelFrm(*idHTTPClient, sink, m_folders.data(), m_folders.temp(), this);
-    fmNewChannel->setChannelsListUrl(m_channelsListUrl);
-    fmEditChannel = new TfmEditChannelFrm(this);
-    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_treeModel->rename(&node, name); });
-    fmConfig = new TfmConfigFrm(config, m_vault, this);
-    fmNotify = new TfmNotifyFrm;
-    fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(this, &QObject::destroyed, fmNotify, &QObject::deleteLater);
-
-    m_itemActions =
-        new ItemActions(*m_headers, *m_content, m_folders.data(), QStringLiteral(FEEDWATCH_MAKER_ADDRESS), this);
-    connect(acCopyLink, &QAction::triggered, m_itemActions, &ItemActions::acCopyLinkExecute);
-    connect(acOpenLink, &QAction::triggered, m_itemActions, &ItemActions::acOpenLinkExecute);
-    connect(acSendAsMail, &QAction::triggered, m_itemActions, &ItemActions::acSendAsMailExecute);
-    connect(acPrintHeader, &QAction::triggered, m_itemActions, &ItemActions::acPrintHeaderExecute);
-    connect(acSaveToFile, &QAction::triggered, m_itemActions, &ItemActions::acSaveToFileExecute);
-    m_itemActions->setArchiveMode([this] { return m_archive->isArchiveMode(); });
-    fmAbout = new TfmAboutFrm(QStringLiteral(FEEDWATCH_EDITION_FIRM), this);
-    connect(acAbout, &QAction::triggered, fmAbout, &QDialog::exec);
-    QString licenseError; // the start goes on with an empty licence box
-    if (!fmAbout->loadLicense(QDir(m_options.programFolder).filePath(TfmAboutFrm::licenseFileName()), &licenseError))
-        showInternalError(this, licenseError);
-    connect(acChannelsSendChannel, &QAction::triggered, this, [this] {
-        if (ChannelNode* node = selectedNode(); node && node->isChannel())
-            m_itemActions->acChannelsSendChannelExecute(node->name, node->record()->url);
-    });
-
-    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance())) {
-        app->setCancelRequest([this] { fmUpdateProgress->setCancelRequest(); });
-        fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
-        m_itemActions->setErrorHandler([app](const QString& message) { app->handleError(message); });
-    }
-    createAutorun();
-    connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { setStatusText(2, QString()); });
-    connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
-        // An unchanged interval keeps the countdown: opening the settings must not postpone a sync.
-        const int interval = fmConfig->updatesOn() ? settings::updatesTimerInterval(fmConfig->interval()) : 0;
-        if (interval == 0)
-            tmUpdates->stop();
-        else if (!tmUpdates->isActive() || tmUpdates->interval() != interval)
-            tmUpdates->start(interval);
-    });
-    connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
-    connect(tmUpdates, &QTimer::timeout, this, &TfmMainFrm::tmUpdatesTimer);
-    connect(acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
-    connect(acChannelsAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsAddExecute);
-    connect(acChannelsEditChanel, &QAction::triggered, this, &TfmMainFrm::acChannelsEditChanelExecute);
-    connect(acConfig, &QAction::triggered, this, [this] { fmConfig->exec(); });
-    statusBar()->installEventFilter(this);
-    for (QLabel* panel : m_statusPanels)
-        panel->installEventFilter(this);
-}
-
-void TfmMainFrm::createAutorun()
-{
-    const QString program =
-        m_options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.programPath;
-    const QString folder =
-        m_options.autostartFolder.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart")
-            : m_options.autostartFolder;
-    auto* autorunSwitch = new AutorunSwitch(
-        *fmConfig, autorun::makeSystemAutorunEntry(QFile::encodeName(folder).toStdString()), program, fmConfig);
-    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
-        autorunSwitch->setErrorHandler([app](const QString& message) { app->handleError(message); });
-    // A start with autorun on writes the entry again, so a moved program file is found next time.
-    fmConfig->reactToStoredAutorun();
-}
-
-void TfmMainFrm::createTray()
-{
-    mnTray = new QMenu(this);
-    mnTray->setObjectName(QStringLiteral("mnTray"));
-    QAction* show = mnTray->addAction(QStringLiteral("Pokaż program"), this, &TfmMainFrm::showMainWindow);
-    show->setObjectName(QStringLiteral("acShowProgram"));
-    mnTray->setDefaultAction(show);
-    QAction* config = mnTray->addAction(QStringLiteral("Konfiguracja programu"), this, [this] { fmConfig->exec(); });
-    config->setObjectName(QStringLiteral("acTrayConfig"));
-    mnTray->addSeparator();
-    mnTray->addAction(acSyncAll);
-    mnTray->addSeparator();
-    mnTray->addAction(acExit);
-
-    m_tray = new QSystemTrayIcon(images::icon(images::Channel), this);
-    m_tray->setObjectName(QStringLiteral("tiTray"));
-    m_tray->setToolTip(QStringLiteral("Newsling - praca w tle"));
-    m_tray->setContextMenu(mnTray);
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-            return;
-        showMainWindow();
-        // The left button opens the icon's menu as the right one does.
-        if (reason == QSystemTrayIcon::Trigger)
-            mnTray->popup(QCursor::pos());
-    });
-    m_tray->show();
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TfmMainFrm::readSettings()

@@ -103,6 +103,8 @@ public:
     void SaveState();
 
     static QString baseFolderBusyText();
+    // The application error handler, or its message where the application object is a plain one.
+    static void showInternalError(QWidget* parent, const QString& message);
 
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);

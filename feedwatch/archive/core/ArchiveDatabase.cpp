@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QSet>
 
-const char* const ArchiveConnection::kColumns[] = {
-    "sTitle", "sDescription", "sAuthor", "sDate", "sLink", "sGUID", "sChGUID",
-    "sChannelName", "sChannelLink", "sChannelImage", "bUnread", nullptr};
+const char* const ArchiveConnection::kColumns[] = {"sTitle",       "sDescription",  "sAuthor", "sDate",
+                                                   "sLink",        "sGUID",         "sChGUID", "sChannelName",
+                                                   "sChannelLink", "sChannelImage", "bUnread", nullptr};
 
 namespace {
 
@@ -250,7 +250,7 @@ bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QSt
     for (int i = 0; i < parameters.size(); ++i)
         query.bind(i + 1, parameters.at(i));
 
-    static const char* const names[] = {"stitle", "sdescription", "sauthor",      "sdate",         "slink",
+    static const char* const names[] = {"stitle", "sdescription", "sauthor",      "sdate",        "slink",
                                         "sguid",  "schguid",      "schannelname", "schannellink", "schannelimage"};
     std::vector<std::pair<int, Field>> columns;
     int unreadColumn = -1, rowidColumn = -1;

@@ -94,7 +94,7 @@ private:
     std::vector<char> m_text;
     std::vector<Span> m_spans; // Fields per record
     std::vector<qint64> m_unread;
-    std::vector<qint64> m_rowids; // empty when the statement gave every column
+    std::vector<qint64> m_rowids;       // empty when the statement gave every column
     std::vector<StoredRecord> m_copies; // whole records, where the database keeps no snapshot
     bool m_open = false;
 };

@@ -29,8 +29,8 @@ QToolButton* barButton(QAction* action, const char* name, const QString& caption
 
 } // namespace
 
-ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAll,
-                                   QAction* addAction, QAction* deleteAction, Host host, QObject* parent)
+ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAll, QAction* addAction,
+                                   QAction* deleteAction, Host host, QObject* parent)
     : QObject(parent)
     , m_tab(tab)
     , m_headers(headers)
@@ -44,8 +44,7 @@ ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, Q
     cbAllArchiveFilter->hide();
     m_headers.setArchiveBranch(this);
 
-    connect(m_tab->channels(), &QTreeWidget::itemSelectionChanged, this,
-            &ArchivePresenter::lvArchiveCategoriesChange);
+    connect(m_tab->channels(), &QTreeWidget::itemSelectionChanged, this, &ArchivePresenter::lvArchiveCategoriesChange);
     connect(m_tab->showAllButton(), &QToolButton::clicked, this, &ArchivePresenter::TntSpeedButton1Click);
     connect(cbAllArchiveFilter, &QCheckBox::toggled, this, &ArchivePresenter::cbAllArchiveFilterClick);
     connect(acAddToArchive, &QAction::triggered, this, &ArchivePresenter::acAddToArchiveExecute);
@@ -109,7 +108,6 @@ void ArchivePresenter::setAllTicked(bool ticked)
     const QSignalBlocker quiet(cbAllArchiveFilter);
     cbAllArchiveFilter->setChecked(ticked);
 }
-
 
 void ArchivePresenter::closeView()
 {

@@ -38,8 +38,8 @@ public:
         QWidget* dialogParent = nullptr;
     };
 
-    ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAllArchiveFilter,
-                     QAction* acAddToArchive, QAction* acArchiveDelete, Host host, QObject* parent = nullptr);
+    ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAllArchiveFilter, QAction* acAddToArchive,
+                     QAction* acArchiveDelete, Host host, QObject* parent = nullptr);
     ~ArchivePresenter() override;
 
     // Opens archive.db in the data folder and prepares the datasets and the page template; false

@@ -1,11 +1,11 @@
 #include "ArchiveDatabase.h"
-#include "FileDialog.h"
-#include "HttpTestServer.h"
-#include "TfmFindFrm.h"
 #include "ArchivePresenter.h"
+#include "FileDialog.h"
 #include "HeadersPresenter.h"
+#include "HttpTestServer.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "TfmFindFrm.h"
 #include "TfmMainFrm.h"
 
 #include <QAction>
@@ -15,9 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -70,11 +70,7 @@ private:
     void startForm();
     void archiveRows(int channel, const QList<int>& rows);
     QList<StoredRecord> records(const QString& where = QString());
-    template <typename T>
-    T* child(const char* name) const
-    {
-        return m_form->findChild<T*>(QLatin1String(name));
-    }
+    template <typename T> T* child(const char* name) const { return m_form->findChild<T*>(QLatin1String(name)); }
     QTreeWidget* headers() const { return child<QTreeWidget>("lvHeaders"); }
     QTreeWidget* archiveChannels() const { return child<QTreeWidget>("lvArchiveCategories"); }
     QCheckBox* allBox() const { return child<QCheckBox>("cbAllArchiveFilter"); }
@@ -130,8 +126,7 @@ QList<StoredRecord> TestArchive::records(const QString& where)
     TMyAdoDataSet view(db);
     if (!view.open("SELECT * FROM archive " + where + " ORDER BY nID", {}))
         return result;
-    for (int i = 0; i < view.recordCount(); ++i)
-        {
+    for (int i = 0; i < view.recordCount(); ++i) {
         StoredRecord full;
         view.fullRecord(i, full);
         result << full;
