@@ -1,6 +1,7 @@
 #include "ArchiveDatabase.h"
 #include "ContentView.h"
 #include "MainWindowFixture.h"
+#include "PageText.h"
 #include "TfmMainFrm.h"
 
 #include <QTabWidget>
@@ -10,25 +11,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-namespace {
-
-QString pageContent(QWebEnginePage* page, bool html)
-{
-    QString text;
-    bool done = false;
-    auto take = [&](const QString& result) {
-        text = result;
-        done = true;
-    };
-    if (html)
-        page->toHtml(take);
-    else
-        page->toPlainText(take);
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
-}
-
-} // namespace
 
 // An archived item rendered by the real engine through rss1_archive.xsl: the channel's name,
 // link and image come from the record, so the page is whole after the channel left the tree.
@@ -76,13 +58,13 @@ void TestArchivePage::rendersRecordOfRemovedChannel()
     rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     QWebEnginePage* page = form.content().browser()->page();
-    QTRY_VERIFY_WITH_TIMEOUT(pageContent(page, false).contains("Zapisany \"na zawsze\""), 20000);
-    const QString text = pageContent(page, false);
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(page).contains("Zapisany \"na zawsze\""), 20000);
+    const QString text = pageText(page);
     QVERIFY(text.contains("Usunięty kanał", Qt::CaseInsensitive)); // shown in capitals
     QVERIFY(text.contains("Treść archiwalna"));
     QVERIFY(text.contains("29 lutego 2004"));
     QVERIFY(text.contains("Anna"));
-    const QString html = pageContent(page, true);
+    const QString html = pageText(page, true);
     QVERIFY(html.contains("href=\"http://127.0.0.1/kanal\""));
     QVERIFY(html.contains("src=\"http://127.0.0.1/logo.png\""));
     QVERIFY(html.contains("<b>archiwalna</b>"));

@@ -3,6 +3,7 @@
 #include "HeadersPresenter.h"
 #include "LocalFileGuard.h"
 #include "MainWindowFixture.h"
+#include "PageText.h"
 #include "TfmMainFrm.h"
 
 #include <QSignalSpy>
@@ -28,18 +29,6 @@ QByteArray hostileStore(const QString& secretPath)
            secretPath.toUtf8() +
            "\"&gt;</description><unread>1</unread></item>\n"
            "</channel></rss>\n";
-}
-
-QString pageText(QWebEnginePage* page)
-{
-    QString text;
-    bool done = false;
-    page->toPlainText([&](const QString& result) {
-        text = result;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
 }
 
 } // namespace

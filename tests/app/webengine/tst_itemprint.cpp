@@ -2,6 +2,7 @@
 #include "FileDialog.h"
 #include "ItemActions.h"
 #include "MainWindowFixture.h"
+#include "PageText.h"
 #include "TfmMainFrm.h"
 
 #include <QAction>
@@ -27,18 +28,6 @@ QByteArray store()
                "<description>Inna treść</description><unread>1</unread></item>\n"
                "</channel></rss>\n")
         .toUtf8();
-}
-
-QString pageText(QWebEnginePage* page)
-{
-    QString text;
-    bool done = false;
-    page->toPlainText([&](const QString& result) {
-        text = result;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
 }
 
 } // namespace
