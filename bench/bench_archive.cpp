@@ -37,6 +37,9 @@ struct Archive
         for (int i = 0; i < records; ++i)
             table.append(record(i, filler));
         table.endBatch();
+        // As the program finds it at its next start.
+        db.close();
+        db.open(path);
     }
 
     static ArchiveRecord record(int i, const QString& filler)

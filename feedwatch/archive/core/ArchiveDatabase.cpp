@@ -65,6 +65,10 @@ bool ArchiveConnection::open(const QString& path, QString* error)
     QString why;
     if (!sqlite::exec(db.get(), "PRAGMA synchronous=NORMAL", &why))
         return fail(error, why);
+    // What the last run left in the log goes into the database: readers then find every page in
+    // the file instead of looking each one up in a large log.
+    if (m_wal)
+        sqlite::exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
     if (!polishtext::registerFunctions(db.get()))
         return fail(error, sqlite::lastError(db.get()));
     m_path = QFileInfo(path).absoluteFilePath();
