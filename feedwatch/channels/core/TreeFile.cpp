@@ -2,6 +2,7 @@
 
 #include "DateTimeText.h"
 #include "PasswordVault.h"
+#include "SaveFileCommit.h"
 #include "TextRoutines.h"
 #include "TreeEscapes.h"
 
@@ -266,9 +267,10 @@ bool TreeFile::save(const QString& path, const ChannelTree& tree) const
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
+        file.commit();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode) const

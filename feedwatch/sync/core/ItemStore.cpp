@@ -1,6 +1,7 @@
 #include "ItemStore.h"
 
 #include "FeedRecognition.h"
+#include "SaveFileCommit.h"
 #include "TextDecoding.h"
 #include "XmlDocument.h"
 
@@ -158,12 +159,14 @@ bool prepareDownloadedFile(const QString& path, QString* error)
     const QByteArray text = prepareDownloadedText(in.readAll());
     in.close();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
         if (error)
             *error = out.errorString();
+        out.cancelWriting();
+        out.commit();
         return false;
     }
-    return true;
+    return CommitSaveFile(out, error);
 }
 
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
@@ -229,7 +232,7 @@ bool replaceStore(const QString& tempPath, const QString& storePath)
     QFile in(tempPath);
     if (in.open(QIODevice::ReadOnly)) {
         QSaveFile out(storePath);
-        replaced = out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size() && out.commit();
+        replaced = out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size() && CommitSaveFile(out);
     }
     in.close();
     QFile::remove(tempPath);

@@ -1,5 +1,7 @@
 #include "XmlDocument.h"
 
+#include "SaveFileCommit.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
@@ -337,11 +339,12 @@ bool XmlDocument::saveToFile(const QString& path, QString* error) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    if (!write(file, error))
+    if (!write(file, error)) {
+        file.cancelWriting();
+        file.commit();
         return false;
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    }
+    return CommitSaveFile(file, error);
 }
 
 bool XmlDocument::write(QIODevice& device, QString* error) const
