@@ -165,6 +165,8 @@ void TestItemStore::prepareDownloadedText_data()
     QTest::newRow("every-line-break-becomes-crlf")
         << QByteArray("<?xml version=\"1.0\"?>\r\n<a>\r1\n2\r\n\n</a>")
         << "<?xml version=\"1.0\"?>" + kStylesheet + "\r\n<a>\r\n1\r\n2\r\n\r\n</a>";
+    QTest::newRow("utf-8-byte-order-mark-without-declaration-gets-it-after-the-mark")
+        << QByteArray("\xEF\xBB\xBF<rss/>\n") << "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + kStylesheet + "<rss/>\r\n";
     QTest::newRow("utf-8-byte-order-mark-kept") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<rss/>")
                                                 << "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + kStylesheet + "\r\n<rss/>";
 
@@ -365,6 +367,18 @@ void TestItemStore::storeIsWrittenInTheDeclaredEncoding_data()
         << "iso-8859-2.xml" << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + kStylesheet)
         << QByteArray("<title>Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1</title>")
         << QStringList{"Zażółć gęślą jaźń"};
+    QTest::newRow("utf-8-byte-order-mark-without-declaration")
+        << "utf8_bom_no_declaration.xml" << QByteArray("<?xml version=\"1.0\"?>" + kStylesheet)
+        << QByteArray("<title>\xC5\xBB\xC3\xB3\xC5\x82w z BOM</title>") << QStringList{"Żółw z BOM"};
+    QTest::newRow("iso-8859-1-with-windows-1252-quotes")
+        << "iso-8859-1_windows-1252.xml"
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + kStylesheet)
+        << QByteArray("<title>\x93"
+                      "Cytat\x94 \x80 caf\xE9</title>")
+        << QStringList{"“Cytat” € café"};
+    QTest::newRow("tis-620-with-windows-874-quotes")
+        << "tis-620_windows-874.xml" << QByteArray("<?xml version=\"1.0\" encoding=\"windows-874\"?>" + kStylesheet)
+        << QByteArray("<title>\x93\xA1\xA2\x94 \x85</title>") << QStringList{"“กข” …"};
     QTest::newRow("utf-16") << "utf16le.xml"
                             << encoded(QStringLiteral("\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>") +
                                            QString::fromLatin1(kStylesheet),
@@ -428,6 +442,8 @@ void TestItemStore::badFeedLeavesTheOldStore_data()
     QTest::newRow("not-well-formed") << "not_xml.txt";
     QTest::newRow("rss-without-channel") << "rss_without_channel.xml";
     QTest::newRow("entity-bomb") << "billion_laughs.xml";
+    QTest::newRow("utf-7-cannot-be-read-back") << "utf7.xml";
+    QTest::newRow("ebcdic-cannot-be-read-back") << "ebcdic_ibm037.xml";
 }
 
 void TestItemStore::badFeedLeavesTheOldStore()

@@ -58,6 +58,8 @@ bool startsWith(const QByteArray& bytes, const char* prefix, qsizetype length)
 // By byte-order mark, or by how "<?" of a declaration is written.
 ByteOrder byteOrderOf(const QByteArray& bytes)
 {
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+        return {1, false, 3};
     if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
         return {4, true, 4};
     if (startsWith(bytes, "\xFF\xFE\x00\x00", 4))
@@ -182,6 +184,10 @@ MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool al
     QString version;
     if (!RecognizeFeed(doc, tempPath, firstItem, version, &result.error))
         return result;
+    if (!XmlDocument::isStorableEncoding(doc.encoding())) {
+        result.error = QStringLiteral("the encoding %1 cannot be stored").arg(doc.encoding());
+        return result;
+    }
 
     forEachItem(firstItem, perItem, [&](xmlNode* item) {
         xmlNode* titleNode = itemTitle(item);

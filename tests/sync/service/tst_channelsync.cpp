@@ -120,6 +120,11 @@ void TestChannelSync::failuresLeaveStoreAndLastUpdate_data()
                                     << QStringList{"Zły format kanału Kanał"} << true;
     QTest::newRow("rss-without-channel") << 200 << QByteArray("<rss version=\"2.0\"><item/></rss>")
                                          << QStringList{"Zły format kanału Kanał"} << true;
+    QTest::newRow("feed-in-utf-7") << 200
+                                   << QByteArray(
+                                          "<?xml version=\"1.0\" encoding=\"utf-7\"?><rss version=\"2.0\"><channel>"
+                                          "<item><title>+AXsA8wFC-w</title></item></channel></rss>")
+                                   << QStringList{"Zły format kanału Kanał"} << true;
 }
 
 void TestChannelSync::failuresLeaveStoreAndLastUpdate()
