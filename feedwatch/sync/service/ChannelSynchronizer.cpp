@@ -101,7 +101,12 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
 
     if (viewed && m_hooks.closeViewed)
         m_hooks.closeViewed();
-    replaceStore(temp, store);
+    if (!replaceStore(temp, store)) {
+        m_report.ReportError(badFormat);
+        if (viewed && m_hooks.reopenViewed)
+            m_hooks.reopenViewed();
+        return -1;
+    }
     record.lastupdate = QDateTime::currentDateTime();
     if (viewed && m_hooks.reopenViewed)
         m_hooks.reopenViewed();

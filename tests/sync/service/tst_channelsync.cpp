@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -46,6 +47,7 @@ private slots:
     void neverTwoSynchronisationsAtOnce();
     void longResponseWarnsOnce();
     void guidThatIsNoGuidNamesNoFile();
+    void storeThatCannotBeReplacedIsAFailure();
 
 private:
     QString storePath() const { return m_base->dataFile(kGuid + ".xml"); }
@@ -213,6 +215,20 @@ void TestChannelSync::guidThatIsNoGuidNamesNoFile()
     QCOMPARE(reportTexts(*m_report), QStringList{"Zły format kanału Kanał"});
     QCOMPARE(m_server->hits("/feed.xml"), 0);
     QVERIFY(!QFile::exists(m_folders->root() + "escape.xml"));
+}
+
+void TestChannelSync::storeThatCannotBeReplacedIsAFailure()
+{
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({"A"})));
+    // A folder in the store's place: neither a rename nor a copy can replace it.
+    QVERIFY(QDir().mkpath(storePath() + "/blocked"));
+
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), -1);
+
+    QCOMPARE(reportTexts(*m_report), QStringList{"Zły format kanału Kanał"});
+    QVERIFY(!m_record.lastupdate.isValid());
+    QCOMPARE(m_sync->newItemCount(), 0);
+    QVERIFY(QFileInfo(storePath()).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestChannelSync)
