@@ -1,6 +1,9 @@
+#include "ChannelTree.h"
 #include "FeedRecognition.h"
 #include "ItemStore.h"
+#include "PasswordVault.h"
 #include "TestFolders.h"
+#include "TreeFile.h"
 #include "XmlDocument.h"
 
 #include <QDir>
@@ -10,6 +13,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +153,8 @@ private slots:
     void readOldMarks();
     void badFeedLeavesTheOldStore_data();
     void badFeedLeavesTheOldStore();
+    void xmlErrorsStayOffStandardError_data();
+    void xmlErrorsStayOffStandardError();
     void replaceStore_data();
     void replaceStore();
 };
@@ -465,6 +473,52 @@ void TestItemStore::badFeedLeavesTheOldStore()
     const MergeResult missing = mergeDownload(channel.tempPath + QStringLiteral(".missing"), {}, false);
     QVERIFY(!missing.ok);
     QVERIFY(!missing.error.isEmpty());
+}
+
+void TestItemStore::xmlErrorsStayOffStandardError_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("treeFile");
+    QTest::newRow("bytes-the-declared-encoding-cannot-read")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"TIS-620\"?><rss version=\"2.0\"><channel><item><title>"
+                      "\xA1\xFF\xFE</title></item></channel></rss>")
+        << false;
+    QTest::newRow("huge-text-node") << "<?xml version=\"1.0\"?><rss><channel><item><title>" +
+                                           QByteArray(11 * 1024 * 1024, 'a') + "</title></item></channel></rss>"
+                                    << false;
+    QTest::newRow("tree-file-with-bytes-its-encoding-cannot-read")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"TIS-620\"?><tree><treenodes><node><name>\xA1\xFF\xFE</name>"
+                      "</node></treenodes></tree>")
+        << true;
+}
+
+void TestItemStore::xmlErrorsStayOffStandardError()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, treeFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    QVERIFY(TestFolders::writeFile(path, document));
+    QFile captured(dir.filePath(QStringLiteral("stderr.txt")));
+    QVERIFY(captured.open(QIODevice::ReadWrite));
+
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    bool parsed = false;
+    if (treeFile) {
+        const PasswordVault vault(dir.filePath(QStringLiteral("key")));
+        ChannelTree tree;
+        parsed = TreeFile(vault).load(path, tree).ok;
+    } else {
+        parsed = !XmlDocument::fromFile(path).isNull();
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    QVERIFY(!parsed);
+    QCOMPARE(TestFolders::readFile(captured.fileName()).left(300), QByteArray());
 }
 
 void TestItemStore::replaceStore_data()

@@ -2,6 +2,7 @@
 
 #include "DateTimeText.h"
 #include "PasswordVault.h"
+#include "QuietXmlErrors.h"
 #include "SaveFileCommit.h"
 #include "TextRoutines.h"
 #include "TreeEscapes.h"
@@ -324,6 +325,7 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
     if (bytes.size() > INT_MAX)
         return broken(tree, QStringLiteral("file too large"));
 
+    QuietXmlErrors();
     // No network, no DTD loading and no entity substitution: the file cannot reach outside.
     const std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> context(xmlNewParserCtxt());
     if (!context)

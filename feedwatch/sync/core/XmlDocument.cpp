@@ -1,5 +1,6 @@
 #include "XmlDocument.h"
 
+#include "QuietXmlErrors.h"
 #include "SaveFileCommit.h"
 
 #include <QBuffer>
@@ -255,6 +256,7 @@ bool fail(QString* error, const QString& text)
 // Both parse paths end here: parse, then refuse what expands beyond the bomb limit.
 template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error)
 {
+    QuietXmlErrors();
     std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
     if (!context) {
         error = QStringLiteral("out of memory");
@@ -421,6 +423,7 @@ bool XmlDocument::saveToFile(const QString& path, QString* error) const
 
 bool XmlDocument::write(QIODevice& device, QString* error) const
 {
+    QuietXmlErrors();
     if (!m_doc)
         return fail(error, QStringLiteral("no document"));
 
