@@ -11,11 +11,14 @@ class BaseFolderLock
 public:
     explicit BaseFolderLock(const QString& baseFolder);
 
+    // Once the lock is held no other writer runs, so the temporary files of saves that a killed
+    // run left in the data and temp folders ("name.xml.Ab12Cd") are removed.
     bool tryLock();
     bool isLocked() const { return m_lock.isLocked(); }
 
     static QString lockFileName() { return QStringLiteral("feedwatch.lock"); }
 
 private:
+    QString m_base;
     QLockFile m_lock;
 };
