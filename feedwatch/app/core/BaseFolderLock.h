@@ -15,6 +15,9 @@ public:
     // run left in the data and temp folders ("name.xml.Ab12Cd") are removed.
     bool tryLock();
     bool isLocked() const { return m_lock.isLocked(); }
+    // After a failed tryLock: another process holds the lock (rather than the lock file could
+    // not be written, as on a full disk).
+    bool inUse() const { return m_lock.error() == QLockFile::LockFailedError; }
 
     static QString lockFileName() { return QStringLiteral("feedwatch.lock"); }
 
