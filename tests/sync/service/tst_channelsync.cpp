@@ -48,6 +48,7 @@ private slots:
     void longResponseWarnsOnce();
     void guidThatIsNoGuidNamesNoFile();
     void storeThatCannotBeReplacedIsAFailure();
+    void missingTempFolderIsMadeAgain();
 
 private:
     QString storePath() const { return m_base->dataFile(kGuid + ".xml"); }
@@ -229,6 +230,17 @@ void TestChannelSync::storeThatCannotBeReplacedIsAFailure()
     QVERIFY(!m_record.lastupdate.isValid());
     QCOMPARE(m_sync->newItemCount(), 0);
     QVERIFY(QFileInfo(storePath()).isDir());
+}
+
+void TestChannelSync::missingTempFolderIsMadeAgain()
+{
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({"A", "B"})));
+    QVERIFY(QDir(m_base->temp()).removeRecursively());
+
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 2);
+
+    QVERIFY(m_report->lines().isEmpty());
+    QVERIFY(QFile::exists(storePath()));
 }
 
 QTEST_GUILESS_MAIN(TestChannelSync)
