@@ -1,4 +1,5 @@
 #include "BaseFolder.h"
+#include "BaseFolderLock.h"
 #include "FolderRoutines.h"
 #include "TestFolders.h"
 #include "TextRoutines.h"
@@ -18,6 +19,7 @@ private slots:
     void missingAppDataFolderUsesProgramFolder_data();
     void missingAppDataFolderUsesProgramFolder();
     void copyStopsAtFirstFailure();
+    void lockRemovesLeftoverSaveFiles();
     void textToFlag_data();
     void textToFlag();
 };
@@ -135,6 +137,44 @@ void TestBaseFolder::textToFlag()
     QFETCH(QString, text);
     QFETCH(bool, flag);
     QCOMPARE(text::textToFlag(text), flag);
+}
+
+void TestBaseFolder::lockRemovesLeftoverSaveFiles()
+{
+    TestFolders folders;
+    const QString base = folders.root() + "base/";
+    const QStringList leftovers{"data/tvChannels.xml.aB3dE9", "data/config.ini.Qw12Er",
+                                "data/{0A1B2C3D-0000-4000-8000-00000000ABCD}.xml.x0Y1z2",
+                                "temp/{0A1B2C3D-0000-4000-8000-00000000ABCD}.xml.ZZ99aa"};
+    const QStringList kept{"data/tvChannels.xml",
+                           "data/tvChannels.xml.broken",
+                           "data/config.ini",
+                           "data/archive.db",
+                           "data/{0A1B2C3D-0000-4000-8000-00000000ABCD}.xml",
+                           "data/notes.txt.aB3dE9",
+                           "temp/{0A1B2C3D-0000-4000-8000-00000000ABCD}.xml"};
+    QVERIFY(QDir().mkpath(base + "data") && QDir().mkpath(base + "temp"));
+    for (const QString& name : leftovers + kept)
+        QVERIFY(TestFolders::writeFile(base + name, "x"));
+
+    {
+        // Only the holder of the lock cleans up: a live writer may be saving these right now.
+        BaseFolderLock running(base);
+        QVERIFY(running.tryLock());
+        for (const QString& name : leftovers)
+            QVERIFY(TestFolders::writeFile(base + name, "x"));
+        BaseFolderLock second(base);
+        QVERIFY(!second.tryLock());
+        for (const QString& name : leftovers)
+            QVERIFY2(QFile::exists(base + name), qPrintable(name));
+    }
+
+    BaseFolderLock lock(base);
+    QVERIFY(lock.tryLock());
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(base + name), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(base + name), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestBaseFolder)

@@ -427,6 +427,19 @@ private slots:
             << "<?xml version=\"1.0\"?><!DOCTYPE tree [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]>"
                "<tree><treenodes><node><name>&ext;</name><type>0</type><parent>0</parent></node></treenodes></tree>"
             << "G:Moje kanały; G:@0" << QStringList();
+        QTest::newRow("internal-entity-is-not-expanded")
+            << "<?xml version=\"1.0\"?><!DOCTYPE tree [<!ENTITY x \"AAAAAAAA\"><!ENTITY y \"&x;&x;&x;&x;\">]>"
+               "<tree><treenodes><node><name>a&y;b</name><type>1</type><parent>0</parent>"
+               "<description>&x;&amp;</description></node></treenodes></tree>"
+            << "G:Moje kanały; C:ab@0" << QStringList({"description=&"});
+        QTest::newRow("node-out-of-order-then-in-order-again")
+            << "<node><name>A</name><type>0</type><parent>0</parent></node>"
+               "<node><name>B</name><type>0</type><parent>1</parent></node>"
+               "<node><name>C</name><type>0</type><parent>0</parent></node>"
+               "<node><name>D</name><type>0</type><parent>1</parent></node>"
+               "<node><name>E</name><type>0</type><parent>3</parent></node>"
+               "<node><name>F</name><type>0</type><parent>5</parent></node>"
+            << "G:Moje kanały; G:A@0; G:B@1; G:D@1; G:E@3; G:C@0; G:F@5" << QStringList();
         QTest::newRow("alerts-YES-reads-true") << channel("<alerts>YES</alerts>") << "G:Moje kanały; C:C@0"
                                                << QStringList({"alerts=true", "enabled=false"});
         QTest::newRow("alerts-2-reads-false")
@@ -476,6 +489,37 @@ private slots:
             const QString name = expectation.section(u'=', 0, 0);
             QCOMPARE(name + u'=' + field(*tree.records().front(), name), expectation);
         }
+    }
+
+    // A hundred thousand levels must neither exhaust the stack (load, tree order, save, freeing)
+    // nor take time growing with the square of the depth.
+    void deepTreeLoadsSavesAndIsFreed()
+    {
+        constexpr int depth = 120000;
+        QString nodes;
+        nodes.reserve(depth * 64);
+        for (int i = 0; i < depth; ++i)
+            nodes += QStringLiteral("<node><name>g</name><type>0</type><parent>%1</parent></node>\r\n").arg(i);
+        nodes += QStringLiteral("<node><name>ostatni</name><type>1</type><parent>%1</parent></node>\r\n").arg(depth);
+
+        const TreeFile treeFile(*m_vault, m_polish);
+        auto tree = std::make_unique<ChannelTree>();
+        const TreeLoadResult result = treeFile.read(::treeFile(nodes), *tree);
+        QVERIFY2(result.ok, qPrintable(result.errorText));
+        QCOMPARE(tree->nodeCount(), depth + 2);
+        ChannelNode* last = tree->nodeAt(depth + 1);
+        QVERIFY(last && last->isChannel());
+        int levels = 0;
+        for (const ChannelNode* node = last; node->parent(); node = node->parent())
+            ++levels;
+        QCOMPARE(levels, depth + 1);
+
+        ChannelTree again;
+        QVERIFY(treeFile.read(treeFile.serialize(*tree), again).ok);
+        QCOMPARE(again.nodeCount(), depth + 2);
+        tree.reset();
+        again.clear();
+        QCOMPARE(again.nodeCount(), 1);
     }
 
     void passwordOfAnotherKeyReadsEmpty()

@@ -1,5 +1,6 @@
 #include "HttpTestServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -180,12 +181,45 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
         return;
     }
 
+    if (endpoint.streamChunk > 0) {
+        stream(socket, endpoint, headers);
+        return;
+    }
     QByteArray body = endpoint.body;
     if (!endpoint.bodyFile.isEmpty()) {
         QFile file(endpoint.bodyFile);
         body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     send(socket, endpoint.status, endpoint.reason, headers, body, endpoint.stallMs);
+}
+
+void HttpTestServer::stream(QTcpSocket* socket, const Endpoint& endpoint, const Headers& headers)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(endpoint.status) + ' ' + endpoint.reason + "\r\n";
+    for (const auto& [name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n");
+
+    const QByteArray body = endpoint.body.isEmpty() ? QByteArray("x") : endpoint.body;
+    const QByteArray piece = body.repeated(endpoint.streamChunk / body.size() + 1).left(endpoint.streamChunk);
+    auto* pump = new QTimer(socket);
+    pump->setInterval(0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int streamForMs = endpoint.streamForMs;
+    connect(pump, &QTimer::timeout, socket, [this, socket, pump, piece, elapsed, streamForMs] {
+        if (socket->state() != QAbstractSocket::ConnectedState || elapsed.hasExpired(streamForMs)) {
+            pump->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        // Only as much as the client takes: what the socket cannot pass on waits in its buffer.
+        if (socket->bytesToWrite() < 4 * piece.size() + 1024) {
+            socket->write(piece);
+            m_bytesStreamed += piece.size();
+        }
+    });
+    pump->start();
 }
 
 void HttpTestServer::send(QTcpSocket* socket, int status, const QByteArray& reason, const Headers& headers,

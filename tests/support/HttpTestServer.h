@@ -36,6 +36,10 @@ public:
         QByteArray requireCookie; // "name=value" the request must carry, else 403 Forbidden
         QString requireUser;      // Basic credentials the request must carry, else 401 with a challenge
         QString requirePassword;
+        // > 0: after the headers (no length), the body repeats in pieces of this many bytes without
+        // pause, as fast as the socket takes them, until the client goes or streamForMs passed.
+        int streamChunk = 0;
+        int streamForMs = 30000;
     };
 
     struct Request
@@ -68,6 +72,7 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     int hits(const QString& path) const; // requests for path, with or without a query
     void clearRequests() { m_requests.clear(); }
+    qint64 bytesStreamed() const { return m_bytesStreamed; } // body bytes of streaming endpoints written so far
 
     static QByteArray basicCredentials(const QString& user, const QString& password); // "Basic ..." value
 
@@ -79,6 +84,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
+    void stream(QTcpSocket* socket, const Endpoint& endpoint, const Headers& headers);
     void send(QTcpSocket* socket, int status, const QByteArray& reason, const Headers& headers, const QByteArray& body,
               int stallMs = 0);
 
@@ -87,4 +93,5 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
     QByteArray m_proxyCredentials; // empty: the proxy asks for none
+    qint64 m_bytesStreamed = 0;
 };

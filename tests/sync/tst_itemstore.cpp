@@ -1,6 +1,9 @@
+#include "ChannelTree.h"
 #include "FeedRecognition.h"
 #include "ItemStore.h"
+#include "PasswordVault.h"
 #include "TestFolders.h"
+#include "TreeFile.h"
 #include "XmlDocument.h"
 
 #include <QDir>
@@ -10,6 +13,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +153,8 @@ private slots:
     void readOldMarks();
     void badFeedLeavesTheOldStore_data();
     void badFeedLeavesTheOldStore();
+    void xmlErrorsStayOffStandardError_data();
+    void xmlErrorsStayOffStandardError();
     void replaceStore_data();
     void replaceStore();
 };
@@ -165,6 +173,8 @@ void TestItemStore::prepareDownloadedText_data()
     QTest::newRow("every-line-break-becomes-crlf")
         << QByteArray("<?xml version=\"1.0\"?>\r\n<a>\r1\n2\r\n\n</a>")
         << "<?xml version=\"1.0\"?>" + kStylesheet + "\r\n<a>\r\n1\r\n2\r\n\r\n</a>";
+    QTest::newRow("utf-8-byte-order-mark-without-declaration-gets-it-after-the-mark")
+        << QByteArray("\xEF\xBB\xBF<rss/>\n") << "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + kStylesheet + "<rss/>\r\n";
     QTest::newRow("utf-8-byte-order-mark-kept") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<rss/>")
                                                 << "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + kStylesheet + "\r\n<rss/>";
 
@@ -365,6 +375,18 @@ void TestItemStore::storeIsWrittenInTheDeclaredEncoding_data()
         << "iso-8859-2.xml" << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + kStylesheet)
         << QByteArray("<title>Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1</title>")
         << QStringList{"Zażółć gęślą jaźń"};
+    QTest::newRow("utf-8-byte-order-mark-without-declaration")
+        << "utf8_bom_no_declaration.xml" << QByteArray("<?xml version=\"1.0\"?>" + kStylesheet)
+        << QByteArray("<title>\xC5\xBB\xC3\xB3\xC5\x82w z BOM</title>") << QStringList{"Żółw z BOM"};
+    QTest::newRow("iso-8859-1-with-windows-1252-quotes")
+        << "iso-8859-1_windows-1252.xml"
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + kStylesheet)
+        << QByteArray("<title>\x93"
+                      "Cytat\x94 \x80 caf\xE9</title>")
+        << QStringList{"“Cytat” € café"};
+    QTest::newRow("tis-620-with-windows-874-quotes")
+        << "tis-620_windows-874.xml" << QByteArray("<?xml version=\"1.0\" encoding=\"windows-874\"?>" + kStylesheet)
+        << QByteArray("<title>\x93\xA1\xA2\x94 \x85</title>") << QStringList{"“กข” …"};
     QTest::newRow("utf-16") << "utf16le.xml"
                             << encoded(QStringLiteral("\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>") +
                                            QString::fromLatin1(kStylesheet),
@@ -428,6 +450,8 @@ void TestItemStore::badFeedLeavesTheOldStore_data()
     QTest::newRow("not-well-formed") << "not_xml.txt";
     QTest::newRow("rss-without-channel") << "rss_without_channel.xml";
     QTest::newRow("entity-bomb") << "billion_laughs.xml";
+    QTest::newRow("utf-7-cannot-be-read-back") << "utf7.xml";
+    QTest::newRow("ebcdic-cannot-be-read-back") << "ebcdic_ibm037.xml";
 }
 
 void TestItemStore::badFeedLeavesTheOldStore()
@@ -449,6 +473,52 @@ void TestItemStore::badFeedLeavesTheOldStore()
     const MergeResult missing = mergeDownload(channel.tempPath + QStringLiteral(".missing"), {}, false);
     QVERIFY(!missing.ok);
     QVERIFY(!missing.error.isEmpty());
+}
+
+void TestItemStore::xmlErrorsStayOffStandardError_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("treeFile");
+    QTest::newRow("bytes-the-declared-encoding-cannot-read")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"TIS-620\"?><rss version=\"2.0\"><channel><item><title>"
+                      "\xA1\xFF\xFE</title></item></channel></rss>")
+        << false;
+    QTest::newRow("huge-text-node") << "<?xml version=\"1.0\"?><rss><channel><item><title>" +
+                                           QByteArray(11 * 1024 * 1024, 'a') + "</title></item></channel></rss>"
+                                    << false;
+    QTest::newRow("tree-file-with-bytes-its-encoding-cannot-read")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"TIS-620\"?><tree><treenodes><node><name>\xA1\xFF\xFE</name>"
+                      "</node></treenodes></tree>")
+        << true;
+}
+
+void TestItemStore::xmlErrorsStayOffStandardError()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, treeFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    QVERIFY(TestFolders::writeFile(path, document));
+    QFile captured(dir.filePath(QStringLiteral("stderr.txt")));
+    QVERIFY(captured.open(QIODevice::ReadWrite));
+
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    bool parsed = false;
+    if (treeFile) {
+        const PasswordVault vault(dir.filePath(QStringLiteral("key")));
+        ChannelTree tree;
+        parsed = TreeFile(vault).load(path, tree).ok;
+    } else {
+        parsed = !XmlDocument::fromFile(path).isNull();
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    QVERIFY(!parsed);
+    QCOMPARE(TestFolders::readFile(captured.fileName()).left(300), QByteArray());
 }
 
 void TestItemStore::replaceStore_data()

@@ -1,12 +1,35 @@
 #include "BaseFolderLock.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+// QSaveFile's temporary files: the target's name and six random letters or digits.
+void removeLeftoverSaveFiles(const QString& folder)
+{
+    static const QRegularExpression leftover(QStringLiteral("^.+\\.(xml|ini)\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (leftover.match(name).hasMatch() && !name.endsWith(QLatin1String(".broken")))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
+
 BaseFolderLock::BaseFolderLock(const QString& baseFolder)
-    : m_lock(baseFolder + lockFileName())
+    : m_base(baseFolder)
+    , m_lock(baseFolder + lockFileName())
 {
     m_lock.setStaleLockTime(0); // never steal from a live owner, however long it runs
 }
 
 bool BaseFolderLock::tryLock()
 {
-    return m_lock.tryLock(0);
+    if (!m_lock.tryLock(0))
+        return false;
+    removeLeftoverSaveFiles(m_base + QStringLiteral("data/"));
+    removeLeftoverSaveFiles(m_base + QStringLiteral("temp/"));
+    return true;
 }

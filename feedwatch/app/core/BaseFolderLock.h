@@ -11,11 +11,17 @@ class BaseFolderLock
 public:
     explicit BaseFolderLock(const QString& baseFolder);
 
+    // Once the lock is held no other writer runs, so the temporary files of saves that a killed
+    // run left in the data and temp folders ("name.xml.Ab12Cd") are removed.
     bool tryLock();
     bool isLocked() const { return m_lock.isLocked(); }
+    // After a failed tryLock: another process holds the lock (rather than the lock file could
+    // not be written, as on a full disk).
+    bool inUse() const { return m_lock.error() == QLockFile::LockFailedError; }
 
     static QString lockFileName() { return QStringLiteral("feedwatch.lock"); }
 
 private:
+    QString m_base;
     QLockFile m_lock;
 };

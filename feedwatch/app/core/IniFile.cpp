@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "SaveFileCommit.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -302,10 +304,14 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
 
     QSaveFile file(m_path);
     const QByteArray bytes = serialize(doc);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         m_lastError = file.errorString();
+        file.cancelWriting();
+        file.commit();
         return false;
     }
+    if (!CommitSaveFile(file, &m_lastError))
+        return false;
     return true;
 }
 

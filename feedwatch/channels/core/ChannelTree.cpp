@@ -11,6 +11,20 @@ ChannelNode::ChannelNode(NodeKind kind, QString nodeName, ChannelNode* parent, T
 {
 }
 
+ChannelNode::~ChannelNode()
+{
+    // Children are taken apart level by level instead of by nested destructors, which would
+    // exhaust the stack on a deep tree.
+    std::vector<std::unique_ptr<ChannelNode>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<ChannelNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->m_children)
+            pending.push_back(std::move(child));
+        node->m_children.clear();
+    }
+}
+
 int ChannelNode::row() const
 {
     if (!m_parent)
@@ -132,19 +146,18 @@ void ChannelTree::clear()
     m_records.clear();
 }
 
-namespace {
-void collect(ChannelNode* node, std::vector<ChannelNode*>& out)
-{
-    out.push_back(node);
-    for (const auto& child : node->children())
-        collect(child.get(), out);
-}
-} // namespace
-
+// Iterative: a tree nested a hundred thousand levels deep must not exhaust the stack.
 std::vector<ChannelNode*> ChannelTree::treeOrder() const
 {
     std::vector<ChannelNode*> order;
-    collect(m_root.get(), order);
+    std::vector<ChannelNode*> pending{m_root.get()};
+    while (!pending.empty()) {
+        ChannelNode* node = pending.back();
+        pending.pop_back();
+        order.push_back(node);
+        for (auto it = node->m_children.rbegin(); it != node->m_children.rend(); ++it)
+            pending.push_back(it->get());
+    }
     return order;
 }
 

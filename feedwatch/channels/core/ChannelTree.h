@@ -14,6 +14,9 @@ class ChannelNode
 {
 public:
     ChannelNode(NodeKind kind, QString name, ChannelNode* parent, TtvChannel* record);
+    ~ChannelNode();
+    ChannelNode(const ChannelNode&) = delete;
+    ChannelNode& operator=(const ChannelNode&) = delete;
 
     NodeKind kind() const { return m_kind; }
     int imageIndex() const { return static_cast<int>(m_kind); }

@@ -2,6 +2,8 @@
 
 #include "DateTimeText.h"
 #include "PasswordVault.h"
+#include "QuietXmlErrors.h"
+#include "SaveFileCommit.h"
 #include "TextRoutines.h"
 #include "TreeEscapes.h"
 
@@ -98,12 +100,18 @@ xmlNode* nextNodeElement(xmlNode* from)
     return nullptr;
 }
 
+// Text and CDATA children only: a reference to an entity declared in a DOCTYPE is not expanded,
+// since the file never needs one and an expansion can grow without bound.
 QString textOf(const xmlNode* element)
 {
     if (!element)
         return {};
-    const std::unique_ptr<xmlChar, XmlCharFree> content(xmlNodeGetContent(element));
-    return content ? QString::fromUtf8(reinterpret_cast<const char*>(content.get())) : QString();
+    QByteArray text;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            text += reinterpret_cast<const char*>(child->content);
+    }
+    return QString::fromUtf8(text);
 }
 
 // The children a node element may carry; the first element of each name counts.
@@ -152,36 +160,64 @@ private:
     std::array<const xmlNode*, FieldCount> m_elements;
 };
 
-// Tree order of the nodes made so far, kept as nodes arrive: a new last child goes right after
-// its parent's subtree. Files written by save arrive in tree order, so that is an append.
+// Tree order of the nodes made so far. Files written by save arrive in tree order: each new
+// node's parent lies on the path from the root to the last node, so the node is appended and
+// that path kept as a stack, in constant time per node however deep the tree. A node that
+// arrives out of order makes the order be walked again when it is next asked for.
 class MadeNodes
 {
 public:
-    explicit MadeNodes(ChannelNode* root)
-        : m_order{root}
+    explicit MadeNodes(ChannelTree& tree)
+        : m_tree(tree)
     {
-        m_subtreeSize[root] = 1;
+        rebuild();
     }
 
-    ChannelNode* at(int treeIndex) const
+    ChannelNode* at(int treeIndex)
     {
+        if (m_stale)
+            rebuild();
         return treeIndex >= 0 && treeIndex < static_cast<int>(m_order.size()) ? m_order[size_t(treeIndex)] : nullptr;
     }
 
-    void added(ChannelNode* node, int parentIndex)
+    void added(ChannelNode* node)
     {
-        ChannelNode* parent = node->parent();
-        // The new node is the parent's last descendant: after the parent's old subtree.
-        const size_t position = size_t(parentIndex) + size_t(m_subtreeSize[parent]);
-        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), node);
-        m_subtreeSize[node] = 1;
-        for (ChannelNode* ancestor = parent; ancestor; ancestor = ancestor->parent())
-            ++m_subtreeSize[ancestor];
+        const auto onPath = m_pathIndex.find(node->parent());
+        if (m_stale || onPath == m_pathIndex.end()) {
+            m_stale = true;
+            return;
+        }
+        while (m_path.size() > onPath->second + 1) {
+            m_pathIndex.erase(m_path.back());
+            m_path.pop_back();
+        }
+        push(node);
+        m_order.push_back(node);
     }
 
 private:
+    void push(ChannelNode* node)
+    {
+        m_pathIndex[node] = m_path.size();
+        m_path.push_back(node);
+    }
+
+    void rebuild()
+    {
+        m_order = m_tree.treeOrder();
+        m_path.clear();
+        m_pathIndex.clear();
+        for (ChannelNode* node = m_tree.root(); node;
+             node = node->childCount() ? node->children().back().get() : nullptr)
+            push(node);
+        m_stale = false;
+    }
+
+    ChannelTree& m_tree;
     std::vector<ChannelNode*> m_order;
-    std::unordered_map<const ChannelNode*, int> m_subtreeSize;
+    std::vector<ChannelNode*> m_path;
+    std::unordered_map<const ChannelNode*, size_t> m_pathIndex;
+    bool m_stale = false;
 };
 
 TreeLoadResult broken(ChannelTree& tree, const QString& why)
@@ -267,9 +303,10 @@ bool TreeFile::save(const QString& path, const ChannelTree& tree) const
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
+        file.commit();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode) const
@@ -289,6 +326,7 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
     if (bytes.size() > INT_MAX)
         return broken(tree, QStringLiteral("file too large"));
 
+    QuietXmlErrors();
     // No network, no DTD loading and no entity substitution: the file cannot reach outside.
     const std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> context(xmlNewParserCtxt());
     if (!context)
@@ -308,7 +346,7 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
         return broken(tree, QStringLiteral("no document element"));
 
     const DateTimeText dateTimeText(m_locale);
-    MadeNodes made(tree.root());
+    MadeNodes made(tree);
     const xmlNode* treenodes = firstChildElement(documentElement);
     int elementNumber = 0;
     for (xmlNode* element = treenodes ? nextNodeElement(treenodes->children) : nullptr; element;
@@ -337,7 +375,7 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             return broken(tree, where(elementNumber, element) + QStringLiteral(": type is not a number"));
 
         if (type == 0) {
-            made.added(tree.addGroup(parent, name), parentIndex);
+            made.added(tree.addGroup(parent, name));
         } else if (type == 1) {
             auto record = std::make_unique<TtvChannel>();
             record->url = escapes::addressUnescape(fields.text(Url));
@@ -360,7 +398,7 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             record->lastbuild = fields.text(Lastbuild);
             record->lastupdate = dateTimeText.fromText(fields.text(Lastupdate));
             record->enabled = text::textToFlag(fields.text(Enabled));
-            made.added(tree.addChannel(parent, name, std::move(record)), parentIndex);
+            made.added(tree.addChannel(parent, name, std::move(record)));
         }
         // Any other type makes no node and takes no tree index.
     }

@@ -1,6 +1,7 @@
 #include "ItemStore.h"
 
 #include "FeedRecognition.h"
+#include "SaveFileCommit.h"
 #include "TextDecoding.h"
 #include "XmlDocument.h"
 
@@ -57,6 +58,8 @@ bool startsWith(const QByteArray& bytes, const char* prefix, qsizetype length)
 // By byte-order mark, or by how "<?" of a declaration is written.
 ByteOrder byteOrderOf(const QByteArray& bytes)
 {
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+        return {1, false, 3};
     if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
         return {4, true, 4};
     if (startsWith(bytes, "\xFF\xFE\x00\x00", 4))
@@ -158,12 +161,14 @@ bool prepareDownloadedFile(const QString& path, QString* error)
     const QByteArray text = prepareDownloadedText(in.readAll());
     in.close();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
         if (error)
             *error = out.errorString();
+        out.cancelWriting();
+        out.commit();
         return false;
     }
-    return true;
+    return CommitSaveFile(out, error);
 }
 
 bool isFeedRoot(const xmlNode* root)
@@ -190,6 +195,10 @@ MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool al
     QString version;
     if (!RecognizeFeed(doc, tempPath, firstItem, version, &result.error))
         return result;
+    if (!XmlDocument::isStorableEncoding(doc.encoding())) {
+        result.error = QStringLiteral("the encoding %1 cannot be stored").arg(doc.encoding());
+        return result;
+    }
 
     forEachItem(firstItem, perItem, [&](xmlNode* item) {
         xmlNode* titleNode = itemTitle(item);
@@ -240,7 +249,7 @@ bool replaceStore(const QString& tempPath, const QString& storePath)
     QFile in(tempPath);
     if (in.open(QIODevice::ReadOnly)) {
         QSaveFile out(storePath);
-        replaced = out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size() && out.commit();
+        replaced = out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size() && CommitSaveFile(out);
     }
     in.close();
     QFile::remove(tempPath);

@@ -1,7 +1,11 @@
 #include "XmlDocument.h"
 
+#include "QuietXmlErrors.h"
+#include "SaveFileCommit.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <libxml/entities.h>
@@ -252,6 +256,7 @@ bool fail(QString* error, const QString& text)
 // Both parse paths end here: parse, then refuse what expands beyond the bomb limit.
 template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error)
 {
+    QuietXmlErrors();
     std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
     if (!context) {
         error = QStringLiteral("out of memory");
@@ -271,6 +276,39 @@ template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& 
     }
 }
 
+// The encoding named by an 8-bit XML declaration at the start of the bytes, lower case.
+QByteArray declaredEncoding(QByteArray head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    if (!head.startsWith("<?xml"))
+        return {};
+    head.truncate(head.indexOf("?>"));
+    static const QRegularExpression name(QStringLiteral("\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QRegularExpressionMatch match = name.match(QString::fromLatin1(head));
+    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
+}
+
+// Servers declare an ISO set while sending the Windows code page that extends it (quotes and
+// dashes in 0x80-0x9F), as browsers assume.
+const char* windowsSuperset(const QByteArray& encoding)
+{
+    if (encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" || encoding == "iso_8859-1" ||
+        encoding == "l1")
+        return "windows-1252";
+    if (encoding == "tis-620" || encoding == "tis620" || encoding == "iso-8859-11" || encoding == "iso8859-11")
+        return "windows-874";
+    return nullptr;
+}
+
+bool hasC1Bytes(const QByteArray& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 && b <= 0x9F;
+    });
+}
+
 } // namespace
 
 XmlDocument XmlDocument::fromFile(const QString& path)
@@ -282,11 +320,23 @@ XmlDocument XmlDocument::fromFile(const QString& path)
         return result;
     }
     const QByteArray url = QFile::encodeName(path);
-    parseWith(
-        [&](xmlParserCtxt* context) {
-            return xmlCtxtReadIO(context, readFromFile, nullptr, &file, url.constData(), nullptr, kParseOptions);
-        },
-        static_cast<size_t>(file.size()), result.m_doc, result.m_error);
+    const auto parse = [&](const char* encoding) {
+        file.seek(0);
+        parseWith(
+            [&](xmlParserCtxt* context) {
+                return xmlCtxtReadIO(context, readFromFile, nullptr, &file, url.constData(), encoding, kParseOptions);
+            },
+            static_cast<size_t>(file.size()), result.m_doc, result.m_error);
+    };
+    const char* superset = windowsSuperset(declaredEncoding(file.peek(512)));
+    // Bytes 0x80-0x9F are controls or unassigned in the ISO set, so they mean the superset.
+    if (superset && hasC1Bytes(file.readAll())) {
+        parse(superset);
+        return result;
+    }
+    parse(nullptr);
+    if (!result.m_doc && superset)
+        parse(superset);
     return result;
 }
 
@@ -305,6 +355,32 @@ XmlDocument XmlDocument::fromBuffer(const QByteArray& bytes)
 xmlNode* XmlDocument::root() const
 {
     return m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr;
+}
+
+bool XmlDocument::isStorableEncoding(const QString& encoding)
+{
+    if (encoding.isEmpty())
+        return true;
+    static std::unordered_map<std::string, bool> known;
+    const std::string name = encoding.toLower().toStdString();
+    if (const auto found = known.find(name); found != known.end())
+        return found->second;
+    // Written and read back: text, markup characters and an attribute must survive.
+    const QString probe = QStringLiteral("Zażółć <&> + \"'\" -");
+    XmlDocument doc = fromBuffer("<?xml version=\"1.0\"?><a b=\"+ADw-\"/>");
+    bool storable = false;
+    if (!doc.isNull()) {
+        xml::setTextContent(doc.root(), probe);
+        doc.setEncoding(encoding);
+        QByteArray bytes;
+        if (doc.serialize(bytes)) {
+            const XmlDocument back = fromBuffer(bytes);
+            storable = !back.isNull() && xml::textContent(back.root()) == probe &&
+                       xml::attribute(back.root(), "b") == QLatin1String("+ADw-");
+        }
+    }
+    known.emplace(name, storable);
+    return storable;
 }
 
 QString XmlDocument::encoding() const
@@ -337,15 +413,17 @@ bool XmlDocument::saveToFile(const QString& path, QString* error) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    if (!write(file, error))
+    if (!write(file, error)) {
+        file.cancelWriting();
+        file.commit();
         return false;
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    }
+    return CommitSaveFile(file, error);
 }
 
 bool XmlDocument::write(QIODevice& device, QString* error) const
 {
+    QuietXmlErrors();
     if (!m_doc)
         return fail(error, QStringLiteral("no document"));
 

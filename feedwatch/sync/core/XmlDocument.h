@@ -80,6 +80,8 @@ public:
     // The encoding named by the XML declaration as written there; empty when it names none.
     QString encoding() const;
     void setEncoding(const QString& encoding);
+    // Whether a document saved in this encoding reads back the same (not so for UTF-7 or EBCDIC).
+    static bool isStorableEncoding(const QString& encoding);
 
     // The document in the encoding its declaration names (UTF-8 when none), nodes as parsed:
     // nothing is indented or reformatted.

@@ -4,6 +4,7 @@
 #include "SaveTextToFile.h"
 #include "SyncReport.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -11,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,7 @@ struct Downloader::Transfer
     QUrl url;
     QByteArray authorization; // "Basic ..." or empty
     int redirectsLeft = MaxRedirects;
+    QDeadlineTimer deadline;
 
     QPointer<QNetworkReply> reply;
     QByteArray body;
@@ -110,11 +114,19 @@ bool Downloader::fetch(Transfer& transfer, DownloadProgress* progress)
 
     const QPointer<Downloader> self(this);
     QNetworkReply* reply = m_manager->get(request);
+    reply->setReadBufferSize(ReadBufferSize);
     transfer.reply = reply;
     QEventLoop loop;
     QTimer readTimer;
     readTimer.setSingleShot(true);
     readTimer.setInterval(m_readTimeoutMs);
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setInterval(static_cast<int>(std::max<qint64>(0, transfer.deadline.remainingTime())));
+    connect(&deadlineTimer, &QTimer::timeout, &loop, [&] {
+        transfer.timedOut = true;
+        reply->abort();
+    });
     const qint64 maxBodySize = m_maxBodySize;
     QUrl current = transfer.url;
 
@@ -128,7 +140,8 @@ bool Downloader::fetch(Transfer& transfer, DownloadProgress* progress)
     connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { readTimer.start(); });
     connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         readTimer.start();
-        transfer.body += reply->readAll();
+        // Taken as it arrives, never more than the limit plus one piece of the read buffer.
+        transfer.body += reply->read(std::max<qint64>(0, maxBodySize + 1 - transfer.body.size()));
         if (transfer.body.size() > maxBodySize) {
             transfer.tooLarge = true;
             reply->abort();
@@ -163,11 +176,13 @@ bool Downloader::fetch(Transfer& transfer, DownloadProgress* progress)
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     readTimer.start();
+    deadlineTimer.start();
     if (!reply->isFinished())
         loop.exec();
     if (!self)
         return false; // destroyed while waiting: nothing of ours is left to touch
     readTimer.stop();
+    deadlineTimer.stop();
     if (transfer.reply && !transfer.reply->isFinished())
         transfer.reply->abort(); // the application is quitting and ended every event loop
     return true;
@@ -186,6 +201,7 @@ int Downloader::DownloadDocument(const QString& url, const QString& fileName, Do
     int result = -1;
     Transfer transfer;
     transfer.url = QUrl(url);
+    transfer.deadline.setRemainingTime(m_deadlineMs);
     if (isHttpUrl(transfer.url)) {
         if (sendsCredentials(url, userName))
             transfer.authorization = "Basic " + (userName + QLatin1Char(':') + password).toUtf8().toBase64();
@@ -217,7 +233,7 @@ int Downloader::DownloadDocument(const QString& url, const QString& fileName, Do
             } else if (status == 404) {
                 reportError(QStringLiteral("Niepoprawny adres URL (") + shown + QLatin1Char(')'));
             } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-                transfer.body += reply->readAll();
+                transfer.body += reply->read(std::max<qint64>(0, m_maxBodySize + 1 - transfer.body.size()));
                 if (transfer.body.size() <= m_maxBodySize && SaveTextToFile(fileName, transfer.body))
                     result = 0;
             }

@@ -22,6 +22,13 @@ public:
     static constexpr int DefaultReadTimeoutMs = 6000;
     static constexpr int MaxRedirects = 15;
     static constexpr qint64 DefaultMaxBodySize = 64 * 1024 * 1024;
+    // A whole download, redirects included, may take this long: a server that trickles its body
+    // never trips the read time-out, and would hold the channel (and the run) without end. Two
+    // minutes let a body of the full size limit arrive at half a megabyte a second, and come
+    // after the long-response warning (one minute).
+    static constexpr int DefaultDeadlineMs = 120000;
+    // What Qt may hold of a body before we take it: the network stops reading beyond it.
+    static constexpr qint64 ReadBufferSize = 512 * 1024;
 
     // Without a manager of the caller's, the downloader makes its own.
     explicit Downloader(SyncReport* report, QNetworkAccessManager* manager = nullptr, QObject* parent = nullptr);
@@ -45,6 +52,10 @@ public:
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
     int readTimeout() const { return m_readTimeoutMs; }
 
+    // Longest time for a whole download.
+    void setDeadline(int ms) { m_deadlineMs = ms; }
+    int deadline() const { return m_deadlineMs; }
+
     // A larger body fails the download.
     void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
     qint64 maxBodySize() const { return m_maxBodySize; }
@@ -63,6 +74,7 @@ private:
     QString m_portalAddress;
     std::function<ProxySettings()> m_proxySource;
     int m_readTimeoutMs = DefaultReadTimeoutMs;
+    int m_deadlineMs = DefaultDeadlineMs;
     qint64 m_maxBodySize = DefaultMaxBodySize;
     bool m_busy = false;
 };

@@ -1,5 +1,7 @@
 #include "SaveTextToFile.h"
 
+#include "SaveFileCommit.h"
+
 #include <QSaveFile>
 
 bool IsWideText(const QByteArray& bytes)
@@ -47,7 +49,8 @@ bool SaveTextToFile(const QString& fileName, const QByteArray& bytes)
     const QByteArray text = ToCrLfText(bytes);
     if (file.write(text) != text.size()) {
         file.cancelWriting();
+        file.commit();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }

@@ -7,6 +7,7 @@
 #include "TtvChannel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -83,6 +84,8 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
         m_hooks.saveViewed();
     const ReadMarks marks = readOldMarks(store);
 
+    // A temp folder removed while the program ran (or by a cleaner) is made again.
+    QDir().mkpath(m_folders.temp());
     if (m_downloader.DownloadDocument(record.url, temp, m_progress, record.username, record.password) != 0) {
         m_report.ReportError(QStringLiteral("Nie można pobrać nowych nagłówków z ") + name);
         return -1;
@@ -101,7 +104,12 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
 
     if (viewed && m_hooks.closeViewed)
         m_hooks.closeViewed();
-    replaceStore(temp, store);
+    if (!replaceStore(temp, store)) {
+        m_report.ReportError(badFormat);
+        if (viewed && m_hooks.reopenViewed)
+            m_hooks.reopenViewed();
+        return -1;
+    }
     record.lastupdate = QDateTime::currentDateTime();
     if (viewed && m_hooks.reopenViewed)
         m_hooks.reopenViewed();

@@ -19,23 +19,23 @@ namespace synctool {
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Użycie: feedwatch-sync [--base FOLDER]\n"
-        "\n"
-        "Synchronizuje wszystkie włączone kanały programu Newsling, w kolejności drzewa kanałów,\n"
-        "i zapisuje listę kanałów. Każdy wiersz raportu (\"Uaktualniono ...\" i opisy błędów)\n"
-        "trafia na standardowe wyjście. Nadaje się do uruchamiania z crona i ze skryptów.\n"
-        "\n"
-        "Opcje:\n"
-        "  --base FOLDER  folder bazowy z podfolderami data i temp (domyślnie ten sam,\n"
-        "                 którego używa program Newsling)\n"
-        "  -h, --help     wyświetla ten opis\n"
-        "\n"
-        "Kod wyjścia:\n"
-        "  0  wszystkie kanały zsynchronizowano\n"
-        "  1  synchronizacja co najmniej jednego kanału się nie powiodła\n"
-        "  2  błędne wywołanie albo nie można odczytać listy kanałów\n"
-        "  3  folder bazowy jest używany przez działający program Newsling lub inną synchronizację\n");
+    return QStringLiteral("Użycie: feedwatch-sync [--base FOLDER]\n"
+                          "\n"
+                          "Synchronizuje wszystkie włączone kanały programu Newsling, w kolejności drzewa kanałów,\n"
+                          "i zapisuje listę kanałów. Każdy wiersz raportu (\"Uaktualniono ...\" i opisy błędów)\n"
+                          "trafia na standardowe wyjście. Nadaje się do uruchamiania z crona i ze skryptów.\n"
+                          "\n"
+                          "Opcje:\n"
+                          "  --base FOLDER  folder bazowy z podfolderami data i temp (domyślnie ten sam,\n"
+                          "                 którego używa program Newsling)\n"
+                          "  -h, --help     wyświetla ten opis\n"
+                          "\n"
+                          "Kod wyjścia:\n"
+                          "  0  wszystkie kanały zsynchronizowano\n"
+                          "  1  synchronizacja co najmniej jednego kanału się nie powiodła\n"
+                          "  2  błędne wywołanie albo nie można odczytać listy kanałów\n"
+                          "  3  folder bazowy jest używany przez działający program Newsling lub inną synchronizację\n"
+                          "  4  nie można zapisać w folderze bazowym (na przykład brak miejsca na dysku)\n");
 }
 
 namespace {
@@ -113,7 +113,13 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     }
 
     BaseFolderLock lock(folders.base());
-    if (!lock.tryLock()) {
+    if (!lock.tryLock() && !lock.inUse()) {
+        err << QStringLiteral("Nie można zapisać pliku blokady w folderze %1; sprawdź, czy na dysku jest wolne "
+                              "miejsce i czy folder można zapisywać.\n")
+                   .arg(QDir::toNativeSeparators(folders.base()));
+        return BaseFolderUnwritable;
+    }
+    if (!lock.isLocked()) {
         err << QStringLiteral("Folder %1 jest w tej chwili używany przez program Newsling albo inną synchronizację; "
                               "spróbuj ponownie po jego zamknięciu.\n")
                    .arg(QDir::toNativeSeparators(folders.base()));

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -40,6 +41,45 @@ public:
 
 } // namespace
 
+// An HttpTestServer in a thread of its own, so it can send as fast as the client's network
+// code reads, whatever the test's own thread is doing.
+class ThreadedServer
+{
+public:
+    ThreadedServer()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_server = new HttpTestServer; }, Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedServer()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void setEndpoint(const QString& path, const HttpTestServer::Endpoint& endpoint)
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [&] { m_server->setEndpoint(path, endpoint); }, Qt::BlockingQueuedConnection);
+    }
+    QString url(const QString& path) const { return m_server->url(path); }
+    qint64 bytesStreamed()
+    {
+        qint64 bytes = 0;
+        QMetaObject::invokeMethod(
+            &m_context, [&] { bytes = m_server->bytesStreamed(); }, Qt::BlockingQueuedConnection);
+        return bytes;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    HttpTestServer* m_server = nullptr;
+};
+
 class tst_Download : public QObject
 {
     Q_OBJECT
@@ -67,6 +107,8 @@ private slots:
     void proxy();
     void cookiesAreSentBack();
     void secondDownloadWhileOneRunsIsRefused();
+    void hostileBodyCostsOnlyItsOwnDownload_data();
+    void hostileBodyCostsOnlyItsOwnDownload();
 
 private:
     QString target() const { return m_dir.path() + QStringLiteral("/download.xml"); }
@@ -481,6 +523,61 @@ void tst_Download::secondDownloadWhileOneRunsIsRefused()
     QVERIFY(secondProgress.statusTexts.isEmpty());
     QCOMPARE(TestFolders::readFile(target()), kFeedCrLf);
     QVERIFY(!m_downloader->isBusy());
+}
+
+void tst_Download::hostileBodyCostsOnlyItsOwnDownload_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<qint64>("maxBodySize");
+    QTest::addColumn<bool>("timesOut");
+
+    QTest::newRow("one-byte-pieces-without-pause-meet-the-deadline")
+        << "/trickle" << 1500 << Downloader::DefaultMaxBodySize << true;
+    QTest::newRow("endless-body-stops-at-the-size-limit")
+        << "/endless" << Downloader::DefaultDeadlineMs << qint64(4 * 1024 * 1024) << false;
+}
+
+void tst_Download::hostileBodyCostsOnlyItsOwnDownload()
+{
+    QFETCH(QString, path);
+    QFETCH(int, deadline);
+    QFETCH(qint64, maxBodySize);
+    QFETCH(bool, timesOut);
+
+    // Both stream until the client goes, or for at most 20 s so that no run can hang.
+    ThreadedServer server;
+    HttpTestServer::Endpoint trickle = HttpTestServer::ok("<");
+    trickle.streamChunk = 1;
+    trickle.streamForMs = 20000;
+    server.setEndpoint("/trickle", trickle);
+    HttpTestServer::Endpoint endless = HttpTestServer::ok("<item>x</item>");
+    endless.streamChunk = 64 * 1024;
+    endless.streamForMs = 20000;
+    server.setEndpoint("/endless", endless);
+
+    QVERIFY(TestFolders::writeFile(target(), kOldContent));
+    m_downloader->setDeadline(deadline);
+    m_downloader->setMaxBodySize(maxBodySize);
+
+    QCOMPARE(download(server.url(path)), -1);
+
+    QCOMPARE(TestFolders::readFile(target()), kOldContent);
+    const QStringList expected =
+        timesOut ? QStringList{QStringLiteral("Zbyt długi czas oczekiwania (%1)").arg(server.url(path))}
+                 : QStringList{};
+    QStringList lines;
+    for (const ReportLine& line : m_report->lines())
+        lines << line.text;
+    QCOMPARE(lines, expected);
+    // The server could send only what the client read: the limit, the read buffer and what
+    // the sockets hold in between, not hundreds of megabytes.
+    const qint64 streamed = server.bytesStreamed();
+    qInfo("%lld bytes streamed", streamed);
+    QVERIFY2(streamed < maxBodySize + 16 * 1024 * 1024, qPrintable(QString::number(streamed)));
+
+    // The next download is not held up.
+    QCOMPARE(download(m_server.url("/feed")), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Download)

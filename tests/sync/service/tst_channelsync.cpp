@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -46,6 +47,8 @@ private slots:
     void neverTwoSynchronisationsAtOnce();
     void longResponseWarnsOnce();
     void guidThatIsNoGuidNamesNoFile();
+    void storeThatCannotBeReplacedIsAFailure();
+    void missingTempFolderIsMadeAgain();
 
 private:
     QString storePath() const { return m_base->dataFile(kGuid + ".xml"); }
@@ -128,6 +131,11 @@ void TestChannelSync::failuresLeaveStoreAndLastUpdate_data()
         << QStringList{"Zły format kanału Kanał"} << true;
     QTest::newRow("rss-without-channel") << 200 << QByteArray("<rss version=\"2.0\"><item/></rss>")
                                          << QStringList{"Zły format kanału Kanał"} << true;
+    QTest::newRow("feed-in-utf-7") << 200
+                                   << QByteArray(
+                                          "<?xml version=\"1.0\" encoding=\"utf-7\"?><rss version=\"2.0\"><channel>"
+                                          "<item><title>+AXsA8wFC-w</title></item></channel></rss>")
+                                   << QStringList{"Zły format kanału Kanał"} << true;
 }
 
 void TestChannelSync::failuresLeaveStoreAndLastUpdate()
@@ -216,6 +224,31 @@ void TestChannelSync::guidThatIsNoGuidNamesNoFile()
     QCOMPARE(reportTexts(*m_report), QStringList{"Zły format kanału Kanał"});
     QCOMPARE(m_server->hits("/feed.xml"), 0);
     QVERIFY(!QFile::exists(m_folders->root() + "escape.xml"));
+}
+
+void TestChannelSync::storeThatCannotBeReplacedIsAFailure()
+{
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({"A"})));
+    // A folder in the store's place: neither a rename nor a copy can replace it.
+    QVERIFY(QDir().mkpath(storePath() + "/blocked"));
+
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), -1);
+
+    QCOMPARE(reportTexts(*m_report), QStringList{"Zły format kanału Kanał"});
+    QVERIFY(!m_record.lastupdate.isValid());
+    QCOMPARE(m_sync->newItemCount(), 0);
+    QVERIFY(QFileInfo(storePath()).isDir());
+}
+
+void TestChannelSync::missingTempFolderIsMadeAgain()
+{
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({"A", "B"})));
+    QVERIFY(QDir(m_base->temp()).removeRecursively());
+
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 2);
+
+    QVERIFY(m_report->lines().isEmpty());
+    QVERIFY(QFile::exists(storePath()));
 }
 
 QTEST_GUILESS_MAIN(TestChannelSync)

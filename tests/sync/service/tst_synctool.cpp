@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QByteArray kFeed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n"
@@ -40,12 +43,13 @@ private slots:
     void usage_data();
     void usage();
     void refusesBaseFolderInUse();
+    void lockThatCannotBeWrittenIsNoBusyFolder();
     void unreadableTreeFile();
 
 private:
     QString base() const { return m_folders->root() + "base/"; }
     void writeTree(const QList<std::pair<QString, QString>>& channels, bool disableLast = false);
-    ToolRun runTool(const QStringList& arguments);
+    ToolRun runTool(const QStringList& arguments, qint64 fileSizeLimit = -1);
 
     std::unique_ptr<TestFolders> m_folders;
     HttpTestServer m_server;
@@ -81,9 +85,17 @@ void TestSyncTool::writeTree(const QList<std::pair<QString, QString>>& channels,
     QVERIFY(TreeFile(vault).save(base() + "data/tvChannels.xml", tree));
 }
 
-ToolRun TestSyncTool::runTool(const QStringList& arguments)
+ToolRun TestSyncTool::runTool(const QStringList& arguments, qint64 fileSizeLimit)
 {
     QProcess process;
+    if (fileSizeLimit >= 0) {
+        // No file of the child may grow beyond the limit: its writes fail as on a full disk.
+        process.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", m_folders->configFolder());
     env.insert("XDG_DATA_HOME", m_folders->appDataFolder());
@@ -171,6 +183,18 @@ void TestSyncTool::refusesBaseFolderInUse()
 
     QCOMPARE(run.exitCode, 3);
     QVERIFY(run.err.contains("Newsling"));
+    QCOMPARE(m_server.hits("/a.xml"), hitsBefore);
+}
+
+void TestSyncTool::lockThatCannotBeWrittenIsNoBusyFolder()
+{
+    writeTree({{"Alfa", "/a.xml"}});
+    const int hitsBefore = m_server.hits("/a.xml");
+
+    const ToolRun run = runTool({"--base", base()}, 0);
+
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.err.contains("Nie można zapisać pliku blokady"), qPrintable(run.err));
     QCOMPARE(m_server.hits("/a.xml"), hitsBefore);
 }
 

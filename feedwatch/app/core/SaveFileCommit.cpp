@@ -1,0 +1,45 @@
+#include "SaveFileCommit.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool cancel(QSaveFile& file, const QString& reason, QString* error)
+{
+    if (error)
+        *error = reason;
+    file.cancelWriting();
+    file.commit(); // removes the temporary file, leaves the old one
+    return false;
+}
+
+} // namespace
+
+bool CommitSaveFile(QSaveFile& file, QString* error)
+{
+    if (!file.isOpen())
+        return cancel(file, file.errorString(), error);
+    if (file.error() != QFileDevice::NoError)
+        return cancel(file, file.errorString(), error);
+    if (!file.flush())
+        return cancel(file, file.errorString(), error);
+#ifndef _WIN32
+    // Delayed allocation may report a full disk only here; a file system without sync is fine.
+    const int handle = file.handle();
+    if (handle >= 0 && ::fsync(handle) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        return cancel(file, QString::fromLocal8Bit(std::strerror(errno)), error);
+#endif
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
