@@ -8,6 +8,8 @@
 #include "TreeFile.h"
 
 #include <QDir>
+#include <QStringList>
+#include <QTreeWidget>
 
 // A base folder after a first run, with a tree of channels and their item stores, for tests
 // that drive the main window.
@@ -77,3 +79,12 @@ struct MainWindowFixture
                "</channel></rss>\n";
     }
 };
+
+// The captions of a list's rows, top to bottom.
+inline QStringList titles(QTreeWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        result << list->topLevelItem(i)->text(0);
+    return result;
+}

@@ -23,14 +23,6 @@
 
 namespace {
 
-QStringList titles(QTreeWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        result << list->topLevelItem(i)->text(0);
-    return result;
-}
-
 void selectRows(QTreeWidget* list, const QList<int>& rows)
 {
     list->clearSelection();

@@ -21,14 +21,6 @@
 
 namespace {
 
-QStringList titles(QTreeWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        result << list->topLevelItem(i)->text(0);
-    return result;
-}
-
 // Selects one row whatever keyboard modifiers an earlier key click left behind.
 void selectRow(QTreeWidget* list, int row)
 {
