@@ -209,16 +209,17 @@ bool TMyAdoDataSet::fullRecord(int position, StoredRecord& record) const
     }
     const StoredRecord shortRecord = this->record(position);
     // Deep copies: the record outlives the next opening.
-    record.title = QByteArray(shortRecord.title.constData(), shortRecord.title.size());
-    record.description = QByteArray(shortRecord.description.constData(), shortRecord.description.size());
-    record.author = QByteArray(shortRecord.author.constData(), shortRecord.author.size());
-    record.date = QByteArray(shortRecord.date.constData(), shortRecord.date.size());
-    record.link = QByteArray(shortRecord.link.constData(), shortRecord.link.size());
-    record.guid = QByteArray(shortRecord.guid.constData(), shortRecord.guid.size());
-    record.chGuid = QByteArray(shortRecord.chGuid.constData(), shortRecord.chGuid.size());
-    record.channelName = QByteArray(shortRecord.channelName.constData(), shortRecord.channelName.size());
-    record.channelLink = QByteArray(shortRecord.channelLink.constData(), shortRecord.channelLink.size());
-    record.channelImage = QByteArray(shortRecord.channelImage.constData(), shortRecord.channelImage.size());
+    const auto copy = [](const QByteArray& view) { return QByteArray(view.constData(), view.size()); };
+    record.title = copy(shortRecord.title);
+    record.description = copy(shortRecord.description);
+    record.author = copy(shortRecord.author);
+    record.date = copy(shortRecord.date);
+    record.link = copy(shortRecord.link);
+    record.guid = copy(shortRecord.guid);
+    record.chGuid = copy(shortRecord.chGuid);
+    record.channelName = copy(shortRecord.channelName);
+    record.channelLink = copy(shortRecord.channelLink);
+    record.channelImage = copy(shortRecord.channelImage);
     record.unread = shortRecord.unread;
     if (m_rowids.empty())
         return true;

@@ -69,13 +69,6 @@ void foldUtf8(const unsigned char* s, int n, std::vector<char32_t>& out)
         out.push_back(nextFolded(s, n, i));
 }
 
-void foldString(const QString& text, std::vector<char32_t>& out)
-{
-    out.clear();
-    for (char32_t c : text.toUcs4())
-        out.push_back(fold(c));
-}
-
 // The pattern with its wildcards as markers; an escaped "%" or "_" stays a literal.
 std::vector<char32_t> compilePattern(const std::vector<char32_t>& folded, char32_t escape)
 {
@@ -225,14 +218,6 @@ int compare(const QString& a, const QString& b)
         return order;
     // DISTINCT and GROUP BY use the same order: texts that differ must stay apart.
     return QString::compare(a, b, Qt::CaseSensitive);
-}
-
-bool like(const QString& pattern, const QString& text, QChar escape)
-{
-    std::vector<char32_t> p, t;
-    foldString(pattern, p);
-    foldString(text, t);
-    return match(compilePattern(p, escape.isNull() ? 0 : fold(escape.unicode())), t);
 }
 
 bool registerFunctions(sqlite3* db)

@@ -13,9 +13,6 @@ namespace polishtext {
 // do. False when registration fails.
 bool registerFunctions(sqlite3* db);
 
-// The LIKE match itself, for tests and callers outside SQL.
-bool like(const QString& pattern, const QString& text, QChar escape = QChar());
-
 // Polish order: negative, zero or positive; equal only for equal texts.
 int compare(const QString& a, const QString& b);
 

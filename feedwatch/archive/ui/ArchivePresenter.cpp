@@ -46,7 +46,8 @@ ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, Q
 
     connect(m_tab->channels(), &QTreeWidget::itemSelectionChanged, this, &ArchivePresenter::lvArchiveCategoriesChange);
     connect(m_tab->showAllButton(), &QToolButton::clicked, this, &ArchivePresenter::TntSpeedButton1Click);
-    connect(cbAllArchiveFilter, &QCheckBox::toggled, this, &ArchivePresenter::cbAllArchiveFilterClick);
+    // cbAllArchiveFilterClick: ticked lists the whole archive, cleared the chosen archived channel.
+    connect(cbAllArchiveFilter, &QCheckBox::toggled, this, &ArchivePresenter::relist);
     connect(acAddToArchive, &QAction::triggered, this, &ArchivePresenter::acAddToArchiveExecute);
     connect(acArchiveDelete, &QAction::triggered, this, &ArchivePresenter::acArchiveDeleteExecute);
 }
@@ -190,14 +191,6 @@ void ArchivePresenter::TntSpeedButton1Click()
 {
     ShowArchive(std::nullopt);
     setAllTicked(true);
-}
-
-void ArchivePresenter::cbAllArchiveFilterClick(bool ticked)
-{
-    if (ticked)
-        ShowArchive(std::nullopt);
-    else if (const std::optional<QString> guid = selectedChannelGuid())
-        ShowArchive(guid);
 }
 
 xmlNode* ArchivePresenter::itemNode(const HeaderRow& row)

@@ -57,7 +57,7 @@ public:
 
     // The archive tab was chosen.
     void showArchiveTab();
-    // The filter bar in archive mode lists again what the tab shows.
+    // The filter bar in archive mode and the "Całe archiwum" box list again what the tab shows.
     void relist();
     // A confirmed search of the archive: the whole archive's records whose field holds the text.
     void search(archivequery::Field field, const QString& text);
@@ -84,7 +84,6 @@ signals:
 private:
     void lvArchiveCategoriesChange();
     void TntSpeedButton1Click();
-    void cbAllArchiveFilterClick(bool ticked);
     std::optional<QString> selectedChannelGuid() const;
     void listView(const ArchiveQuery& query);
     void setAllTicked(bool ticked);

@@ -88,6 +88,11 @@ xmlNode* HeadersPresenter::GetItemNode(const HeaderItem* row) const
 void HeadersPresenter::showRows(const QList<HeaderRow>& rows)
 {
     m_list->clear();
+    addRows(rows);
+}
+
+void HeadersPresenter::addRows(const QList<HeaderRow>& rows)
+{
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const HeaderRow& row : rows)
@@ -127,11 +132,7 @@ HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath
     else
         result.ok = false;
 
-    QList<QTreeWidgetItem*> items;
-    items.reserve(result.rows.size());
-    for (const HeaderRow& row : std::as_const(result.rows))
-        items.append(new HeaderItem(row));
-    m_list->addTopLevelItems(items);
+    addRows(result.rows);
     sortRows();
     return result.ok ? Fill::Listed : Fill::BadFormat;
 }

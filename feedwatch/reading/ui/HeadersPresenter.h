@@ -81,6 +81,7 @@ public:
     void selectMatching(TfmFindFrm::Field field, const QString& text);
 
 private:
+    void addRows(const QList<HeaderRow>& rows);
     void applySortImages();
 
     QTreeWidget* m_list;
