@@ -39,6 +39,14 @@ HttpTestServer::HttpTestServer(QObject* parent)
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+HttpTestServer::~HttpTestServer()
+{
+    // The sockets belong to m_server, which goes last: a socket closing then must not reach
+    // the members already gone.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        socket->disconnect(this);
+}
+
 QString HttpTestServer::url(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);

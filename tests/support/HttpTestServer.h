@@ -55,6 +55,7 @@ public:
     };
 
     explicit HttpTestServer(QObject* parent = nullptr);
+    ~HttpTestServer() override;
 
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }

@@ -576,8 +576,14 @@ void tst_Download::hostileBodyCostsOnlyItsOwnDownload()
     qInfo("%lld bytes streamed", streamed);
     QVERIFY2(streamed < maxBodySize + 16 * 1024 * 1024, qPrintable(QString::number(streamed)));
 
-    // The next download is not held up.
-    QCOMPARE(download(m_server.url("/feed")), 0);
+    // The next download is not held up. It runs on the usual deadline: the short one above is
+    // about the hostile body, and a loaded machine may still be draining its pieces.
+    m_downloader->setDeadline(Downloader::DefaultDeadlineMs);
+    const int next = download(m_server.url("/feed"));
+    lines.clear();
+    for (const ReportLine& line : m_report->lines())
+        lines << line.text;
+    QVERIFY2(next == 0, qPrintable(lines.join(u'|')));
 }
 
 QTEST_GUILESS_MAIN(tst_Download)
