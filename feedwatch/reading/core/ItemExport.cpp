@@ -1,6 +1,7 @@
 #include "ItemExport.h"
 
 #include "ChannelDocument.h"
+#include "SaveFileCommit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,8 +122,8 @@ bool exportArchivePage(const QString& pagePath, const QString& exportName, const
         out += line.toUtf8() + "\r\n";
     }
     QSaveFile file(exportName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        if (error)
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !CommitSaveFile(file, error)) {
+        if (error && error->isEmpty())
             *error = file.errorString();
         return false;
     }

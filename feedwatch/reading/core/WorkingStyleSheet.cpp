@@ -1,5 +1,7 @@
 #include "WorkingStyleSheet.h"
 
+#include "SaveFileCommit.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -51,7 +53,7 @@ StyleSheetResult writeWorkingStyleSheet(const QString& templatePath, const QStri
     QByteArray out("\xFF\xFE", 2);
     out += QStringEncoder(QStringConverter::Utf16LE).encode(text);
     QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !CommitSaveFile(file))
         return StyleSheetResult::WriteFailed;
     return StyleSheetResult::Written;
 }

@@ -1,10 +1,12 @@
 #include "ChannelTree.h"
 #include "IniFile.h"
+#include "ItemExport.h"
 #include "ItemStore.h"
 #include "PasswordVault.h"
 #include "SaveTextToFile.h"
 #include "TreeFile.h"
 #include "TtvChannel.h"
+#include "WorkingStyleSheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +113,8 @@ private slots:
         QTest::newRow("downloaded-text") << QStringLiteral("text");
         QTest::newRow("prepared-download") << QStringLiteral("prepare");
         QTest::newRow("merged-store") << QStringLiteral("merge");
+        QTest::newRow("exported-archive-page") << QStringLiteral("export");
+        QTest::newRow("working-style-sheet") << QStringLiteral("style");
     }
 
     void failedWriteKeepsTheOldFile()
@@ -145,6 +149,20 @@ private slots:
         } else if (writer == u"prepare") {
             QVERIFY(SaveTextToFile(path, feedOfSize(6 * 1024)));
             write = [&] { return prepareDownloadedFile(path); };
+        } else if (writer == u"export") {
+            // The page to export lies outside the small file system.
+            const QString page = m_base.filePath(QStringLiteral("page.xml"));
+            QVERIFY(SaveTextToFile(page, feedOfSize(10 * 1024)));
+            QVERIFY(SaveTextToFile(path, "<rss/>"));
+            write = [page, path] { return exportArchivePage(page, path, QStringLiteral("news.xml.xsl")); };
+        } else if (writer == u"style") {
+            const QString templatePath = m_base.filePath(QStringLiteral("template.xsl"));
+            QVERIFY(SaveTextToFile(templatePath, "<xsl>{{GUID}}" + QByteArray(3 * 1024, ' ') + "</xsl>"));
+            QVERIFY(SaveTextToFile(path, "<xsl/>"));
+            write = [templatePath, path] {
+                return writeWorkingStyleSheet(templatePath, QStringLiteral("{00000000-0000-0000-0000-000000000001}"),
+                                              path) == StyleSheetResult::Written;
+            };
         } else {
             QVERIFY(SaveTextToFile(path, feedOfSize(6 * 1024)));
             QVERIFY(prepareDownloadedFile(path));
