@@ -185,6 +185,15 @@ void TestFeedRecognition::expandsInternalButNeverLoadsExternalEntities()
     QString version;
     QVERIFY(RecognizeFeed(internal, fixture(QStringLiteral("internal_entity.xml")), firstItem, version));
     QCOMPARE(xml::textContent(xml::childElement(firstItem, "title")), QStringLiteral("News from Przykład sp. z o.o."));
+    // Nested references, a CDATA section and markup inside the title read as libxml2 reads them.
+    xmlNode* second = firstItem->next;
+    while (second && !xml::hasLocalName(second, "item"))
+        second = second->next;
+    QVERIFY(second);
+    const QString expected = QStringLiteral("A <b> Przykład sp. z o.o. i Łódź&Przykład sp. z o.o. i Łódź");
+    QCOMPARE(xml::textContent(xml::childElement(second, "title")), expected);
+    const xml::CharPtr viaLibxml(xmlNodeGetContent(xml::childElement(second, "title")));
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(viaLibxml.get())), expected);
 
     XmlDocument external = XmlDocument::fromFile(fixture(QStringLiteral("external_entity.xml")));
     QVERIFY2(!external.isNull(), qPrintable(external.errorString()));

@@ -56,12 +56,49 @@ bool hasLocalName(const xmlNode* node, const char* name)
     return isElement(node) && std::strcmp(chars(node->name), name) == 0;
 }
 
+namespace {
+
+// Text of the children of node, entity references read through as far as their declarations
+// go. xmlNodeGetContent grows its buffer by the exact size of every piece, which makes a title of
+// many references quadratic; this one grows geometrically.
+void appendText(const xmlNode* first, QByteArray& out, int depth)
+{
+    for (const xmlNode* node = first; node; node = node->next) {
+        switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            out.append(chars(node->content));
+            break;
+        case XML_ENTITY_REF_NODE:
+            if (depth < 64) {
+                const xmlEntity* entity = xmlGetDocEntity(node->doc, node->name);
+                if (entity)
+                    appendText(entity->children, out, depth + 1);
+            }
+            break;
+        case XML_ELEMENT_NODE:
+            if (depth < 1024)
+                appendText(node->children, out, depth + 1);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
 QString textContent(const xmlNode* node)
 {
     if (!node)
         return {};
-    const CharPtr text(xmlNodeGetContent(node));
-    return text ? QString::fromUtf8(chars(text.get())) : QString();
+    if (node->type != XML_ELEMENT_NODE) {
+        const CharPtr text(xmlNodeGetContent(node));
+        return text ? QString::fromUtf8(chars(text.get())) : QString();
+    }
+    QByteArray text;
+    appendText(node->children, text, 0);
+    return QString::fromUtf8(text);
 }
 
 void setTextContent(xmlNode* node, const QString& text)
