@@ -169,6 +169,14 @@ private slots:
         QTest::newRow("polish-letters-in-utf8")
             << QByteArray("[a]\r\nk=Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85\r\n") << "a"
             << "k" << QStringLiteral("Zażółć gęślą");
+        QTest::newRow("over-long-line-is-no-key")
+            << QByteArray("[a]\r\nk=" + QByteArray(IniFile::maxLineLength, 'x') + "\r\n") << "a"
+            << "k"
+            << "default";
+        QTest::newRow("file-over-the-size-limit-is-not-read")
+            << QByteArray("[a]\r\nk=v\r\n;" + QByteArray(IniFile::maxFileSize, 'x') + "\r\n") << "a"
+            << "k"
+            << "default";
         QTest::newRow("at-most-2047-characters-come-back")
             << QByteArray("[a]\r\nk=" + QByteArray(3000, 'x') + "\r\n") << "a"
             << "k" << QString(2047, QLatin1Char('x'));
@@ -296,6 +304,10 @@ private slots:
             << "cbUpdates" << QVariant(true)
             << QByteArray("; Newsling\r\n[Channels]\r\nChannelsListURL=http://127.0.0.1/l.xml\r\n\r\n[config]\r\n"
                           "seInterval=60\r\ncbUpdates=1\r\nunknown = kept as is \r\n");
+        QTest::newRow("over-long-line-kept-byte-for-byte")
+            << QByteArray("[a]\r\nk=" + QByteArray(IniFile::maxLineLength, 'x') + "\r\n") << "a"
+            << "k" << QVariant(QStringLiteral("v"))
+            << QByteArray("[a]\r\nk=v\r\nk=" + QByteArray(IniFile::maxLineLength, 'x') + "\r\n");
         QTest::newRow("replace-keeps-the-file-spelling-of-the-name")
             << QByteArray("[Config]\r\n  SEINTERVAL = 60 \r\nx=1\r\n") << "config"
             << "seInterval" << QVariant(90) << QByteArray("[Config]\r\nSEINTERVAL=90\r\nx=1\r\n");
@@ -406,6 +418,15 @@ private slots:
         IniFile ini(fileWith(before));
         QVERIFY(!ini.writeString(section, key, value));
         QVERIFY(!ini.lastError().isEmpty());
+        QCOMPARE(readAll(ini.path()), before);
+    }
+
+    void oversizedFileIsNotWritten()
+    {
+        const QByteArray before("[a]\r\nk=v\r\n;" + QByteArray(IniFile::maxFileSize, 'x') + "\r\n");
+        IniFile ini(fileWith(before));
+        QVERIFY(!ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("w")));
+        QVERIFY2(ini.lastError().contains(QStringLiteral("zbyt duży")), qPrintable(ini.lastError()));
         QCOMPARE(readAll(ini.path()), before);
     }
 

@@ -40,6 +40,8 @@ struct ParsedLine
 ParsedLine parseLine(const QByteArray& text)
 {
     ParsedLine parsed;
+    if (text.size() > IniFile::maxLineLength)
+        return parsed; // kept as it stands, never read as a section or key
     const QByteArray line = text.trimmed();
     if (line.startsWith('[')) {
         const qsizetype close = line.indexOf(']');
@@ -143,9 +145,9 @@ Location locate(const Document& doc, const QString& section, const QString& key)
 std::optional<QByteArray> readFileBytes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > IniFile::maxFileSize)
         return std::nullopt;
-    return file.readAll();
+    return file.read(IniFile::maxFileSize);
 }
 
 // A value as Windows hands it back: quotation marks around the whole value dropped, then
@@ -277,7 +279,9 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     if (QFileInfo::exists(m_path)) {
         const std::optional<QByteArray> data = readFileBytes(m_path);
         if (!data) {
-            m_lastError = QStringLiteral("Nie można odczytać pliku %1").arg(m_path);
+            m_lastError = QFileInfo(m_path).size() > maxFileSize
+                              ? QStringLiteral("Plik %1 jest zbyt duży (ponad %2 bajtów)").arg(m_path).arg(maxFileSize)
+                              : QStringLiteral("Nie można odczytać pliku %1").arg(m_path);
             return false;
         }
         doc = parseDocument(*data);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The settings file, read and written the way the Windows private-profile functions do it:
 // section and key names match without regard to case, whitespace around names and values is
@@ -13,6 +14,10 @@ class IniFile
 {
 public:
     static constexpr int maxValueLength = 2047;
+    // Settings files are a few kilobytes: a larger file is not read (every key gives its default)
+    // and not written, and a longer line is no section or key, so no input costs more than this.
+    static constexpr qint64 maxFileSize = 1024 * 1024;
+    static constexpr qsizetype maxLineLength = 64 * 1024;
 
     explicit IniFile(const QString& path);
 
