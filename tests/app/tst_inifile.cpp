@@ -304,6 +304,10 @@ private slots:
             << "cbUpdates" << QVariant(true)
             << QByteArray("; Newsling\r\n[Channels]\r\nChannelsListURL=http://127.0.0.1/l.xml\r\n\r\n[config]\r\n"
                           "seInterval=60\r\ncbUpdates=1\r\nunknown = kept as is \r\n");
+        QTest::newRow("value-beginning-with-a-byte-order-mark-keeps-it")
+            << QByteArray("[a]\r\n") << "a"
+            << "k" << QVariant(QStringLiteral("\uFEFFwartość"))
+            << QByteArray("[a]\r\nk=\xEF\xBB\xBFwarto\xC5\x9B\xC4\x87\r\n");
         QTest::newRow("over-long-line-kept-byte-for-byte")
             << QByteArray("[a]\r\nk=" + QByteArray(IniFile::maxLineLength, 'x') + "\r\n") << "a"
             << "k" << QVariant(QStringLiteral("v"))

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -157,7 +158,9 @@ QString valueText(const QByteArray& raw)
     QByteArray bytes = raw;
     if (bytes.size() >= 2 && bytes.startsWith('"') && bytes.endsWith('"'))
         bytes = bytes.mid(1, bytes.size() - 2);
-    QString text = QString::fromUtf8(bytes);
+    // A value may begin with U+FEFF: it is text there, not a byte-order mark to drop.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
     if (text.size() > IniFile::maxValueLength) {
         text.truncate(IniFile::maxValueLength);
         if (text.back().isHighSurrogate())
