@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -100,31 +101,186 @@ qsizetype indexOfUnit(const QByteArray& bytes, const QByteArray& needle, const B
     return index;
 }
 
+// Appends text to out with every CR, LF and CR LF made CR LF. afterCr carries a CR at the end of
+// one piece over to the next, so that pieces convert as the whole text would.
+void appendWithCrLf(QByteArray& out, const char* text, qsizetype size, bool& afterCr)
+{
+    const char* end = text + size;
+    while (text < end) {
+        const char* lineBreak = std::find_if(text, end, [](char c) { return c == '\r' || c == '\n'; });
+        if (lineBreak != text) {
+            out.append(text, lineBreak - text);
+            afterCr = false;
+        }
+        if (lineBreak == end)
+            break;
+        if (*lineBreak == '\r' || !afterCr)
+            out.append("\r\n", 2);
+        afterCr = *lineBreak == '\r';
+        text = lineBreak + 1;
+    }
+}
+
 QByteArray withCrLf(const QByteArray& text)
 {
     QByteArray result;
     result.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\r' || c == '\n') {
-            result.append("\r\n", 2);
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
-        } else {
-            result.append(c);
-        }
-    }
+    bool afterCr = false;
+    appendWithCrLf(result, text.constData(), text.size(), afterCr);
     return result;
 }
 
+const char kDeclaration[] = "<?xml version=\"1.0\"?>";
+const char kStylesheet[] = "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>";
+
+// The downloaded file as prepareDownloadedText() turns it, read in pieces: the additions go in at
+// their places and line breaks are converted on the way, the file itself stays as it is.
+class PreparedDownload : public XmlInput
+{
+public:
+    bool open(const QString& path, const IdleCallback& idle, QString& error)
+    {
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            error = m_file.errorString();
+            return false;
+        }
+        m_order = byteOrderOf(m_file.peek(4));
+        const qint64 declaration = indexOfUnit(encodeAscii("<?xml", m_order), idle);
+        if (declaration == -2 || (declaration >= 0 && !findStylesheetPlace(idle))) {
+            error = m_file.errorString();
+            return false;
+        }
+        if (declaration == -1) {
+            m_insertAt = m_order.bomLength;
+            m_insertion = encodeAscii(kDeclaration, m_order) + encodeAscii(kStylesheet, m_order);
+        }
+        return rewind();
+    }
+
+    bool rewind() override
+    {
+        m_position = 0;
+        m_inserted = false;
+        m_afterCr = false;
+        m_out.clear();
+        m_outPosition = 0;
+        return m_file.seek(0);
+    }
+
+    qint64 read(char* buffer, qint64 length) override
+    {
+        qint64 done = 0;
+        while (done < length) {
+            if (m_outPosition == m_out.size()) {
+                if (!refill())
+                    return -1;
+                if (m_out.isEmpty())
+                    break;
+            }
+            const qint64 count = std::min<qint64>(length - done, m_out.size() - m_outPosition);
+            std::memcpy(buffer + done, m_out.constData() + m_outPosition, static_cast<size_t>(count));
+            m_outPosition += count;
+            done += count;
+        }
+        return done;
+    }
+
+    qint64 sizeHint() const override { return m_file.size() + m_insertion.size(); }
+
+private:
+    static constexpr qint64 PieceSize = 64 * 1024;
+
+    // The stylesheet goes right after the first "?>".
+    bool findStylesheetPlace(const IdleCallback& idle)
+    {
+        const QByteArray close = encodeAscii("?>", m_order);
+        const qint64 end = indexOfUnit(close, idle);
+        if (end == -2)
+            return false;
+        if (end >= 0) {
+            m_insertAt = end + close.size();
+            m_insertion = encodeAscii(kStylesheet, m_order);
+        }
+        return true;
+    }
+
+    // Where needle first stands in the file at a code-unit boundary after the byte-order mark;
+    // -1 when nowhere, -2 when the file cannot be read.
+    qint64 indexOfUnit(const QByteArray& needle, const IdleCallback& idle)
+    {
+        if (!m_file.seek(m_order.bomLength))
+            return -2;
+        QByteArray window;
+        qint64 windowStart = m_order.bomLength;
+        qint64 sinceIdle = 0;
+        for (;;) {
+            const QByteArray piece = m_file.read(XmlDocument::IdleBytes);
+            if (piece.isEmpty())
+                return m_file.error() == QFileDevice::NoError ? -1 : -2;
+            window += piece;
+            for (qsizetype index = window.indexOf(needle); index >= 0; index = window.indexOf(needle, index + 1)) {
+                if ((windowStart + index - m_order.bomLength) % m_order.unit == 0)
+                    return windowStart + index;
+            }
+            // The last bytes may begin a needle that ends in the next piece.
+            const qsizetype keep = std::min<qsizetype>(needle.size() - 1, window.size());
+            windowStart += window.size() - keep;
+            window = window.right(keep);
+            sinceIdle += piece.size();
+            if (idle && sinceIdle >= XmlDocument::IdleBytes) {
+                sinceIdle = 0;
+                idle();
+            }
+        }
+    }
+
+    // The next piece of prepared text into m_out; empty at the end.
+    bool refill()
+    {
+        m_out.clear();
+        m_outPosition = 0;
+        if (!m_inserted && m_insertAt == m_position && !m_insertion.isEmpty()) {
+            m_inserted = true;
+            m_out = m_insertion;
+            m_afterCr = false;
+            return true;
+        }
+        qint64 wanted = PieceSize;
+        if (!m_inserted && m_insertAt > m_position)
+            wanted = std::min(wanted, m_insertAt - m_position);
+        m_raw.resize(wanted);
+        const qint64 count = m_file.read(m_raw.data(), wanted);
+        if (count < 0)
+            return false;
+        m_position += count;
+        if (m_order.unit == 1)
+            appendWithCrLf(m_out, m_raw.constData(), count, m_afterCr);
+        else
+            m_out.append(m_raw.constData(), count);
+        return true;
+    }
+
+    QFile m_file;
+    ByteOrder m_order;
+    qint64 m_insertAt = -1;
+    QByteArray m_insertion;
+    bool m_inserted = false;
+    qint64 m_position = 0; // in the file
+    bool m_afterCr = false;
+    QByteArray m_raw;
+    QByteArray m_out;
+    qsizetype m_outPosition = 0;
+};
+
 } // namespace
 
-ReadMarks readOldMarks(const QString& storePath)
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
 {
     ReadMarks marks;
     if (!QFile::exists(storePath))
         return marks;
-    XmlDocument doc = XmlDocument::fromFile(storePath);
+    XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly);
     xmlNode* firstItem = nullptr;
     QString version;
     if (doc.isNull() || !RecognizeFeed(doc, storePath, firstItem, version))
@@ -138,15 +294,14 @@ ReadMarks readOldMarks(const QString& storePath)
 
 QByteArray prepareDownloadedText(const QByteArray& bytes)
 {
-    static const char stylesheet[] = "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>";
     const ByteOrder order = byteOrderOf(bytes);
     QByteArray text = bytes;
     if (indexOfUnit(text, encodeAscii("<?xml", order), order) < 0)
-        text.insert(order.bomLength, encodeAscii("<?xml version=\"1.0\"?>", order));
+        text.insert(order.bomLength, encodeAscii(kDeclaration, order));
     const QByteArray close = encodeAscii("?>", order);
     const qsizetype end = indexOfUnit(text, close, order);
     if (end >= 0)
-        text.insert(end + close.size(), encodeAscii(stylesheet, order));
+        text.insert(end + close.size(), encodeAscii(kStylesheet, order));
     return order.unit == 1 ? withCrLf(text) : text;
 }
 
@@ -176,11 +331,12 @@ bool isFeedRoot(const xmlNode* root)
     return root && (xml::hasQualifiedName(root, "rss") || xml::hasLocalName(root, "RDF"));
 }
 
-MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
-                          const std::function<void()>& perItem)
+namespace {
+
+MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
+                        const IdleCallback& perItem)
 {
     MergeResult result;
-    XmlDocument doc = XmlDocument::fromFile(tempPath);
     if (doc.isNull()) {
         result.error = doc.errorString();
         return result;
@@ -228,10 +384,36 @@ MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool al
             xml::setTextContent(pubDate, ConvertPubDate(xml::textContent(pubDate)));
     });
 
-    if (!doc.saveToFile(tempPath, &result.error))
+    if (!doc.saveToFile(tempPath, &result.error, perItem))
         return result;
     result.ok = true;
     return result;
+}
+
+} // namespace
+
+MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
+                          const std::function<void()>& perItem)
+{
+    XmlDocument doc = XmlDocument::fromFile(tempPath, perItem);
+    return mergeParsed(doc, tempPath, old, alerts, perItem);
+}
+
+MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts, const IdleCallback& idle)
+{
+    XmlDocument doc;
+    {
+        // Closed before the store is written over it.
+        PreparedDownload download;
+        QString error;
+        if (!download.open(tempPath, idle, error)) {
+            MergeResult result;
+            result.error = error;
+            return result;
+        }
+        doc = XmlDocument::fromInput(download, tempPath, idle);
+    }
+    return mergeParsed(doc, tempPath, old, alerts, idle);
 }
 
 bool replaceStore(const QString& tempPath, const QString& storePath)

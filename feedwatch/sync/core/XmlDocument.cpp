@@ -236,14 +236,71 @@ struct ParserContextFree
     void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
 };
 
-int readFromFile(void* context, char* buffer, int length)
+// Feeds libxml2 from an XmlInput and lets the idle callback run between pieces.
+struct InputReader
 {
-    return static_cast<int>(static_cast<QFile*>(context)->read(buffer, length));
+    XmlInput& input;
+    const IdleCallback& idle;
+    qint64 sinceIdle = 0;
+
+    qint64 read(char* buffer, qint64 length)
+    {
+        if (idle && sinceIdle >= XmlDocument::IdleBytes) {
+            sinceIdle = 0;
+            idle();
+        }
+        const qint64 count = input.read(buffer, std::min(length, XmlDocument::IdleBytes));
+        if (count > 0)
+            sinceIdle += count;
+        return count;
+    }
+};
+
+int readFromInput(void* context, char* buffer, int length)
+{
+    return static_cast<int>(static_cast<InputReader*>(context)->read(buffer, length));
 }
+
+class FileInput : public XmlInput
+{
+public:
+    explicit FileInput(const QString& path)
+        : m_file(path)
+    {
+    }
+    bool open(QString& error)
+    {
+        if (m_file.open(QIODevice::ReadOnly))
+            return true;
+        error = m_file.errorString();
+        return false;
+    }
+    bool rewind() override { return m_file.seek(0); }
+    qint64 read(char* buffer, qint64 length) override { return m_file.read(buffer, length); }
+    qint64 sizeHint() const override { return m_file.size(); }
+
+private:
+    QFile m_file;
+};
+
+struct DeviceWriter
+{
+    QIODevice& device;
+    const IdleCallback& idle;
+    qint64 sinceIdle = 0;
+};
 
 int writeToDevice(void* context, const char* buffer, int length)
 {
-    return static_cast<int>(static_cast<QIODevice*>(context)->write(buffer, length));
+    auto* writer = static_cast<DeviceWriter*>(context);
+    if (writer->idle && writer->sinceIdle >= XmlDocument::IdleBytes) {
+        writer->sinceIdle = 0;
+        writer->idle();
+    }
+    const qint64 written = writer->device.write(buffer, length);
+    if (written > 0)
+        writer->sinceIdle += written;
+    return static_cast<int>(written);
 }
 
 bool fail(QString* error, const QString& text)
@@ -301,36 +358,72 @@ const char* windowsSuperset(const QByteArray& encoding)
     return nullptr;
 }
 
-bool hasC1Bytes(const QByteArray& bytes)
+bool hasC1Bytes(const char* begin, const char* end)
 {
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    return std::any_of(begin, end, [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b >= 0x80 && b <= 0x9F;
     });
 }
 
+// The first bytes of input, up to length.
+QByteArray headOf(XmlInput& input, qint64 length)
+{
+    QByteArray head(length, '\0');
+    qint64 filled = 0;
+    while (filled < length) {
+        const qint64 count = input.read(head.data() + filled, length - filled);
+        if (count <= 0)
+            break;
+        filled += count;
+    }
+    head.truncate(filled);
+    return head;
+}
+
+bool inputHasC1Bytes(XmlInput& input, const IdleCallback& idle)
+{
+    QByteArray piece(XmlDocument::IdleBytes, '\0');
+    InputReader reader{input, idle};
+    for (qint64 count; (count = reader.read(piece.data(), piece.size())) > 0;) {
+        if (hasC1Bytes(piece.constData(), piece.constData() + count))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-XmlDocument XmlDocument::fromFile(const QString& path)
+XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle, Use use)
+{
+    FileInput file(path);
+    XmlDocument result;
+    if (!file.open(result.m_error))
+        return result;
+    return fromInput(file, path, idle, use);
+}
+
+XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const IdleCallback& idle, Use use)
 {
     XmlDocument result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.m_error = file.errorString();
-        return result;
-    }
-    const QByteArray url = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(url);
+    const int options = kParseOptions | (use == Use::ReadOnly ? XML_PARSE_COMPACT : 0);
     const auto parse = [&](const char* encoding) {
-        file.seek(0);
+        if (!input.rewind()) {
+            result.m_doc.reset();
+            result.m_error = QStringLiteral("cannot read %1").arg(url);
+            return;
+        }
+        InputReader reader{input, idle};
         parseWith(
             [&](xmlParserCtxt* context) {
-                return xmlCtxtReadIO(context, readFromFile, nullptr, &file, url.constData(), encoding, kParseOptions);
+                return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding, options);
             },
-            static_cast<size_t>(file.size()), result.m_doc, result.m_error);
+            static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error);
     };
-    const char* superset = windowsSuperset(declaredEncoding(file.peek(512)));
+    const char* superset = input.rewind() ? windowsSuperset(declaredEncoding(headOf(input, 512))) : nullptr;
     // Bytes 0x80-0x9F are controls or unassigned in the ISO set, so they mean the superset.
-    if (superset && hasC1Bytes(file.readAll())) {
+    if (superset && input.rewind() && inputHasC1Bytes(input, idle)) {
         parse(superset);
         return result;
     }
@@ -407,13 +500,13 @@ bool XmlDocument::serialize(QByteArray& out, QString* error) const
     return false;
 }
 
-bool XmlDocument::saveToFile(const QString& path, QString* error) const
+bool XmlDocument::saveToFile(const QString& path, QString* error, const IdleCallback& idle) const
 {
     // Written straight into the file: a copy of the whole text in memory would double the peak.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    if (!write(file, error)) {
+    if (!write(file, error, idle)) {
         file.cancelWriting();
         file.commit();
         return false;
@@ -421,7 +514,7 @@ bool XmlDocument::saveToFile(const QString& path, QString* error) const
     return CommitSaveFile(file, error);
 }
 
-bool XmlDocument::write(QIODevice& device, QString* error) const
+bool XmlDocument::write(QIODevice& device, QString* error, const IdleCallback& idle) const
 {
     QuietXmlErrors();
     if (!m_doc)
@@ -435,7 +528,8 @@ bool XmlDocument::write(QIODevice& device, QString* error) const
             return fail(error, QStringLiteral("cannot write the encoding %1").arg(encoding()));
     }
     // The buffer owns the encoder from here on and closes it.
-    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &device, encoder);
+    DeviceWriter writer{device, idle};
+    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &writer, encoder);
     if (!buffer) {
         if (encoder)
             xmlCharEncCloseFunc(encoder);

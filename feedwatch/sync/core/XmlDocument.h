@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 
 namespace xml {
@@ -58,6 +59,21 @@ QString attribute(const xmlNode* node, const char* name);
 
 } // namespace xml
 
+// The bytes of a document, read from the first on; a reader may rewind and read them again.
+class XmlInput
+{
+public:
+    virtual ~XmlInput() = default;
+    virtual bool rewind() = 0;
+    // Up to length bytes; 0 at the end, -1 when reading fails.
+    virtual qint64 read(char* buffer, qint64 length) = 0;
+    // The size of the bytes as far as known; it sets the limit for entity expansion.
+    virtual qint64 sizeHint() const = 0;
+};
+
+// Called between pieces of a long parse or save so that a window can process its events.
+using IdleCallback = std::function<void()>;
+
 // A parsed XML document. Parsing never touches the network, never loads a DTD or an external
 // entity and never substitutes entities; entity bombs fail as parse errors.
 class QIODevice;
@@ -67,7 +83,15 @@ class XmlDocument
 public:
     XmlDocument() = default;
 
-    static XmlDocument fromFile(const QString& path);
+    // How many bytes are read or written between two calls of an idle callback, at most.
+    static constexpr qint64 IdleBytes = 128 * 1024;
+    // A tree that is only read may be compact: short texts are kept inside their nodes.
+    enum class Use { Edit, ReadOnly };
+
+    static XmlDocument fromFile(const QString& path, const IdleCallback& idle = {}, Use use = Use::Edit);
+    // As fromFile(), from input; url names the document in errors.
+    static XmlDocument fromInput(XmlInput& input, const QString& url, const IdleCallback& idle = {},
+                                 Use use = Use::Edit);
     static XmlDocument fromBuffer(const QByteArray& bytes);
 
     bool isNull() const { return !m_doc; }
@@ -87,10 +111,11 @@ public:
     // nothing is indented or reformatted.
     bool serialize(QByteArray& out, QString* error = nullptr) const;
     // Writes the same text to a temporary file beside path and renames it over path.
-    bool saveToFile(const QString& path, QString* error = nullptr) const;
+    // idle runs every IdleBytes of written text.
+    bool saveToFile(const QString& path, QString* error = nullptr, const IdleCallback& idle = {}) const;
 
 private:
-    bool write(QIODevice& device, QString* error) const;
+    bool write(QIODevice& device, QString* error, const IdleCallback& idle = {}) const;
 
     xml::DocPtr m_doc;
     QString m_error;
