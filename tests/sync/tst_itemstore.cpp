@@ -676,6 +676,35 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()
     QTest::newRow("utf-16le-fixture") << file("utf16le.xml") << true;
     QTest::newRow("utf-8-bom-no-declaration-fixture") << file("utf8_bom_no_declaration.xml") << true;
     QTest::newRow("rdf") << file("rdf_with_textinput.xml") << true;
+    QTest::newRow("store-shapes") << file("store_shapes.xml") << true;
+    QTest::newRow("prefixed-items") << file("rss_prefixed_items.xml") << true;
+    QTest::newRow("entity-declarations") << file("internal_entity.xml") << true;
+    QTest::newRow("rss-1.0-items-under-the-root") << file("rss_version_1_0.xml") << true;
+    QTest::newRow("rss-empty-channel") << file("rss_empty_channel.xml") << true;
+
+    // What stands around the items is written as the whole tree would write it.
+    const QByteArray around =
+        "<?xml version=\"1.0\" encoding=\"%1\" standalone=\"yes\"?>\n<?pi before?>\n<!DOCTYPE rss>\n"
+        "<!-- przed -->\n<rss version=\"2.0\" xmlns=\"http://example.com/default\" xmlns:a=\"http://example.com/a\">"
+        "<a:x a:y=\"ą\"/><channel>\n<title>Kanał</title><a:item><title>Przed pierwszą</title></a:item>\n"
+        "<item a:k=\"żółw &amp; &lt;\" b=\"\xC5\xBC\"><title>Pierwsza</title><enclosure url=\"http://x/ż\"/></item>"
+        "<!-- między -->\n<a:item><title>Z przedrostkiem</title></a:item><other/>"
+        "<item><title>Ostatnia</title></item>\n<empty/></channel><channel><item><title>Druga</title></item>"
+        "</channel><tail/></rss>\n<!-- po -->\n<?pi after?>\n";
+    QTest::newRow("around-the-items-utf-8") << QByteArray(around).replace("%1", "UTF-8") << true;
+    QByteArray iso = QByteArray(around).replace("%1", "ISO-8859-2");
+    for (const auto& [utf8, latin2] :
+         {std::pair{"ą", "\xB1"}, {"ż", "\xBF"}, {"ó", "\xF3"}, {"ł", "\xB3"}, {"ę", "\xEA"}})
+        iso.replace(utf8, latin2);
+    QTest::newRow("around-the-items-iso-8859-2") << iso << true;
+    QTest::newRow("around-the-items-no-encoding") << QByteArray(around).replace(" encoding=\"%1\"", "") << true;
+    QTest::newRow("rdf-prefixed-item-before-the-first")
+        << QByteArray("<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                      "xmlns=\"http://purl.org/rss/1.0/\" xmlns:r=\"http://purl.org/rss/1.0/\"><channel/>"
+                      "<r:item><title>Nie</title></r:item><item><title>Tak</title></item>"
+                      "<r:item><title>Też</title></r:item></rdf:RDF>")
+        << true;
+    QTest::newRow("truncated-after-items") << bigFeed(300).left(200000) << false;
     QTest::newRow("not-well-formed") << file("not_xml.txt") << false;
     QTest::newRow("not-a-feed") << QByteArray("<?xml version=\"1.0\"?>\n<html><body/></html>\n") << false;
     QTest::newRow("rss-without-channel") << file("rss_without_channel.xml") << false;
@@ -699,15 +728,13 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite()
 
     QVERIFY(prepareDownloadedFile(twoPasses));
     const MergeResult expected = mergeDownload(twoPasses, old, true);
-    int idleCalls = 0;
-    const MergeResult result = mergeDownloadedFile(onePass, old, true, [&] { ++idleCalls; });
+    const MergeResult result = mergeDownloadedFile(onePass, old, true);
     QCOMPARE(expected.ok, ok);
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.newItems, expected.newItems);
     QCOMPARE(result.newTitles, expected.newTitles);
     if (ok) {
         QCOMPARE(withoutGuids(TestFolders::readFile(onePass)), withoutGuids(TestFolders::readFile(twoPasses)));
-        QVERIFY(idleCalls > 0);
     } else {
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(TestFolders::readFile(onePass), download);
@@ -721,12 +748,15 @@ void TestItemStore::onePassMergeIdlesEveryFewPieces()
     const QByteArray download = bigFeed(4000, "\n");
     QVERIFY(TestFolders::writeFile(temp, download));
 
-    // Progress is what has been read of the download plus what has been written of the store.
-    const qint64 bound = 2 * XmlDocument::IdleBytes;
+    // Progress is what has been read of the download plus what has been written of the store. The
+    // store is written while the download is read; each of the two calls idle every IdleBytes,
+    // give or take what sits in buffers.
+    const qint64 bound = 3 * XmlDocument::IdleBytes;
     qint64 last = 0;
     qint64 largestStep = 0;
     int whileReading = 0;
     int whileWriting = 0;
+    int whileBoth = 0;
     bool readingDone = false;
     const MergeResult result = mergeDownloadedFile(temp, {}, false, [&] {
         const OpenOffsets offsets = openOffsets(temp);
@@ -737,6 +767,7 @@ void TestItemStore::onePassMergeIdlesEveryFewPieces()
                                 std::max<qint64>(offsets.writing, 0);
         whileReading += offsets.reading > 0 ? 1 : 0;
         whileWriting += offsets.writing > 0 ? 1 : 0;
+        whileBoth += offsets.reading > 0 && offsets.writing > 0 ? 1 : 0;
         largestStep = std::max(largestStep, progress - last);
         last = progress;
     });
@@ -746,6 +777,8 @@ void TestItemStore::onePassMergeIdlesEveryFewPieces()
     QVERIFY2(largestStep <= bound, qPrintable(QString::number(largestStep)));
     QVERIFY(whileReading >= download.size() / bound);
     QVERIFY(whileWriting >= stored / bound);
+    // Items are written and freed as they are read: the whole tree is never held.
+    QVERIFY(whileBoth >= download.size() / bound);
 }
 
 void TestItemStore::readOldMarksInPieces()

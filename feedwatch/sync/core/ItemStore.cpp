@@ -333,6 +333,223 @@ bool isFeedRoot(const xmlNode* root)
 
 namespace {
 
+// The item as the store keeps it: decoded title, read mark carried over by title, new GUID,
+// pubDate as YYYY-MM-DD.
+void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& result)
+{
+    xmlNode* titleNode = itemTitle(item);
+    QString title;
+    if (!titleNode) {
+        titleNode = xml::appendElement(item, "title");
+    } else {
+        title = xml::textContent(titleNode);
+        // An undecodable title stays as sent; an unchanged one keeps its markup (CDATA).
+        if (const std::optional<QString> decoded = DecodeCharRefs(title); decoded && *decoded != title) {
+            title = *decoded;
+            xml::setTextContent(titleNode, title);
+        }
+    }
+
+    const ReadMarks::Mark mark = old.mark(title);
+    xml::setTextContent(xml::childElementOrNew(item, "unread"),
+                        mark == ReadMarks::Mark::Read ? QStringLiteral("0") : QStringLiteral("1"));
+    if (mark == ReadMarks::Mark::Unknown) {
+        ++result.newItems;
+        if (alerts && result.newTitles.size() < 3)
+            result.newTitles.append(title);
+    }
+
+    xml::setAttribute(item, "GUID", NewGuidString());
+    if (xmlNode* pubDate = xml::childElement(item, "pubDate"))
+        xml::setTextContent(pubDate, ConvertPubDate(xml::textContent(pubDate)));
+}
+
+void freeNode(xmlNode* node)
+{
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+}
+
+xmlNode* firstSiblingNamed(xmlNode* node, const char* name)
+{
+    while (node && !xml::hasQualifiedName(node, name))
+        node = node->next;
+    return node;
+}
+
+// The store written while the download is parsed: each item is merged and written as soon as its
+// end tag is read, then freed with all before it, so the tree holds little more than one item.
+// Where the text could come out otherwise than from the whole tree (entity declarations, an
+// encoding the end of the parse still changes, no item at all) it stands back and the whole tree
+// is merged as before.
+class StreamedStore : public ParseObserver
+{
+public:
+    enum class Outcome { NotStreamed, Written, Again };
+
+    StreamedStore(const QString& path, const ReadMarks& old, bool alerts, const IdleCallback& idle)
+        : m_path(path)
+        , m_old(old)
+        , m_alerts(alerts)
+        , m_idle(idle)
+    {
+    }
+
+    void parseStarted() override
+    {
+        cancel();
+        m_state = State::Watching;
+        m_container = nullptr;
+        m_flat = false;
+        m_seenItem = false;
+        m_result = {};
+    }
+
+    void elementEnded(xmlParserCtxt* context, xmlNode* element) override
+    {
+        if (m_state == State::Off)
+            return;
+        xmlNode* root = xmlDocGetRootElement(context->myDoc);
+        xmlNode* parent = element->parent;
+        if (!root || !parent || parent->type != XML_ELEMENT_NODE)
+            return;
+        if (!m_container && !findContainer(root, parent))
+            return;
+        if (parent != m_container)
+            return;
+        // The first item as RecognizeFeed() finds it, then every sibling named item.
+        const bool isItem =
+            m_seenItem || !m_flat ? xml::hasLocalName(element, "item") : xml::hasQualifiedName(element, "item");
+        if (!isItem)
+            return;
+        if (!m_seenItem) {
+            m_seenItem = true;
+            if (!startWriting(context, root)) {
+                cancel();
+                m_state = State::Off;
+                return;
+            }
+        }
+        mergeItem(element, m_old, m_alerts, m_result);
+        for (xmlNode* node = m_container->children; node;) {
+            m_writer->writeNode(node);
+            xmlNode* const next = node == element ? nullptr : node->next;
+            freeNode(node);
+            node = next;
+        }
+    }
+
+    // After a parse that gave doc: writes the rest of the store and commits it.
+    Outcome finish(XmlDocument& doc, MergeResult& result)
+    {
+        if (m_state != State::Writing)
+            return Outcome::NotStreamed;
+        if (doc.encoding().toUtf8() != m_parsedEncoding) {
+            cancel();
+            return Outcome::Again;
+        }
+        xmlNode* root = doc.root();
+        for (xmlNode* node = m_container->children; node; node = node->next)
+            m_writer->writeNode(node);
+        m_writer->writeEndTag(m_container);
+        if (m_container != root) {
+            for (xmlNode* node = m_container->next; node; node = node->next)
+                m_writer->writeNode(node);
+            m_writer->writeEndTag(root);
+        }
+        for (xmlNode* node = root->next; node; node = node->next)
+            m_writer->writeDocumentChild(node);
+        result = m_result;
+        const bool written = m_writer->end(&result.error);
+        m_writer.reset();
+        result.ok = written && CommitSaveFile(*m_file, &result.error);
+        if (!written)
+            cancel();
+        m_file.reset();
+        return Outcome::Written;
+    }
+
+    void cancel()
+    {
+        m_writer.reset();
+        if (m_file) {
+            m_file->cancelWriting();
+            m_file->commit();
+            m_file.reset();
+        }
+    }
+
+    ~StreamedStore() override { cancel(); }
+
+private:
+    enum class State { Watching, Writing, Off };
+
+    // The element whose children are the items, as RecognizeFeed() takes it.
+    bool findContainer(xmlNode* root, xmlNode* parent)
+    {
+        if (!isFeedRoot(root)) {
+            m_state = State::Off;
+            return false;
+        }
+        m_flat = !xml::hasQualifiedName(root, "rss") || xml::attribute(root, "version") == QLatin1String("1.0");
+        if (m_flat)
+            m_container = root;
+        else if (parent->parent == root && parent == firstSiblingNamed(root->children, "channel"))
+            m_container = parent;
+        return m_container != nullptr;
+    }
+
+    bool startWriting(xmlParserCtxt* context, xmlNode* root)
+    {
+        xmlDoc* doc = context->myDoc;
+        // Entity references are measured against the whole tree.
+        if (doc->intSubset && doc->intSubset->entities)
+            return false;
+        // The document takes the encoding the parser settled on; finish() checks it.
+        const xmlChar* encoding = context->encoding ? context->encoding : context->input->encoding;
+        m_parsedEncoding = encoding ? QByteArray(xml::chars(encoding)) : QByteArray();
+        // Channels declared as ISO-8859-2 are stored in windows-1250, as RecognizeFeed() does.
+        QByteArray storeEncoding = m_parsedEncoding;
+        if (QString::fromUtf8(storeEncoding).toLower() == QLatin1String("iso-8859-2"))
+            storeEncoding = "windows-1250";
+        if (!XmlDocument::isStorableEncoding(QString::fromUtf8(storeEncoding)))
+            return false;
+
+        m_file = std::make_unique<QSaveFile>(m_path);
+        if (!m_file->open(QIODevice::WriteOnly))
+            return false;
+        m_writer = std::make_unique<XmlPieceWriter>(*m_file, m_idle);
+        if (!m_writer->begin(doc, storeEncoding, nullptr))
+            return false;
+        for (xmlNode* node = doc->children; node != root; node = node->next)
+            m_writer->writeDocumentChild(node);
+        m_writer->writeDocumentChildBreak(root);
+        m_writer->writeStartTag(root);
+        if (m_container != root) {
+            while (root->children != m_container) {
+                m_writer->writeNode(root->children);
+                freeNode(root->children);
+            }
+            m_writer->writeStartTag(m_container);
+        }
+        m_state = State::Writing;
+        return true;
+    }
+
+    const QString m_path;
+    const ReadMarks& m_old;
+    const bool m_alerts;
+    const IdleCallback& m_idle;
+    State m_state = State::Watching;
+    xmlNode* m_container = nullptr;
+    bool m_flat = false;
+    bool m_seenItem = false;
+    QByteArray m_parsedEncoding;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<XmlPieceWriter> m_writer;
+    MergeResult m_result;
+};
+
 MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
                         const IdleCallback& perItem)
 {
@@ -356,33 +573,7 @@ MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMar
         return result;
     }
 
-    forEachItem(firstItem, perItem, [&](xmlNode* item) {
-        xmlNode* titleNode = itemTitle(item);
-        QString title;
-        if (!titleNode) {
-            titleNode = xml::appendElement(item, "title");
-        } else {
-            title = xml::textContent(titleNode);
-            // An undecodable title stays as sent; an unchanged one keeps its markup (CDATA).
-            if (const std::optional<QString> decoded = DecodeCharRefs(title); decoded && *decoded != title) {
-                title = *decoded;
-                xml::setTextContent(titleNode, title);
-            }
-        }
-
-        const ReadMarks::Mark mark = old.mark(title);
-        xml::setTextContent(xml::childElementOrNew(item, "unread"),
-                            mark == ReadMarks::Mark::Read ? QStringLiteral("0") : QStringLiteral("1"));
-        if (mark == ReadMarks::Mark::Unknown) {
-            ++result.newItems;
-            if (alerts && result.newTitles.size() < 3)
-                result.newTitles.append(title);
-        }
-
-        xml::setAttribute(item, "GUID", NewGuidString());
-        if (xmlNode* pubDate = xml::childElement(item, "pubDate"))
-            xml::setTextContent(pubDate, ConvertPubDate(xml::textContent(pubDate)));
-    });
+    forEachItem(firstItem, perItem, [&](xmlNode* item) { mergeItem(item, old, alerts, result); });
 
     if (!doc.saveToFile(tempPath, &result.error, perItem))
         return result;
@@ -399,19 +590,38 @@ MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool al
     return mergeParsed(doc, tempPath, old, alerts, perItem);
 }
 
+namespace {
+
+// The download at tempPath parsed as prepareDownloadedText() would leave it; the file is closed after.
+XmlDocument parsePrepared(const QString& tempPath, const IdleCallback& idle, ParseObserver* observer, QString& error)
+{
+    PreparedDownload download;
+    if (!download.open(tempPath, idle, error))
+        return {};
+    XmlDocument doc = XmlDocument::fromInput(download, tempPath, idle, XmlDocument::Use::Edit, observer);
+    error = doc.errorString();
+    return doc;
+}
+
+} // namespace
+
 MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts, const IdleCallback& idle)
 {
-    XmlDocument doc;
-    {
-        // Closed before the store is written over it.
-        PreparedDownload download;
-        QString error;
-        if (!download.open(tempPath, idle, error)) {
-            MergeResult result;
-            result.error = error;
-            return result;
-        }
-        doc = XmlDocument::fromInput(download, tempPath, idle);
+    MergeResult result;
+    StreamedStore streamed(tempPath, old, alerts, idle);
+    XmlDocument doc = parsePrepared(tempPath, idle, &streamed, result.error);
+    if (doc.isNull()) {
+        streamed.cancel();
+        return result;
+    }
+    switch (streamed.finish(doc, result)) {
+    case StreamedStore::Outcome::Written:
+        return result;
+    case StreamedStore::Outcome::Again:
+        doc = parsePrepared(tempPath, idle, nullptr, result.error);
+        break;
+    case StreamedStore::Outcome::NotStreamed:
+        break;
     }
     return mergeParsed(doc, tempPath, old, alerts, idle);
 }

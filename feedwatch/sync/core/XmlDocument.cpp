@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
@@ -283,16 +284,9 @@ private:
     QFile m_file;
 };
 
-struct DeviceWriter
-{
-    QIODevice& device;
-    const IdleCallback& idle;
-    qint64 sinceIdle = 0;
-};
-
 int writeToDevice(void* context, const char* buffer, int length)
 {
-    auto* writer = static_cast<DeviceWriter*>(context);
+    auto* writer = static_cast<XmlPieceWriter::Sink*>(context);
     if (writer->idle && writer->sinceIdle >= XmlDocument::IdleBytes) {
         writer->sinceIdle = 0;
         writer->idle();
@@ -310,8 +304,21 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
+// The observer of the parse running in this thread; an idle callback may run a nested one.
+thread_local ParseObserver* t_observer = nullptr;
+
+void observedEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    xmlNode* element = parser->node;
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+    if (t_observer && element && parser->wellFormed)
+        t_observer->elementEnded(parser, element);
+}
+
 // Both parse paths end here: parse, then refuse what expands beyond the bomb limit.
-template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error)
+template <typename Parse>
+void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, ParseObserver* observer = nullptr)
 {
     QuietXmlErrors();
     std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
@@ -319,6 +326,17 @@ template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& 
         error = QStringLiteral("out of memory");
         return;
     }
+    ParseObserver* const outerObserver = t_observer;
+    if (observer) {
+        context->sax->endElementNs = observedEndElement;
+        t_observer = observer;
+        observer->parseStarted();
+    }
+    struct Restore
+    {
+        ParseObserver* outer;
+        ~Restore() { t_observer = outer; }
+    } restore{outerObserver};
     doc.reset(parse(context.get()));
     if (!doc) {
         error = parserError(context.get());
@@ -403,7 +421,8 @@ XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle,
     return fromInput(file, path, idle, use);
 }
 
-XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const IdleCallback& idle, Use use)
+XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const IdleCallback& idle, Use use,
+                                   ParseObserver* observer)
 {
     XmlDocument result;
     const QByteArray name = QFile::encodeName(url);
@@ -419,7 +438,7 @@ XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const Id
             [&](xmlParserCtxt* context) {
                 return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding, options);
             },
-            static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error);
+            static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error, observer);
     };
     const char* superset = input.rewind() ? windowsSuperset(declaredEncoding(headOf(input, 512))) : nullptr;
     // Bytes 0x80-0x9F are controls or unassigned in the ISO set, so they mean the superset.
@@ -519,18 +538,60 @@ bool XmlDocument::write(QIODevice& device, QString* error, const IdleCallback& i
     QuietXmlErrors();
     if (!m_doc)
         return fail(error, QStringLiteral("no document"));
+    XmlPieceWriter writer(device, idle);
+    if (!writer.begin(m_doc.get(), encoding().toUtf8(), error))
+        return false;
+    for (xmlNode* node = m_doc->children; node; node = node->next)
+        writer.writeDocumentChild(node);
+    return writer.end(error);
+}
 
-    const QByteArray encodingName = encoding().toUtf8();
+// The document's encoding as the writer's while a piece is dumped: attribute values are escaped
+// by it.
+class XmlPieceWriter::DocEncoding
+{
+public:
+    explicit DocEncoding(XmlPieceWriter& writer)
+        : m_doc(writer.m_doc)
+        , m_saved(m_doc->encoding)
+    {
+        m_doc->encoding = writer.m_encodingName.isEmpty() ? nullptr : chars(writer.m_encodingName.constData());
+    }
+    ~DocEncoding() { m_doc->encoding = m_saved; }
+    DocEncoding(const DocEncoding&) = delete;
+    DocEncoding& operator=(const DocEncoding&) = delete;
+
+private:
+    xmlDoc* m_doc;
+    const xmlChar* m_saved;
+};
+
+XmlPieceWriter::XmlPieceWriter(QIODevice& device, const IdleCallback& idle)
+    : m_sink{device, idle}
+{
+}
+
+XmlPieceWriter::~XmlPieceWriter()
+{
+    if (m_buffer)
+        xmlOutputBufferClose(m_buffer);
+}
+
+bool XmlPieceWriter::begin(xmlDoc* doc, const QByteArray& encodingName, QString* error)
+{
+    QuietXmlErrors();
+    m_doc = doc;
+    m_encodingName = encodingName;
+    m_dumpEncoding = encodingName.isEmpty() ? QByteArray("UTF-8") : encodingName;
     xmlCharEncodingHandler* encoder = nullptr;
     if (!encodingName.isEmpty() && xmlParseCharEncoding(encodingName.constData()) != XML_CHAR_ENCODING_UTF8) {
         encoder = xmlFindCharEncodingHandler(encodingName.constData());
         if (!encoder)
-            return fail(error, QStringLiteral("cannot write the encoding %1").arg(encoding()));
+            return fail(error, QStringLiteral("cannot write the encoding %1").arg(QString::fromUtf8(encodingName)));
     }
     // The buffer owns the encoder from here on and closes it.
-    DeviceWriter writer{device, idle};
-    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &writer, encoder);
-    if (!buffer) {
+    m_buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &m_sink, encoder);
+    if (!m_buffer) {
         if (encoder)
             xmlCharEncCloseFunc(encoder);
         return fail(error, QStringLiteral("out of memory"));
@@ -538,27 +599,83 @@ bool XmlDocument::write(QIODevice& device, QString* error, const IdleCallback& i
 
     // The declaration is ours, so that a stylesheet instruction keeps its place right after "?>".
     QByteArray declaration = "<?xml version=\"";
-    declaration += m_doc->version ? chars(m_doc->version) : "1.0";
+    declaration += doc->version ? chars(doc->version) : "1.0";
     declaration += '"';
     if (!encodingName.isEmpty())
         declaration += " encoding=\"" + encodingName + '"';
-    if (m_doc->standalone == 1 || m_doc->standalone == 0)
-        declaration += m_doc->standalone == 1 ? " standalone=\"yes\"" : " standalone=\"no\"";
+    if (doc->standalone == 1 || doc->standalone == 0)
+        declaration += doc->standalone == 1 ? " standalone=\"yes\"" : " standalone=\"no\"";
     declaration += "?>";
-    xmlOutputBufferWriteString(buffer, declaration.constData());
+    xmlOutputBufferWriteString(m_buffer, declaration.constData());
+    return true;
+}
 
-    const char* dumpEncoding = encodingName.isEmpty() ? "UTF-8" : encodingName.constData();
-    for (xmlNode* node = m_doc->children; node; node = node->next) {
-        if (node != m_doc->children || node->type != XML_PI_NODE)
-            xmlOutputBufferWriteString(buffer, "\n");
-        xmlNodeDumpOutput(buffer, m_doc.get(), node, 0, 0, dumpEncoding);
+void XmlPieceWriter::writeDocumentChild(xmlNode* node)
+{
+    writeDocumentChildBreak(node);
+    writeNode(node);
+}
+
+void XmlPieceWriter::writeDocumentChildBreak(xmlNode* node)
+{
+    if (node != m_doc->children || node->type != XML_PI_NODE)
+        xmlOutputBufferWriteString(m_buffer, "\n");
+}
+
+void XmlPieceWriter::writeNode(xmlNode* node)
+{
+    const DocEncoding encoding(*this);
+    xmlNodeDumpOutput(m_buffer, m_doc, node, 0, 0, m_dumpEncoding.constData());
+}
+
+void XmlPieceWriter::writeStartTag(xmlNode* element)
+{
+    // Dumped without its children the element reads "<name ...attributes/>".
+    xmlOutputBuffer* tag = xmlAllocOutputBuffer(nullptr);
+    if (!tag) {
+        m_buffer->error = XML_ERR_NO_MEMORY;
+        return;
     }
-    xmlOutputBufferWriteString(buffer, "\n");
-    xmlOutputBufferFlush(buffer);
-    const int writeError = buffer->error;
-    xmlOutputBufferClose(buffer);
+    xmlNode* const children = element->children;
+    xmlNode* const last = element->last;
+    element->children = element->last = nullptr;
+    {
+        const DocEncoding encoding(*this);
+        xmlNodeDumpOutput(tag, m_doc, element, 0, 0, m_dumpEncoding.constData());
+    }
+    element->children = children;
+    element->last = last;
+    const xmlChar* text = xmlOutputBufferGetContent(tag);
+    const size_t size = xmlOutputBufferGetSize(tag);
+    if (size >= 2 && text[size - 2] == '/' && text[size - 1] == '>') {
+        xmlOutputBufferWrite(m_buffer, static_cast<int>(size - 2), chars(text));
+        xmlOutputBufferWrite(m_buffer, 1, ">");
+    } else {
+        m_buffer->error = XML_ERR_INTERNAL_ERROR;
+    }
+    xmlOutputBufferClose(tag);
+}
+
+void XmlPieceWriter::writeEndTag(xmlNode* element)
+{
+    xmlOutputBufferWrite(m_buffer, 2, "</");
+    if (element->ns && element->ns->prefix) {
+        xmlOutputBufferWriteString(m_buffer, chars(element->ns->prefix));
+        xmlOutputBufferWrite(m_buffer, 1, ":");
+    }
+    xmlOutputBufferWriteString(m_buffer, chars(element->name));
+    xmlOutputBufferWrite(m_buffer, 1, ">");
+}
+
+bool XmlPieceWriter::end(QString* error)
+{
+    xmlOutputBufferWriteString(m_buffer, "\n");
+    xmlOutputBufferFlush(m_buffer);
+    const int writeError = m_buffer->error;
+    xmlOutputBufferClose(m_buffer);
+    m_buffer = nullptr;
     if (writeError != 0)
         return fail(error, QStringLiteral("cannot write the document in %1: %2")
-                               .arg(QString::fromUtf8(dumpEncoding), device.errorString()));
+                               .arg(QString::fromUtf8(m_dumpEncoding), m_sink.device.errorString()));
     return true;
 }
