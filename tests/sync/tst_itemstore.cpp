@@ -802,15 +802,20 @@ void TestItemStore::readOldMarksInPieces()
     QVERIFY2(largestStep <= 2 * XmlDocument::IdleBytes, qPrintable(QString::number(largestStep)));
     QVERIFY(calls >= size / (2 * XmlDocument::IdleBytes));
 
-    const ReadMarks whole = ::readOldMarks(channel.storePath);
+    // As the headers list reads the store.
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(items.size(), 3000);
     QCOMPARE(marks.readCount(), 3);
     QCOMPARE(marks.unreadCount(), 2997);
-    QCOMPARE(whole.readCount(), marks.readCount());
-    QCOMPARE(whole.unreadCount(), marks.unreadCount());
-    for (const int i : {0, 1, 7, 2998, 2999})
-        QCOMPARE(marks.mark(QStringLiteral("Wiadomość %1").arg(i)), whole.mark(QStringLiteral("Wiadomość %1").arg(i)));
+    for (const StoredItem& item : items) {
+        const auto expected = item.unread == QLatin1String("0") ? ReadMarks::Mark::Read : ReadMarks::Mark::Unread;
+        QCOMPARE(marks.mark(item.title), expected);
+    }
     QCOMPARE(marks.mark(QStringLiteral("wiadomość 7")), ReadMarks::Mark::Read);
-    QCOMPARE(marks.mark(QStringLiteral("Wiadomość 8")), ReadMarks::Mark::Unread);
+
+    // A store that breaks off after its items gives no marks at all.
+    QVERIFY(TestFolders::writeFile(channel.storePath, TestFolders::readFile(channel.storePath).chopped(200)));
+    QVERIFY(::readOldMarks(channel.storePath, [] {}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestItemStore)

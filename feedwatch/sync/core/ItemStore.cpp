@@ -275,23 +275,6 @@ private:
 
 } // namespace
 
-ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
-{
-    ReadMarks marks;
-    if (!QFile::exists(storePath))
-        return marks;
-    XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly);
-    xmlNode* firstItem = nullptr;
-    QString version;
-    if (doc.isNull() || !RecognizeFeed(doc, storePath, firstItem, version))
-        return marks;
-    forEachItem(firstItem, {}, [&](xmlNode* item) {
-        const QString unread = xml::textContent(xml::childElement(item, "unread"));
-        marks.add(xml::textContent(itemTitle(item)), unread == QLatin1String("0"));
-    });
-    return marks;
-}
-
 QByteArray prepareDownloadedText(const QByteArray& bytes)
 {
     const ByteOrder order = byteOrderOf(bytes);
@@ -377,32 +360,20 @@ xmlNode* firstSiblingNamed(xmlNode* node, const char* name)
     return node;
 }
 
-// The store written while the download is parsed: each item is merged and written as soon as its
-// end tag is read, then freed with all before it, so the tree holds little more than one item.
-// Where the text could come out otherwise than from the whole tree (entity declarations, an
-// encoding the end of the parse still changes, no item at all) it stands back and the whole tree
-// is merged as before.
-class StreamedStore : public ParseObserver
+// The items of a feed handed over one by one while libxml2 builds the tree, found as
+// RecognizeFeed() finds them: the first item, then every following sibling named item. Each item is
+// freed after its turn, with all before it, so the tree holds little more than one item. Where the
+// outcome could differ from the whole tree's, firstItem() declines and the tree stays whole.
+class ItemStream : public ParseObserver
 {
 public:
-    enum class Outcome { NotStreamed, Written, Again };
-
-    StreamedStore(const QString& path, const ReadMarks& old, bool alerts, const IdleCallback& idle)
-        : m_path(path)
-        , m_old(old)
-        , m_alerts(alerts)
-        , m_idle(idle)
-    {
-    }
-
     void parseStarted() override
     {
-        cancel();
         m_state = State::Watching;
         m_container = nullptr;
         m_flat = false;
         m_seenItem = false;
-        m_result = {};
+        restart();
     }
 
     void elementEnded(xmlParserCtxt* context, xmlNode* element) override
@@ -417,43 +388,110 @@ public:
             return;
         if (parent != m_container)
             return;
-        // The first item as RecognizeFeed() finds it, then every sibling named item.
         const bool isItem =
             m_seenItem || !m_flat ? xml::hasLocalName(element, "item") : xml::hasQualifiedName(element, "item");
         if (!isItem)
             return;
         if (!m_seenItem) {
             m_seenItem = true;
-            if (!startWriting(context, root)) {
-                cancel();
+            if (!firstItem(context, root)) {
                 m_state = State::Off;
+                restart();
                 return;
             }
+            m_state = State::Following;
         }
-        mergeItem(element, m_old, m_alerts, m_result);
+        itemEnded(element);
         for (xmlNode* node = m_container->children; node;) {
-            m_writer->writeNode(node);
+            passed(node);
             xmlNode* const next = node == element ? nullptr : node->next;
             freeNode(node);
             node = next;
         }
     }
 
+    // Whether the items went by here (and are gone from the tree).
+    bool following() const { return m_state == State::Following; }
+
+protected:
+    virtual void restart() = 0;
+    // Before the first item: false when the whole tree is needed.
+    virtual bool firstItem(xmlParserCtxt* context, xmlNode* root) = 0;
+    virtual void itemEnded(xmlNode* item) = 0;
+    // A child of the container, up to and including the item, just before it is freed.
+    virtual void passed(xmlNode* node) = 0;
+
+    // The element whose children are the items; the root for RSS 1.0 and RDF.
+    xmlNode* container() const { return m_container; }
+
+private:
+    enum class State { Watching, Following, Off };
+
+    bool findContainer(xmlNode* root, xmlNode* parent)
+    {
+        if (!isFeedRoot(root)) {
+            m_state = State::Off;
+            return false;
+        }
+        m_flat = !xml::hasQualifiedName(root, "rss") || xml::attribute(root, "version") == QLatin1String("1.0");
+        if (m_flat)
+            m_container = root;
+        else if (parent->parent == root && parent == firstSiblingNamed(root->children, "channel"))
+            m_container = parent;
+        return m_container != nullptr;
+    }
+
+    State m_state = State::Watching;
+    xmlNode* m_container = nullptr;
+    bool m_flat = false;
+    bool m_seenItem = false;
+};
+
+// What the parser settled on as the document's encoding; xmlSAX2EndDocument() gives it to the tree.
+QByteArray parsedEncoding(const xmlParserCtxt* context)
+{
+    const xmlChar* encoding = context->encoding ? context->encoding : context->input->encoding;
+    return encoding ? QByteArray(xml::chars(encoding)) : QByteArray();
+}
+
+bool isIso88592(const QByteArray& encoding)
+{
+    return QString::fromUtf8(encoding).toLower() == QLatin1String("iso-8859-2");
+}
+
+// The store written while the download is parsed: each item is merged and written as soon as its
+// end tag is read.
+class StreamedStore : public ItemStream
+{
+public:
+    enum class Outcome { NotStreamed, Written, Again };
+
+    StreamedStore(const QString& path, const ReadMarks& old, bool alerts, const IdleCallback& idle)
+        : m_path(path)
+        , m_old(old)
+        , m_alerts(alerts)
+        , m_idle(idle)
+    {
+    }
+
+    ~StreamedStore() override { cancel(); }
+
     // After a parse that gave doc: writes the rest of the store and commits it.
     Outcome finish(XmlDocument& doc, MergeResult& result)
     {
-        if (m_state != State::Writing)
+        if (!following())
             return Outcome::NotStreamed;
+        // The declaration and the escaping were written for the encoding the tree now names.
         if (doc.encoding().toUtf8() != m_parsedEncoding) {
             cancel();
             return Outcome::Again;
         }
         xmlNode* root = doc.root();
-        for (xmlNode* node = m_container->children; node; node = node->next)
+        for (xmlNode* node = container()->children; node; node = node->next)
             m_writer->writeNode(node);
-        m_writer->writeEndTag(m_container);
-        if (m_container != root) {
-            for (xmlNode* node = m_container->next; node; node = node->next)
+        m_writer->writeEndTag(container());
+        if (container() != root) {
+            for (xmlNode* node = container()->next; node; node = node->next)
                 m_writer->writeNode(node);
             m_writer->writeEndTag(root);
         }
@@ -479,39 +517,23 @@ public:
         }
     }
 
-    ~StreamedStore() override { cancel(); }
-
-private:
-    enum class State { Watching, Writing, Off };
-
-    // The element whose children are the items, as RecognizeFeed() takes it.
-    bool findContainer(xmlNode* root, xmlNode* parent)
+protected:
+    void restart() override
     {
-        if (!isFeedRoot(root)) {
-            m_state = State::Off;
-            return false;
-        }
-        m_flat = !xml::hasQualifiedName(root, "rss") || xml::attribute(root, "version") == QLatin1String("1.0");
-        if (m_flat)
-            m_container = root;
-        else if (parent->parent == root && parent == firstSiblingNamed(root->children, "channel"))
-            m_container = parent;
-        return m_container != nullptr;
+        cancel();
+        m_result = {};
     }
 
-    bool startWriting(xmlParserCtxt* context, xmlNode* root)
+    bool firstItem(xmlParserCtxt* context, xmlNode* root) override
     {
         xmlDoc* doc = context->myDoc;
         // Entity references are measured against the whole tree.
         if (doc->intSubset && doc->intSubset->entities)
             return false;
-        // The document takes the encoding the parser settled on; finish() checks it.
-        const xmlChar* encoding = context->encoding ? context->encoding : context->input->encoding;
-        m_parsedEncoding = encoding ? QByteArray(xml::chars(encoding)) : QByteArray();
+        // finish() checks that the tree ends up naming this encoding.
+        m_parsedEncoding = parsedEncoding(context);
         // Channels declared as ISO-8859-2 are stored in windows-1250, as RecognizeFeed() does.
-        QByteArray storeEncoding = m_parsedEncoding;
-        if (QString::fromUtf8(storeEncoding).toLower() == QLatin1String("iso-8859-2"))
-            storeEncoding = "windows-1250";
+        const QByteArray storeEncoding = isIso88592(m_parsedEncoding) ? QByteArray("windows-1250") : m_parsedEncoding;
         if (!XmlDocument::isStorableEncoding(QString::fromUtf8(storeEncoding)))
             return false;
 
@@ -525,30 +547,76 @@ private:
             m_writer->writeDocumentChild(node);
         m_writer->writeDocumentChildBreak(root);
         m_writer->writeStartTag(root);
-        if (m_container != root) {
-            while (root->children != m_container) {
+        if (container() != root) {
+            while (root->children != container()) {
                 m_writer->writeNode(root->children);
                 freeNode(root->children);
             }
-            m_writer->writeStartTag(m_container);
+            m_writer->writeStartTag(container());
         }
-        m_state = State::Writing;
         return true;
     }
 
+    void itemEnded(xmlNode* item) override { mergeItem(item, m_old, m_alerts, m_result); }
+    void passed(xmlNode* node) override { m_writer->writeNode(node); }
+
+private:
     const QString m_path;
     const ReadMarks& m_old;
     const bool m_alerts;
     const IdleCallback& m_idle;
-    State m_state = State::Watching;
-    xmlNode* m_container = nullptr;
-    bool m_flat = false;
-    bool m_seenItem = false;
     QByteArray m_parsedEncoding;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<XmlPieceWriter> m_writer;
     MergeResult m_result;
 };
+
+void addMark(ReadMarks& marks, const xmlNode* item)
+{
+    const QString unread = xml::textContent(xml::childElement(item, "unread"));
+    marks.add(xml::textContent(itemTitle(item)), unread == QLatin1String("0"));
+}
+
+// The read marks of a store taken while it is parsed.
+class MarksStream : public ItemStream
+{
+public:
+    ReadMarks marks;
+
+protected:
+    void restart() override { marks = {}; }
+    bool firstItem(xmlParserCtxt* context, xmlNode*) override
+    {
+        // Entity references are measured against the whole tree; an ISO-8859-2 store is rewritten.
+        const xmlDoc* doc = context->myDoc;
+        return !(doc->intSubset && doc->intSubset->entities) && !isIso88592(parsedEncoding(context));
+    }
+    void itemEnded(xmlNode* item) override { addMark(marks, item); }
+    void passed(xmlNode*) override {}
+};
+
+} // namespace
+
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
+{
+    if (!QFile::exists(storePath))
+        return {};
+    MarksStream stream;
+    XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly, &stream);
+    if (doc.isNull())
+        return {};
+    if (stream.following())
+        return stream.marks;
+    ReadMarks marks;
+    xmlNode* firstItem = nullptr;
+    QString version;
+    if (!RecognizeFeed(doc, storePath, firstItem, version))
+        return marks;
+    forEachItem(firstItem, {}, [&](xmlNode* item) { addMark(marks, item); });
+    return marks;
+}
+
+namespace {
 
 MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
                         const IdleCallback& perItem)

@@ -412,13 +412,13 @@ bool inputHasC1Bytes(XmlInput& input, const IdleCallback& idle)
 
 } // namespace
 
-XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle, Use use)
+XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle, Use use, ParseObserver* observer)
 {
     FileInput file(path);
     XmlDocument result;
     if (!file.open(result.m_error))
         return result;
-    return fromInput(file, path, idle, use);
+    return fromInput(file, path, idle, use, observer);
 }
 
 XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const IdleCallback& idle, Use use,

@@ -98,7 +98,8 @@ public:
     // A tree that is only read may be compact: short texts are kept inside their nodes.
     enum class Use { Edit, ReadOnly };
 
-    static XmlDocument fromFile(const QString& path, const IdleCallback& idle = {}, Use use = Use::Edit);
+    static XmlDocument fromFile(const QString& path, const IdleCallback& idle = {}, Use use = Use::Edit,
+                                ParseObserver* observer = nullptr);
     // As fromFile(), from input; url names the document in errors.
     static XmlDocument fromInput(XmlInput& input, const QString& url, const IdleCallback& idle = {},
                                  Use use = Use::Edit, ParseObserver* observer = nullptr);
