@@ -105,20 +105,28 @@ qsizetype indexOfUnit(const QByteArray& bytes, const QByteArray& needle, const B
 // one piece over to the next, so that pieces convert as the whole text would.
 void appendWithCrLf(QByteArray& out, const char* text, qsizetype size, bool& afterCr)
 {
+    // Written in place: every byte becomes at most two.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * size);
+    char* to = out.data() + start;
     const char* end = text + size;
     while (text < end) {
         const char* lineBreak = std::find_if(text, end, [](char c) { return c == '\r' || c == '\n'; });
         if (lineBreak != text) {
-            out.append(text, lineBreak - text);
+            std::memcpy(to, text, static_cast<size_t>(lineBreak - text));
+            to += lineBreak - text;
             afterCr = false;
         }
         if (lineBreak == end)
             break;
-        if (*lineBreak == '\r' || !afterCr)
-            out.append("\r\n", 2);
+        if (*lineBreak == '\r' || !afterCr) {
+            *to++ = '\r';
+            *to++ = '\n';
+        }
         afterCr = *lineBreak == '\r';
         text = lineBreak + 1;
     }
+    out.truncate(to - out.constData());
 }
 
 QByteArray withCrLf(const QByteArray& text)
