@@ -34,7 +34,7 @@ QByteArray bigFeed(int items)
 {
     const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
     QByteArray description;
-    while (description.size() < 1900)
+    while (description.size() < 2000)
         description += text;
     QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                       "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\r\n<channel>\r\n"

@@ -375,6 +375,12 @@ xmlNode* firstSiblingNamed(xmlNode* node, const char* name)
 class ItemStream : public ParseObserver
 {
 public:
+    // idle runs after each item.
+    explicit ItemStream(const IdleCallback& idle)
+        : m_idle(idle)
+    {
+    }
+
     void parseStarted() override
     {
         m_state = State::Watching;
@@ -416,6 +422,8 @@ public:
             freeNode(node);
             node = next;
         }
+        if (m_idle)
+            m_idle();
     }
 
     // Whether the items went by here (and are gone from the tree).
@@ -449,6 +457,7 @@ private:
         return m_container != nullptr;
     }
 
+    const IdleCallback& m_idle;
     State m_state = State::Watching;
     xmlNode* m_container = nullptr;
     bool m_flat = false;
@@ -475,7 +484,8 @@ public:
     enum class Outcome { NotStreamed, Written, Again };
 
     StreamedStore(const QString& path, const ReadMarks& old, bool alerts, const IdleCallback& idle)
-        : m_path(path)
+        : ItemStream(idle)
+        , m_path(path)
         , m_old(old)
         , m_alerts(alerts)
         , m_idle(idle)
@@ -589,6 +599,8 @@ void addMark(ReadMarks& marks, const xmlNode* item)
 class MarksStream : public ItemStream
 {
 public:
+    using ItemStream::ItemStream;
+
     ReadMarks marks;
 
 protected:
@@ -609,7 +621,7 @@ ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
 {
     if (!QFile::exists(storePath))
         return {};
-    MarksStream stream;
+    MarksStream stream(idle);
     XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly, &stream);
     if (doc.isNull())
         return {};

@@ -29,7 +29,7 @@ private:
 
 // The read marks of the item store at storePath. A missing store, or one that cannot be read,
 // gives no marks: the synchronisation then treats every item as never seen.
-// The store is parsed in pieces; idle runs between them.
+// The store is parsed in pieces, an item at a time; idle runs between them.
 ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle = {});
 
 // The downloaded text as it goes into the merge: a declaration `<?xml version="1.0"?>` in front
@@ -59,10 +59,11 @@ struct MergeResult
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
                           const std::function<void()>& perItem = {});
 
-// prepareDownloadedFile() and mergeDownload() in one pass: the download at tempPath is read in
-// pieces and prepared on the way into the parser, and the same store is written over it. idle runs
-// between pieces of the parse, between the nodes of the walk and between pieces of the save. When
-// the result is not ok, the file at tempPath is left as downloaded.
+// prepareDownloadedFile() and mergeDownload() in one pass, with the same store as result: the
+// download at tempPath is read in pieces and prepared on the way into the parser, and each item is
+// merged and written as soon as it is parsed, so memory stays far below the feed's size. idle runs
+// after each item and every XmlDocument::IdleBytes read or written. When the result is not ok, the
+// file at tempPath is left as downloaded.
 MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts,
                                 const IdleCallback& idle = {});
 
