@@ -55,6 +55,7 @@ struct ChildRun
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0; // the child's user and system time: a loaded machine hardly changes it
     double peakMB = 0;
 };
 
@@ -89,6 +90,8 @@ ChildRun runTool(const QString& base)
     }
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     run.peakMB = double(usage.ru_maxrss) * 1024 / 1e6; // ru_maxrss is in KiB
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -124,6 +127,8 @@ void BM_BigFeedSync(benchmark::State& state)
         state.SkipWithError("the first run failed");
 
     double peakMB = 0;
+    double cpuSeconds = 0;
+    int runs = 0;
     for (auto _ : state) {
         if (!withStore)
             QFile::remove(store);
@@ -134,9 +139,12 @@ void BM_BigFeedSync(benchmark::State& state)
         }
         state.SetIterationTime(run.seconds);
         peakMB = std::max(peakMB, run.peakMB);
+        cpuSeconds += run.cpuSeconds;
+        ++runs;
     }
     state.counters["feed_MB"] = double(feed.size()) / 1e6;
     state.counters["peak_rss_MB"] = peakMB;
+    state.counters["child_cpu_s"] = runs ? cpuSeconds / runs : 0;
 }
 
 } // namespace

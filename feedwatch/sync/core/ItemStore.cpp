@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void ReadMarks::add(const QString& title, bool read)
 {
     (read ? m_read : m_unread).insert(title.toCaseFolded());
@@ -617,10 +621,10 @@ protected:
 
 } // namespace
 
-ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
+namespace {
+
+ReadMarks marksOf(const QString& storePath, const IdleCallback& idle)
 {
-    if (!QFile::exists(storePath))
-        return {};
     MarksStream stream(idle);
     XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly, &stream);
     if (doc.isNull())
@@ -633,6 +637,21 @@ ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
     if (!RecognizeFeed(doc, storePath, firstItem, version))
         return marks;
     forEachItem(firstItem, {}, [&](xmlNode* item) { addMark(marks, item); });
+    return marks;
+}
+
+} // namespace
+
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
+{
+    if (!QFile::exists(storePath))
+        return {};
+    ReadMarks marks = marksOf(storePath, idle);
+#ifdef __GLIBC__
+    // The parse leaves the heap full of small free pieces; the download that follows would
+    // otherwise grow the heap past them and the peak by about a feed's size.
+    malloc_trim(0);
+#endif
     return marks;
 }
 
