@@ -78,6 +78,36 @@ void BM_MergeDownload(benchmark::State& state)
     state.counters["feed_MB"] = double(channel.download.size()) / 1e6;
 }
 
+// The same merge in one pass from the download as it arrives.
+void BM_MergeDownloadedFile(benchmark::State& state)
+{
+    Channel channel(int(state.range(0)));
+    const QByteArray raw = makeFeed(int(state.range(0)));
+    const ReadMarks marks = readOldMarks(channel.storePath);
+    if (!channel.ok || marks.isEmpty())
+        state.SkipWithError("setup failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(channel.tempPath, raw);
+        state.ResumeTiming();
+        const MergeResult result = mergeDownloadedFile(channel.tempPath, marks, true);
+        if (!result.ok || result.newItems != 0)
+            state.SkipWithError("merge failed");
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["feed_MB"] = double(raw.size()) / 1e6;
+}
+
+void BM_ReadOldMarks(benchmark::State& state)
+{
+    Channel channel(int(state.range(0)));
+    for (auto _ : state) {
+        if (readOldMarks(channel.storePath).isEmpty())
+            state.SkipWithError("no marks");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // The whole file work of one channel's synchronisation after the download.
 void BM_SyncFiles(benchmark::State& state)
 {
@@ -108,21 +138,25 @@ long statusKiB(const char* field)
     return -1;
 }
 
-// Peak resident memory of one readOldMarks + mergeDownload, over the resident memory before it.
+// Peak resident memory of one readOldMarks + merge, over the resident memory before it; arg 1:
+// prepared file and mergeDownload, arg 2: mergeDownloadedFile from the raw download.
 // Writing 5 to clear_refs resets the peak (VmHWM) to the current resident size.
 void BM_MergePeakMemory(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
+    const bool onePass = state.range(1) == 2;
+    const QByteArray raw = makeFeed(int(state.range(0)));
     const double feedBytes = double(channel.download.size());
     for (auto _ : state) {
-        writeFile(channel.tempPath, channel.download);
+        writeFile(channel.tempPath, onePass ? raw : channel.download);
 #ifdef __GLIBC__
         malloc_trim(0); // memory freed by the setup would otherwise hide part of the peak
 #endif
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKiB("VmRSS:");
         const ReadMarks marks = readOldMarks(channel.storePath);
-        const bool ok = mergeDownload(channel.tempPath, marks, true).ok;
+        const bool ok = onePass ? mergeDownloadedFile(channel.tempPath, marks, true).ok
+                                : mergeDownload(channel.tempPath, marks, true).ok;
         const long peak = statusKiB("VmHWM:");
         if (!ok || before < 0 || peak < 0)
             state.SkipWithError("measurement failed");
@@ -136,4 +170,12 @@ void BM_MergePeakMemory(benchmark::State& state)
 
 BENCHMARK(BM_MergeDownload)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SyncFiles)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_MergePeakMemory)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeDownloadedFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadOldMarks)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_MergePeakMemory)
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Args({10000, 2})
+    ->Args({20000, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
@@ -130,6 +131,67 @@ public:
     const QString tempPath;
 };
 
+// The text with every GUID attribute made the same: they are new on every merge.
+QByteArray withoutGuids(const QByteArray& text)
+{
+    // In 8-bit text or in the code units of UTF-16 and UTF-32.
+    static const QRegularExpression guid(
+        QStringLiteral("G\\x00*U\\x00*I\\x00*D\\x00*=\\x00*\"\\x00*\\{[-0-9A-F\\x00]{36,200}\\}"));
+    return QString::fromLatin1(text).replace(guid, QStringLiteral("GUID")).toLatin1();
+}
+
+// head, a comment, then tail starting at offset.
+QByteArray paddedTo(const QByteArray& head, qsizetype offset, const QByteArray& tail)
+{
+    QByteArray text = head + "<!--";
+    text += QByteArray(std::max<qsizetype>(0, offset - text.size() - 3), 'x') + "-->";
+    return text + tail;
+}
+
+// Where the process stands in its open files in the folder of path: in path itself (reading) and in
+// the others (a save writes beside it, into an unnamed file). -1 when no such file is open.
+struct OpenOffsets
+{
+    qint64 reading = -1;
+    qint64 writing = -1;
+};
+
+OpenOffsets openOffsets(const QString& path)
+{
+    OpenOffsets offsets;
+    const QFileInfo file(path);
+    const QByteArray target = QFile::encodeName(file.canonicalFilePath());
+    const QByteArray folder = QFile::encodeName(file.canonicalPath()) + '/';
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        char link[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(descriptors.filePath(fd)).constData(), link, sizeof link);
+        const QByteArray linked(link, length > 0 ? length : 0);
+        if (!linked.startsWith(folder))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = info.readLine();
+        if (line.startsWith("pos:"))
+            (linked == target ? offsets.reading : offsets.writing) = line.mid(4).trimmed().toLongLong();
+    }
+    return offsets;
+}
+
+// A big RSS 2.0 feed: items of about 1 KB with titles "Wiadomość n".
+QByteArray bigFeed(int items, const QByteArray& lineBreak = "\r\n")
+{
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + lineBreak + "<rss version=\"2.0\"><channel>" +
+                      lineBreak + "<title>Kanał</title>" + lineBreak;
+    const QByteArray description(900, 'x');
+    for (int i = 0; i < items; ++i) {
+        feed += "<item><title>Wiadomość " + QByteArray::number(i) + "</title>" + lineBreak + "<description>" +
+                description + "</description><pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item>" + lineBreak;
+    }
+    return feed + "</channel></rss>" + lineBreak;
+}
+
 const QRegularExpression kGuidShape(QStringLiteral("^\\{[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}\\}$"));
 
 } // namespace
@@ -157,6 +219,10 @@ private slots:
     void xmlErrorsStayOffStandardError();
     void replaceStore_data();
     void replaceStore();
+    void onePassMergeWritesWhatPrepareAndMergeWrite_data();
+    void onePassMergeWritesWhatPrepareAndMergeWrite();
+    void onePassMergeIdlesEveryFewPieces();
+    void readOldMarksInPieces();
 };
 
 void TestItemStore::prepareDownloadedText_data()
@@ -552,6 +618,204 @@ void TestItemStore::replaceStore()
         QCOMPARE(TestFolders::readFile(channel.storePath), QByteArray("new"));
     else
         QCOMPARE(TestFolders::readFile(channel.storePath + QStringLiteral("/keep")), QByteArray("kept"));
+}
+
+void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()
+{
+    QTest::addColumn<QByteArray>("download");
+    QTest::addColumn<bool>("ok");
+
+    const QByteArray feed = rssFeed(
+        {QStringLiteral("Pierwsza &amp;#38; druga"), QStringLiteral("Znana"), QStringLiteral("<![CDATA[Trzecia]]>")});
+    QTest::newRow("8-bit-lf") << feed << true;
+    QTest::newRow("8-bit-cr") << QByteArray(feed).replace('\n', '\r') << true;
+    QTest::newRow("8-bit-crlf") << QByteArray(feed).replace("\n", "\r\n") << true;
+    QTest::newRow("8-bit-mixed-line-breaks") << QByteArray(feed).replace("</title>\n", "</title>\r\r\n\n\r") << true;
+    const QByteArray bare = feed.mid(feed.indexOf('\n') + 1);
+    QTest::newRow("no-declaration") << bare << true;
+    QTest::newRow("byte-order-mark-without-declaration") << "\xEF\xBB\xBF" + bare << true;
+    QTest::newRow("byte-order-mark-with-declaration") << "\xEF\xBB\xBF" + feed << true;
+    QTest::newRow("empty-file") << QByteArray() << false;
+
+    const QString text16 = QString::fromUtf8(feed).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    const QString bare16 = QString::fromUtf8(bare);
+    QTest::newRow("utf-16le-with-byte-order-mark") << encoded(u'\uFEFF' + text16, QStringConverter::Utf16LE) << true;
+    QTest::newRow("utf-16be-with-byte-order-mark") << encoded(u'\uFEFF' + text16, QStringConverter::Utf16BE) << true;
+    QTest::newRow("utf-16le-without-byte-order-mark") << encoded(text16, QStringConverter::Utf16LE) << true;
+    QTest::newRow("utf-16be-without-byte-order-mark") << encoded(text16, QStringConverter::Utf16BE) << true;
+    QTest::newRow("utf-16le-without-declaration") << encoded(u'\uFEFF' + bare16, QStringConverter::Utf16LE) << true;
+    QTest::newRow("utf-16be-without-declaration") << encoded(u'\uFEFF' + bare16, QStringConverter::Utf16BE) << true;
+    const QString text32 = QString::fromUtf8(feed).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-32"));
+    // libxml2 here reads no UTF-32: both ways fail alike.
+    QTest::newRow("utf-32be-with-byte-order-mark") << encoded(u'\uFEFF' + text32, QStringConverter::Utf32BE) << false;
+
+    // Without a declaration in front, the first "?>" anywhere takes the stylesheet.
+    const QByteArray rssOpen = "<rss version=\"2.0\"><channel><title>Kanał</title>\n";
+    const QByteArray later = "<item><title><![CDATA[<?xml w środku ?>]]></title></item>\n</channel></rss>\n";
+    QTest::newRow("xml-only-later-in-the-text") << rssOpen + later << true;
+    QTest::newRow("declaration-after-white-space") << "\n" + feed << false;
+    // Pieces of the scan and of the read are IdleBytes and 64 KB long: markers across their ends.
+    for (const qsizetype piece : {qsizetype(XmlDocument::IdleBytes), qsizetype(64 * 1024)}) {
+        for (const qsizetype back : {1, 2, 4}) {
+            const QByteArray tag = QByteArray::number(piece / 1024) + "k-" + QByteArray::number(back);
+            QTest::newRow("xml-across-piece-end-" + tag) << paddedTo(rssOpen, piece - back, later) << true;
+            QTest::newRow("close-across-piece-end-" + tag)
+                << paddedTo(rssOpen, piece - back - later.indexOf("?>"), later) << true;
+        }
+    }
+    QByteArray breaks = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Kanał</title>\n"
+                        "<item><title>Długi</title><description>";
+    while (breaks.size() < 600 * 1024)
+        breaks += "ab\r\ncd\r";
+    QTest::newRow("line-breaks-across-piece-ends") << breaks + "</description></item></channel></rss>\n" << true;
+
+    const auto file = [](const char* name) { return TestFolders::readFile(fixture(QString::fromLatin1(name))); };
+    QTest::newRow("iso-8859-1-read-as-windows-1252") << file("iso-8859-1_windows-1252.xml") << true;
+    QTest::newRow("tis-620-read-as-windows-874") << file("tis-620_windows-874.xml") << true;
+    QTest::newRow("iso-8859-2-stored-as-windows-1250") << file("iso-8859-2.xml") << true;
+    QTest::newRow("utf-16le-fixture") << file("utf16le.xml") << true;
+    QTest::newRow("utf-8-bom-no-declaration-fixture") << file("utf8_bom_no_declaration.xml") << true;
+    QTest::newRow("rdf") << file("rdf_with_textinput.xml") << true;
+    QTest::newRow("store-shapes") << file("store_shapes.xml") << true;
+    QTest::newRow("prefixed-items") << file("rss_prefixed_items.xml") << true;
+    QTest::newRow("entity-declarations") << file("internal_entity.xml") << true;
+    QTest::newRow("rss-1.0-items-under-the-root") << file("rss_version_1_0.xml") << true;
+    QTest::newRow("rss-empty-channel") << file("rss_empty_channel.xml") << true;
+
+    // What stands around the items is written as the whole tree would write it.
+    const QByteArray around =
+        "<?xml version=\"1.0\" encoding=\"%1\" standalone=\"yes\"?>\n<?pi before?>\n<!DOCTYPE rss>\n"
+        "<!-- przed -->\n<rss version=\"2.0\" xmlns=\"http://example.com/default\" xmlns:a=\"http://example.com/a\">"
+        "<a:x a:y=\"ą\"/><channel>\n<title>Kanał</title><a:item><title>Przed pierwszą</title></a:item>\n"
+        "<item a:k=\"żółw &amp; &lt;\" b=\"\xC5\xBC\"><title>Pierwsza</title><enclosure url=\"http://x/ż\"/></item>"
+        "<!-- między -->\n<a:item><title>Z przedrostkiem</title></a:item><other/>"
+        "<item><title>Ostatnia</title></item>\n<empty/></channel><channel><item><title>Druga</title></item>"
+        "</channel><tail/></rss>\n<!-- po -->\n<?pi after?>\n";
+    QTest::newRow("around-the-items-utf-8") << QByteArray(around).replace("%1", "UTF-8") << true;
+    QByteArray iso = QByteArray(around).replace("%1", "ISO-8859-2");
+    for (const auto& [utf8, latin2] :
+         {std::pair{"ą", "\xB1"}, {"ż", "\xBF"}, {"ó", "\xF3"}, {"ł", "\xB3"}, {"ę", "\xEA"}})
+        iso.replace(utf8, latin2);
+    QTest::newRow("around-the-items-iso-8859-2") << iso << true;
+    QTest::newRow("around-the-items-no-encoding") << QByteArray(around).replace(" encoding=\"%1\"", "") << true;
+    QTest::newRow("rdf-prefixed-item-before-the-first")
+        << QByteArray("<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                      "xmlns=\"http://purl.org/rss/1.0/\" xmlns:r=\"http://purl.org/rss/1.0/\"><channel/>"
+                      "<r:item><title>Nie</title></r:item><item><title>Tak</title></item>"
+                      "<r:item><title>Też</title></r:item></rdf:RDF>")
+        << true;
+    QTest::newRow("truncated-after-items") << bigFeed(300).left(200000) << false;
+    QTest::newRow("not-well-formed") << file("not_xml.txt") << false;
+    QTest::newRow("not-a-feed") << QByteArray("<?xml version=\"1.0\"?>\n<html><body/></html>\n") << false;
+    QTest::newRow("rss-without-channel") << file("rss_without_channel.xml") << false;
+    QTest::newRow("entity-bomb") << file("billion_laughs.xml") << false;
+    QTest::newRow("utf-7-cannot-be-stored") << file("utf7.xml") << false;
+    QTest::newRow("ebcdic-cannot-be-stored") << file("ebcdic_ibm037.xml") << false;
+}
+
+void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite()
+{
+    QFETCH(QByteArray, download);
+    QFETCH(bool, ok);
+
+    QTemporaryDir dir;
+    const QString twoPasses = dir.filePath(QStringLiteral("two.xml"));
+    const QString onePass = dir.filePath(QStringLiteral("one.xml"));
+    QVERIFY(TestFolders::writeFile(twoPasses, download));
+    QVERIFY(TestFolders::writeFile(onePass, download));
+    ReadMarks old;
+    old.add(QStringLiteral("Znana"), true);
+
+    QVERIFY(prepareDownloadedFile(twoPasses));
+    const MergeResult expected = mergeDownload(twoPasses, old, true);
+    const MergeResult result = mergeDownloadedFile(onePass, old, true);
+    QCOMPARE(expected.ok, ok);
+    QCOMPARE(result.ok, ok);
+    QCOMPARE(result.newItems, expected.newItems);
+    QCOMPARE(result.newTitles, expected.newTitles);
+    if (ok) {
+        QCOMPARE(withoutGuids(TestFolders::readFile(onePass)), withoutGuids(TestFolders::readFile(twoPasses)));
+    } else {
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(TestFolders::readFile(onePass), download);
+    }
+}
+
+void TestItemStore::onePassMergeIdlesEveryFewPieces()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("temp.xml"));
+    const QByteArray download = bigFeed(4000, "\n");
+    QVERIFY(TestFolders::writeFile(temp, download));
+
+    // Progress is what has been read of the download plus what has been written of the store. The
+    // store is written while the download is read; each of the two calls idle every IdleBytes,
+    // give or take what sits in buffers.
+    const qint64 bound = 3 * XmlDocument::IdleBytes;
+    qint64 last = 0;
+    qint64 largestStep = 0;
+    int whileReading = 0;
+    int whileWriting = 0;
+    int whileBoth = 0;
+    bool readingDone = false;
+    const MergeResult result = mergeDownloadedFile(temp, {}, false, [&] {
+        const OpenOffsets offsets = openOffsets(temp);
+        readingDone = readingDone || (offsets.reading < 0 && last > 0);
+        const qint64 progress = (offsets.reading >= 0 ? offsets.reading
+                                 : readingDone        ? download.size()
+                                                      : 0) +
+                                std::max<qint64>(offsets.writing, 0);
+        whileReading += offsets.reading > 0 ? 1 : 0;
+        whileWriting += offsets.writing > 0 ? 1 : 0;
+        whileBoth += offsets.reading > 0 && offsets.writing > 0 ? 1 : 0;
+        largestStep = std::max(largestStep, progress - last);
+        last = progress;
+    });
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const qint64 stored = QFileInfo(temp).size();
+    largestStep = std::max(largestStep, download.size() + stored - last);
+    QVERIFY2(largestStep <= bound, qPrintable(QString::number(largestStep)));
+    QVERIFY(whileReading >= download.size() / bound);
+    QVERIFY(whileWriting >= stored / bound);
+    // Items are written and freed as they are read: the whole tree is never held.
+    QVERIFY(whileBoth >= download.size() / bound);
+}
+
+void TestItemStore::readOldMarksInPieces()
+{
+    Channel channel;
+    QVERIFY(channel.sync(bigFeed(3000)).ok);
+    QVERIFY(channel.markRead({0, 7, 2999}));
+    const qint64 size = QFileInfo(channel.storePath).size();
+
+    qint64 last = 0;
+    qint64 largestStep = 0;
+    int calls = 0;
+    const ReadMarks marks = ::readOldMarks(channel.storePath, [&] {
+        const qint64 offset = openOffsets(channel.storePath).reading;
+        QVERIFY(offset >= 0);
+        largestStep = std::max(largestStep, offset - last);
+        last = offset;
+        ++calls;
+    });
+    largestStep = std::max(largestStep, size - last);
+    QVERIFY2(largestStep <= 2 * XmlDocument::IdleBytes, qPrintable(QString::number(largestStep)));
+    QVERIFY(calls >= size / (2 * XmlDocument::IdleBytes));
+
+    // As the headers list reads the store.
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(items.size(), 3000);
+    QCOMPARE(marks.readCount(), 3);
+    QCOMPARE(marks.unreadCount(), 2997);
+    for (const StoredItem& item : items) {
+        const auto expected = item.unread == QLatin1String("0") ? ReadMarks::Mark::Read : ReadMarks::Mark::Unread;
+        QCOMPARE(marks.mark(item.title), expected);
+    }
+    QCOMPARE(marks.mark(QStringLiteral("wiadomość 7")), ReadMarks::Mark::Read);
+
+    // A store that breaks off after its items gives no marks at all.
+    QVERIFY(TestFolders::writeFile(channel.storePath, TestFolders::readFile(channel.storePath).chopped(200)));
+    QVERIFY(::readOldMarks(channel.storePath, [] {}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestItemStore)

@@ -29,7 +29,8 @@ private:
 
 // The read marks of the item store at storePath. A missing store, or one that cannot be read,
 // gives no marks: the synchronisation then treats every item as never seen.
-ReadMarks readOldMarks(const QString& storePath);
+// The store is parsed in pieces, an item at a time; idle runs between them.
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle = {});
 
 // The downloaded text as it goes into the merge: a declaration `<?xml version="1.0"?>` in front
 // when the text has no "<?xml", the stylesheet instruction for rss_xslt.xsl right after the first
@@ -57,6 +58,14 @@ struct MergeResult
 // without channel, a file that cannot be read or written; the file at tempPath is then left in place.
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
                           const std::function<void()>& perItem = {});
+
+// prepareDownloadedFile() and mergeDownload() in one pass, with the same store as result: the
+// download at tempPath is read in pieces and prepared on the way into the parser, and each item is
+// merged and written as soon as it is parsed, so memory stays far below the feed's size. idle runs
+// after each item and every XmlDocument::IdleBytes read or written. When the result is not ok, the
+// file at tempPath is left as downloaded.
+MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts,
+                                const IdleCallback& idle = {});
 
 // Renames tempPath over storePath, so the channel keeps its old store until the new one is in
 // place. The temporary file is gone afterwards, whether or not the store was replaced.

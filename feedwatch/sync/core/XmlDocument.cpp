@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
@@ -273,14 +274,64 @@ struct ParserContextFree
     void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
 };
 
-int readFromFile(void* context, char* buffer, int length)
+// Feeds libxml2 from an XmlInput and lets the idle callback run between pieces.
+struct InputReader
 {
-    return static_cast<int>(static_cast<QFile*>(context)->read(buffer, length));
+    XmlInput& input;
+    const IdleCallback& idle;
+    qint64 sinceIdle = 0;
+
+    qint64 read(char* buffer, qint64 length)
+    {
+        if (idle && sinceIdle >= XmlDocument::IdleBytes) {
+            sinceIdle = 0;
+            idle();
+        }
+        const qint64 count = input.read(buffer, std::min(length, XmlDocument::IdleBytes));
+        if (count > 0)
+            sinceIdle += count;
+        return count;
+    }
+};
+
+int readFromInput(void* context, char* buffer, int length)
+{
+    return static_cast<int>(static_cast<InputReader*>(context)->read(buffer, length));
 }
+
+class FileInput : public XmlInput
+{
+public:
+    explicit FileInput(const QString& path)
+        : m_file(path)
+    {
+    }
+    bool open(QString& error)
+    {
+        if (m_file.open(QIODevice::ReadOnly))
+            return true;
+        error = m_file.errorString();
+        return false;
+    }
+    bool rewind() override { return m_file.seek(0); }
+    qint64 read(char* buffer, qint64 length) override { return m_file.read(buffer, length); }
+    qint64 sizeHint() const override { return m_file.size(); }
+
+private:
+    QFile m_file;
+};
 
 int writeToDevice(void* context, const char* buffer, int length)
 {
-    return static_cast<int>(static_cast<QIODevice*>(context)->write(buffer, length));
+    auto* writer = static_cast<XmlPieceWriter::Sink*>(context);
+    if (writer->idle && writer->sinceIdle >= XmlDocument::IdleBytes) {
+        writer->sinceIdle = 0;
+        writer->idle();
+    }
+    const qint64 written = writer->device.write(buffer, length);
+    if (written > 0)
+        writer->sinceIdle += written;
+    return static_cast<int>(written);
 }
 
 bool fail(QString* error, const QString& text)
@@ -290,8 +341,21 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
+// The observer of the parse running in this thread; an idle callback may run a nested one.
+thread_local ParseObserver* t_observer = nullptr;
+
+void observedEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    xmlNode* element = parser->node;
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+    if (t_observer && element && parser->wellFormed)
+        t_observer->elementEnded(parser, element);
+}
+
 // Both parse paths end here: parse, then refuse what expands beyond the bomb limit.
-template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error)
+template <typename Parse>
+void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, ParseObserver* observer = nullptr)
 {
     QuietXmlErrors();
     std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
@@ -299,6 +363,17 @@ template <typename Parse> void parseWith(Parse parse, size_t inputSize, DocPtr& 
         error = QStringLiteral("out of memory");
         return;
     }
+    ParseObserver* const outerObserver = t_observer;
+    if (observer) {
+        context->sax->endElementNs = observedEndElement;
+        t_observer = observer;
+        observer->parseStarted();
+    }
+    struct Restore
+    {
+        ParseObserver* outer;
+        ~Restore() { t_observer = outer; }
+    } restore{outerObserver};
     doc.reset(parse(context.get()));
     if (!doc) {
         error = parserError(context.get());
@@ -338,36 +413,73 @@ const char* windowsSuperset(const QByteArray& encoding)
     return nullptr;
 }
 
-bool hasC1Bytes(const QByteArray& bytes)
+bool hasC1Bytes(const char* begin, const char* end)
 {
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    return std::any_of(begin, end, [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b >= 0x80 && b <= 0x9F;
     });
 }
 
+// The first bytes of input, up to length.
+QByteArray headOf(XmlInput& input, qint64 length)
+{
+    QByteArray head(length, '\0');
+    qint64 filled = 0;
+    while (filled < length) {
+        const qint64 count = input.read(head.data() + filled, length - filled);
+        if (count <= 0)
+            break;
+        filled += count;
+    }
+    head.truncate(filled);
+    return head;
+}
+
+bool inputHasC1Bytes(XmlInput& input, const IdleCallback& idle)
+{
+    QByteArray piece(XmlDocument::IdleBytes, '\0');
+    InputReader reader{input, idle};
+    for (qint64 count; (count = reader.read(piece.data(), piece.size())) > 0;) {
+        if (hasC1Bytes(piece.constData(), piece.constData() + count))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-XmlDocument XmlDocument::fromFile(const QString& path)
+XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle, Use use, ParseObserver* observer)
+{
+    FileInput file(path);
+    XmlDocument result;
+    if (!file.open(result.m_error))
+        return result;
+    return fromInput(file, path, idle, use, observer);
+}
+
+XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const IdleCallback& idle, Use use,
+                                   ParseObserver* observer)
 {
     XmlDocument result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.m_error = file.errorString();
-        return result;
-    }
-    const QByteArray url = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(url);
+    const int options = kParseOptions | (use == Use::ReadOnly ? XML_PARSE_COMPACT : 0);
     const auto parse = [&](const char* encoding) {
-        file.seek(0);
+        if (!input.rewind()) {
+            result.m_doc.reset();
+            result.m_error = QStringLiteral("cannot read %1").arg(url);
+            return;
+        }
+        InputReader reader{input, idle};
         parseWith(
             [&](xmlParserCtxt* context) {
-                return xmlCtxtReadIO(context, readFromFile, nullptr, &file, url.constData(), encoding, kParseOptions);
+                return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding, options);
             },
-            static_cast<size_t>(file.size()), result.m_doc, result.m_error);
+            static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error, observer);
     };
-    const char* superset = windowsSuperset(declaredEncoding(file.peek(512)));
+    const char* superset = input.rewind() ? windowsSuperset(declaredEncoding(headOf(input, 512))) : nullptr;
     // Bytes 0x80-0x9F are controls or unassigned in the ISO set, so they mean the superset.
-    if (superset && hasC1Bytes(file.readAll())) {
+    if (superset && input.rewind() && inputHasC1Bytes(input, idle)) {
         parse(superset);
         return result;
     }
@@ -444,13 +556,13 @@ bool XmlDocument::serialize(QByteArray& out, QString* error) const
     return false;
 }
 
-bool XmlDocument::saveToFile(const QString& path, QString* error) const
+bool XmlDocument::saveToFile(const QString& path, QString* error, const IdleCallback& idle) const
 {
     // Written straight into the file: a copy of the whole text in memory would double the peak.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    if (!write(file, error)) {
+    if (!write(file, error, idle)) {
         file.cancelWriting();
         file.commit();
         return false;
@@ -458,22 +570,65 @@ bool XmlDocument::saveToFile(const QString& path, QString* error) const
     return CommitSaveFile(file, error);
 }
 
-bool XmlDocument::write(QIODevice& device, QString* error) const
+bool XmlDocument::write(QIODevice& device, QString* error, const IdleCallback& idle) const
 {
     QuietXmlErrors();
     if (!m_doc)
         return fail(error, QStringLiteral("no document"));
+    XmlPieceWriter writer(device, idle);
+    if (!writer.begin(m_doc.get(), encoding().toUtf8(), error))
+        return false;
+    for (xmlNode* node = m_doc->children; node; node = node->next)
+        writer.writeDocumentChild(node);
+    return writer.end(error);
+}
 
-    const QByteArray encodingName = encoding().toUtf8();
+// The document's encoding as the writer's while a piece is dumped: attribute values are escaped
+// by it.
+class XmlPieceWriter::DocEncoding
+{
+public:
+    explicit DocEncoding(XmlPieceWriter& writer)
+        : m_doc(writer.m_doc)
+        , m_saved(m_doc->encoding)
+    {
+        m_doc->encoding = writer.m_encodingName.isEmpty() ? nullptr : chars(writer.m_encodingName.constData());
+    }
+    ~DocEncoding() { m_doc->encoding = m_saved; }
+    DocEncoding(const DocEncoding&) = delete;
+    DocEncoding& operator=(const DocEncoding&) = delete;
+
+private:
+    xmlDoc* m_doc;
+    const xmlChar* m_saved;
+};
+
+XmlPieceWriter::XmlPieceWriter(QIODevice& device, const IdleCallback& idle)
+    : m_sink{device, idle}
+{
+}
+
+XmlPieceWriter::~XmlPieceWriter()
+{
+    if (m_buffer)
+        xmlOutputBufferClose(m_buffer);
+}
+
+bool XmlPieceWriter::begin(xmlDoc* doc, const QByteArray& encodingName, QString* error)
+{
+    QuietXmlErrors();
+    m_doc = doc;
+    m_encodingName = encodingName;
+    m_dumpEncoding = encodingName.isEmpty() ? QByteArray("UTF-8") : encodingName;
     xmlCharEncodingHandler* encoder = nullptr;
     if (!encodingName.isEmpty() && xmlParseCharEncoding(encodingName.constData()) != XML_CHAR_ENCODING_UTF8) {
         encoder = xmlFindCharEncodingHandler(encodingName.constData());
         if (!encoder)
-            return fail(error, QStringLiteral("cannot write the encoding %1").arg(encoding()));
+            return fail(error, QStringLiteral("cannot write the encoding %1").arg(QString::fromUtf8(encodingName)));
     }
     // The buffer owns the encoder from here on and closes it.
-    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &device, encoder);
-    if (!buffer) {
+    m_buffer = xmlOutputBufferCreateIO(writeToDevice, nullptr, &m_sink, encoder);
+    if (!m_buffer) {
         if (encoder)
             xmlCharEncCloseFunc(encoder);
         return fail(error, QStringLiteral("out of memory"));
@@ -481,27 +636,83 @@ bool XmlDocument::write(QIODevice& device, QString* error) const
 
     // The declaration is ours, so that a stylesheet instruction keeps its place right after "?>".
     QByteArray declaration = "<?xml version=\"";
-    declaration += m_doc->version ? chars(m_doc->version) : "1.0";
+    declaration += doc->version ? chars(doc->version) : "1.0";
     declaration += '"';
     if (!encodingName.isEmpty())
         declaration += " encoding=\"" + encodingName + '"';
-    if (m_doc->standalone == 1 || m_doc->standalone == 0)
-        declaration += m_doc->standalone == 1 ? " standalone=\"yes\"" : " standalone=\"no\"";
+    if (doc->standalone == 1 || doc->standalone == 0)
+        declaration += doc->standalone == 1 ? " standalone=\"yes\"" : " standalone=\"no\"";
     declaration += "?>";
-    xmlOutputBufferWriteString(buffer, declaration.constData());
+    xmlOutputBufferWriteString(m_buffer, declaration.constData());
+    return true;
+}
 
-    const char* dumpEncoding = encodingName.isEmpty() ? "UTF-8" : encodingName.constData();
-    for (xmlNode* node = m_doc->children; node; node = node->next) {
-        if (node != m_doc->children || node->type != XML_PI_NODE)
-            xmlOutputBufferWriteString(buffer, "\n");
-        xmlNodeDumpOutput(buffer, m_doc.get(), node, 0, 0, dumpEncoding);
+void XmlPieceWriter::writeDocumentChild(xmlNode* node)
+{
+    writeDocumentChildBreak(node);
+    writeNode(node);
+}
+
+void XmlPieceWriter::writeDocumentChildBreak(xmlNode* node)
+{
+    if (node != m_doc->children || node->type != XML_PI_NODE)
+        xmlOutputBufferWriteString(m_buffer, "\n");
+}
+
+void XmlPieceWriter::writeNode(xmlNode* node)
+{
+    const DocEncoding encoding(*this);
+    xmlNodeDumpOutput(m_buffer, m_doc, node, 0, 0, m_dumpEncoding.constData());
+}
+
+void XmlPieceWriter::writeStartTag(xmlNode* element)
+{
+    // Dumped without its children the element reads "<name ...attributes/>".
+    xmlOutputBuffer* tag = xmlAllocOutputBuffer(nullptr);
+    if (!tag) {
+        m_buffer->error = XML_ERR_NO_MEMORY;
+        return;
     }
-    xmlOutputBufferWriteString(buffer, "\n");
-    xmlOutputBufferFlush(buffer);
-    const int writeError = buffer->error;
-    xmlOutputBufferClose(buffer);
+    xmlNode* const children = element->children;
+    xmlNode* const last = element->last;
+    element->children = element->last = nullptr;
+    {
+        const DocEncoding encoding(*this);
+        xmlNodeDumpOutput(tag, m_doc, element, 0, 0, m_dumpEncoding.constData());
+    }
+    element->children = children;
+    element->last = last;
+    const xmlChar* text = xmlOutputBufferGetContent(tag);
+    const size_t size = xmlOutputBufferGetSize(tag);
+    if (size >= 2 && text[size - 2] == '/' && text[size - 1] == '>') {
+        xmlOutputBufferWrite(m_buffer, static_cast<int>(size - 2), chars(text));
+        xmlOutputBufferWrite(m_buffer, 1, ">");
+    } else {
+        m_buffer->error = XML_ERR_INTERNAL_ERROR;
+    }
+    xmlOutputBufferClose(tag);
+}
+
+void XmlPieceWriter::writeEndTag(xmlNode* element)
+{
+    xmlOutputBufferWrite(m_buffer, 2, "</");
+    if (element->ns && element->ns->prefix) {
+        xmlOutputBufferWriteString(m_buffer, chars(element->ns->prefix));
+        xmlOutputBufferWrite(m_buffer, 1, ":");
+    }
+    xmlOutputBufferWriteString(m_buffer, chars(element->name));
+    xmlOutputBufferWrite(m_buffer, 1, ">");
+}
+
+bool XmlPieceWriter::end(QString* error)
+{
+    xmlOutputBufferWriteString(m_buffer, "\n");
+    xmlOutputBufferFlush(m_buffer);
+    const int writeError = m_buffer->error;
+    xmlOutputBufferClose(m_buffer);
+    m_buffer = nullptr;
     if (writeError != 0)
         return fail(error, QStringLiteral("cannot write the document in %1: %2")
-                               .arg(QString::fromUtf8(dumpEncoding), device.errorString()));
+                               .arg(QString::fromUtf8(m_dumpEncoding), m_sink.device.errorString()));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 
 namespace xml {
@@ -58,6 +59,31 @@ QString attribute(const xmlNode* node, const char* name);
 
 } // namespace xml
 
+// The bytes of a document, read from the first on; a reader may rewind and read them again.
+class XmlInput
+{
+public:
+    virtual ~XmlInput() = default;
+    virtual bool rewind() = 0;
+    // Up to length bytes; 0 at the end, -1 when reading fails.
+    virtual qint64 read(char* buffer, qint64 length) = 0;
+    // The size of the bytes as far as known; it sets the limit for entity expansion.
+    virtual qint64 sizeHint() const = 0;
+};
+
+// Called between pieces of a long parse or save so that a window can process its events.
+using IdleCallback = std::function<void()>;
+
+// Told of the tree while libxml2 builds it. A parse may start again (the Windows-superset fallback).
+class ParseObserver
+{
+public:
+    virtual ~ParseObserver() = default;
+    virtual void parseStarted() = 0;
+    // element is complete; the nodes before it in the tree may be freed, the open elements may not.
+    virtual void elementEnded(xmlParserCtxt* context, xmlNode* element) = 0;
+};
+
 // A parsed XML document. Parsing never touches the network, never loads a DTD or an external
 // entity and never substitutes entities; entity bombs fail as parse errors.
 class QIODevice;
@@ -67,7 +93,16 @@ class XmlDocument
 public:
     XmlDocument() = default;
 
-    static XmlDocument fromFile(const QString& path);
+    // How many bytes are read or written between two calls of an idle callback, at most.
+    static constexpr qint64 IdleBytes = 128 * 1024;
+    // A tree that is only read may be compact: short texts are kept inside their nodes.
+    enum class Use { Edit, ReadOnly };
+
+    static XmlDocument fromFile(const QString& path, const IdleCallback& idle = {}, Use use = Use::Edit,
+                                ParseObserver* observer = nullptr);
+    // As fromFile(), from input; url names the document in errors.
+    static XmlDocument fromInput(XmlInput& input, const QString& url, const IdleCallback& idle = {},
+                                 Use use = Use::Edit, ParseObserver* observer = nullptr);
     static XmlDocument fromBuffer(const QByteArray& bytes);
 
     bool isNull() const { return !m_doc; }
@@ -87,11 +122,54 @@ public:
     // nothing is indented or reformatted.
     bool serialize(QByteArray& out, QString* error = nullptr) const;
     // Writes the same text to a temporary file beside path and renames it over path.
-    bool saveToFile(const QString& path, QString* error = nullptr) const;
+    // idle runs every IdleBytes of written text.
+    bool saveToFile(const QString& path, QString* error = nullptr, const IdleCallback& idle = {}) const;
 
 private:
-    bool write(QIODevice& device, QString* error) const;
+    bool write(QIODevice& device, QString* error, const IdleCallback& idle = {}) const;
 
     xml::DocPtr m_doc;
     QString m_error;
+};
+
+// Writes a document in pieces exactly as XmlDocument::saveToFile() writes it whole, so that the
+// nodes written can be freed while the rest is still being parsed.
+class XmlPieceWriter
+{
+public:
+    // The text goes to device in the encoding encodingName (UTF-8 when empty); doc is read as if it
+    // named that encoding.
+    XmlPieceWriter(QIODevice& device, const IdleCallback& idle);
+    ~XmlPieceWriter();
+    XmlPieceWriter(const XmlPieceWriter&) = delete;
+    XmlPieceWriter& operator=(const XmlPieceWriter&) = delete;
+
+    // The XML declaration.
+    bool begin(xmlDoc* doc, const QByteArray& encodingName, QString* error);
+    // A child of the document node, the first one or a following one.
+    void writeDocumentChild(xmlNode* node);
+    // What goes before such a child: a line break unless it is an instruction in front.
+    void writeDocumentChildBreak(xmlNode* node);
+    void writeStartTag(xmlNode* element);
+    void writeNode(xmlNode* node);
+    void writeEndTag(xmlNode* element);
+    // The closing line break; flushes and reports a failed write.
+    bool end(QString* error);
+
+    // Where the encoded text goes (for libxml2's write callback).
+    struct Sink
+    {
+        QIODevice& device;
+        const IdleCallback& idle;
+        qint64 sinceIdle = 0;
+    };
+
+private:
+    class DocEncoding;
+
+    Sink m_sink;
+    xmlOutputBuffer* m_buffer = nullptr;
+    xmlDoc* m_doc = nullptr;
+    QByteArray m_encodingName;
+    QByteArray m_dumpEncoding;
 };

@@ -82,7 +82,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
 
     if (m_hooks.saveViewed)
         m_hooks.saveViewed();
-    const ReadMarks marks = readOldMarks(store);
+    const ReadMarks marks = readOldMarks(store, [this] { idle(); });
 
     // A temp folder removed while the program ran (or by a cleaner) is made again.
     QDir().mkpath(m_folders.temp());
@@ -92,9 +92,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     }
 
     const bool viewed = m_hooks.isViewed && m_hooks.isViewed(store);
-    MergeResult merge;
-    if (prepareDownloadedFile(temp))
-        merge = mergeDownload(temp, marks, record.alerts, [this] { idle(); });
+    const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); });
     if (!merge.ok) {
         m_report.ReportError(badFormat);
         if (viewed && m_hooks.reopenViewed)
