@@ -63,7 +63,7 @@ void ChannelOnView::relist(ChannelNode* node)
 ViewedStoreHooks ChannelOnView::hooks(QTreeWidget* list)
 {
     ViewedStoreHooks hooks;
-    hooks.saveViewed = [this] { m_headers.saveDocument(); };
+    hooks.saveViewed = [this] { m_headers.saveChangedDocument(); };
     hooks.isViewed = [this](const QString& path) {
         return m_headers.document().isOpen() && m_headers.document().path() == path;
     };

@@ -102,7 +102,15 @@ void HeadersPresenter::addRows(const QList<HeaderRow>& rows)
 
 bool HeadersPresenter::saveDocument()
 {
-    return m_doc.isOpen() && m_doc.save();
+    if (!m_doc.isOpen() || !m_doc.save())
+        return false;
+    m_unsaved = false;
+    return true;
+}
+
+bool HeadersPresenter::saveChangedDocument()
+{
+    return !m_unsaved || saveDocument();
 }
 
 void HeadersPresenter::clear()
@@ -117,13 +125,14 @@ HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath
     // A working copy left by a failed synchronisation goes; marks made on screen reach the disk.
     if (!keepTemp)
         QFile::remove(tempPath);
-    saveDocument();
+    saveChangedDocument();
 
     m_list->clear();
     if (!fromMemory) {
         if (!QFile::exists(storePath))
             return Fill::NoStore;
         m_doc.open(storePath);
+        m_unsaved = false;
     }
 
     FillResult result;
@@ -237,6 +246,7 @@ int HeadersPresenter::markSelected(bool read, const std::function<void(int done,
         if (!setItemUnread(GetItemNode(row), !read))
             continue;
         row->setUnread(!read);
+        m_unsaved = true;
         ++changed;
         // An archive row's mark lives in the database; the template it was shown in is reused.
         if (isArchiveMode())
