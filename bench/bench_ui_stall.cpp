@@ -22,10 +22,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
-#include <unistd.h>
-#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -169,20 +165,6 @@ int main(int argc, char** argv)
                          qPrintable(form.statusText(0)));
     });
     clock.start();
-    std::atomic<qint64> lastTick{0};
-    std::atomic<bool> stop{false};
-    std::thread dog([&] {
-        int dumps = 0;
-        while (!stop && dumps < 3) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (clock.nsecsElapsed() - last > 2000000000LL) {
-                ++dumps;
-                const std::string cmd = "gdb -p " + std::to_string(getpid()) + " -batch -ex 'thread apply 1 bt 40' > /tmp/window-dump" + std::to_string(dumps) + ".txt 2>&1";
-                std::system(cmd.c_str());
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            }
-        }
-    });
     tick.start();
     wall.restart();
     form.SyncAllChannels();
@@ -190,8 +172,6 @@ int main(int argc, char** argv)
     const qint64 now = clock.nsecsElapsed();
     late.push_back(std::max(0.0, static_cast<double>(now - last) / 1e6 - TickMs));
     tick.stop();
-    stop = true;
-    dog.join();
 
     int updated = 0;
     for (const ReportLine& line : form.report().lines())

@@ -3,6 +3,7 @@
 #include "ChannelTree.h"
 #include "HeadersPresenter.h"
 
+#include <QFileInfo>
 #include <QTreeWidget>
 
 ChannelOnView::ChannelOnView(HeadersPresenter& headers, Host host)
@@ -41,7 +42,11 @@ void ChannelOnView::relist(ChannelNode* node)
     // row of the same title, so it does not point at an item the store no longer has.
     const HeaderItem* shown = m_headers.firstSelected();
     const QString title = shown ? shown->row().title : QString();
-    m_host.fill(node);
+    // A store the synchronisation has just handed back is in memory already: not parsed twice.
+    const ChannelDocument& doc = m_headers.document();
+    const bool fromMemory =
+        m_reopened && doc.isOpen() && QFileInfo(doc.path()).completeBaseName() == node->record()->GUID;
+    m_host.fill(node, fromMemory);
     QTreeWidget* list = m_headers.list();
     if (list->topLevelItemCount() == 0) {
         m_host.blank();
@@ -73,7 +78,7 @@ ViewedStoreHooks ChannelOnView::hooks(QTreeWidget* list)
     };
     hooks.reopenViewed = [this, list] {
         list->setEnabled(true);
-        m_headers.document().open(m_headers.document().path());
+        m_reopened = m_headers.document().open(m_headers.document().path());
     };
     return hooks;
 }

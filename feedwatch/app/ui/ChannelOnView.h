@@ -19,16 +19,20 @@ class ChannelOnView
 public:
     struct Host
     {
-        std::function<bool()> archiveMode;      // the list shows archive rows
-        std::function<void(ChannelNode*)> fill; // list the channel's store afresh
-        std::function<void()> rowChanged;       // the list's selection handler
-        std::function<void()> blank;            // the content view shows nothing
+        std::function<bool()> archiveMode;                       // the list shows archive rows
+        std::function<void(ChannelNode*, bool fromMemory)> fill; // list the channel's store afresh
+        std::function<void()> rowChanged;                        // the list's selection handler
+        std::function<void()> blank;                             // the content view shows nothing
     };
 
     ChannelOnView(HeadersPresenter& headers, Host host);
 
     // Every fill of the list from a channel says which channel it was; clear() when it shows none.
-    void setChannel(const QString& guid) { m_guid = guid; }
+    void setChannel(const QString& guid)
+    {
+        m_guid = guid;
+        m_reopened = false;
+    }
     void clear() { m_guid.clear(); }
     QString guid() const { return m_guid; }
 
@@ -51,4 +55,5 @@ private:
     HeadersPresenter& m_headers;
     Host m_host;
     QString m_guid;
+    bool m_reopened = false; // the document was read again from the new store and not listed since
 };

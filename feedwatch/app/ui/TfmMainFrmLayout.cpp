@@ -484,7 +484,7 @@ void TfmMainFrm::createSync()
 
     ChannelOnView::Host view;
     view.archiveMode = [this] { return m_archive && m_archive->isArchiveMode(); };
-    view.fill = [this](ChannelNode* node) { FillHeaderList(node, false); };
+    view.fill = [this](ChannelNode* node, bool fromMemory) { FillHeaderList(node, fromMemory); };
     view.rowChanged = [this] { lvHeadersChange(); };
     view.blank = [this] { navigateBlank(); };
     m_onView = std::make_unique<ChannelOnView>(*m_headers, std::move(view));

@@ -7,11 +7,13 @@
 #include "XmlDocument.h"
 
 #include <QFile>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <vector>
 
 #include <algorithm>
 
@@ -195,13 +197,12 @@ void HeadersPresenter::sortRows()
     QTreeWidgetItem* current = m_list->currentItem();
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     const QSignalBlocker blocker(m_list);
-    QList<HeaderItem*> items;
-    while (m_list->topLevelItemCount() > 0)
-        items.append(static_cast<HeaderItem*>(m_list->takeTopLevelItem(0)));
-    std::stable_sort(items.begin(), items.end(), [this](const HeaderItem* a, const HeaderItem* b) {
-        return compareHeaderRows(a->row(), b->row(), m_sortColumn, m_descending, m_collator) < 0;
+    // All rows out at once: one by one, each would shift the rest of a ten-thousand-row list.
+    QList<QTreeWidgetItem*> ordered = m_list->invisibleRootItem()->takeChildren();
+    std::stable_sort(ordered.begin(), ordered.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return compareHeaderRows(static_cast<const HeaderItem*>(a)->row(), static_cast<const HeaderItem*>(b)->row(),
+                                 m_sortColumn, m_descending, m_collator) < 0;
     });
-    QList<QTreeWidgetItem*> ordered(items.begin(), items.end());
     m_list->addTopLevelItems(ordered);
     if (current)
         m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
