@@ -23,14 +23,22 @@ void StatusWork::begin(const QString& text, int total)
     if (total > 0)
         m_gauge->setRange(0, total);
     m_gauge->setValue(0);
+    m_drawn = -1;
     m_gauge->show();
 }
 
 void StatusWork::step()
 {
     m_gauge->setValue(qMin(m_gauge->value() + 1, m_gauge->maximum()));
-    if (m_window)
+    // Repainted when the gauge's bar grows by a pixel: a walk over ten thousand rows would
+    // otherwise repaint the window ten thousand times.
+    const int range = m_gauge->maximum() - m_gauge->minimum();
+    const int drawn =
+        range > 0 ? static_cast<int>(qint64(m_gauge->value() - m_gauge->minimum()) * m_gauge->width() / range) : 0;
+    if (m_window && drawn != m_drawn) {
+        m_drawn = drawn;
         m_window->repaint();
+    }
 }
 
 void StatusWork::end()

@@ -18,7 +18,8 @@ public:
 
     // The gauge counts total rows (kept as it was when there are none).
     void begin(const QString& text, int total);
-    // One more row: the gauge moves and the window is repainted at once, without running events.
+    // One more row: the gauge moves and, when its bar grew, the window is repainted at once,
+    // without running events.
     void step();
     void end();
 
@@ -27,4 +28,5 @@ private:
     QProgressBar* m_gauge;
     QWidget* m_window;
     bool m_running = false;
+    int m_drawn = -1; // the gauge's bar length at the last repaint
 };

@@ -4,6 +4,7 @@
 #include "ArchivePresenter.h"
 #include "ArchiveTab.h"
 #include "AutorunSwitch.h"
+#include "ChannelOnView.h"
 #include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
@@ -21,6 +22,7 @@
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
+#include "SyncGate.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
@@ -286,6 +288,14 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_gate->busy()) {
+        // Ending the loops now would abort the download in progress: the window goes, the
+        // program ends once the synchronisation has returned.
+        event->ignore();
+        hide();
+        acExitExecute();
+        return;
+    }
     fmUpdateProgress->setCancelRequest();
     tmUpdates->stop();
     tmMarkAsUnread->stop();
@@ -296,16 +306,24 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
 
 void TfmMainFrm::acExitExecute()
 {
-    if (m_sync->isSyncing())
+    if (m_ending || m_gate->exitPending())
+        return;
+    tmUpdates->stop();
+    tmMarkAsUnread->stop();
+    fmUpdateProgress->setCancelRequest(); // a sync-all stops before its next channel
+    if (m_gate->busy())
         MessageBox::information(this, appinfo::captionInformation(),
                                 QStringLiteral("Trwa synchronizacja kanału, po jej zakończeniu program zostanie "
                                                "zamknięty."));
-    tmUpdates->stop();
-    tmMarkAsUnread->stop();
-    fmUpdateProgress->setCancelRequest();
+    // Now, or once the running synchronisation has returned: its store and the tree's
+    // lastupdate are then saved whole.
+    m_gate->requestExit();
+}
+
+void TfmMainFrm::saveAndEnd()
+{
     SaveState();
     m_ending = true;
-    // The main loop ends once control returns to it: after a running synchronisation has returned.
     endProgram();
 }
 
@@ -316,8 +334,8 @@ void TfmMainFrm::terminateFromOutside()
     fmUpdateProgress->setCancelRequest();
     tmUpdates->stop();
     tmMarkAsUnread->stop();
-    SaveState();
-    m_ending = true;
+    if (m_gate->busy())
+        SaveState(); // what is on screen now, in case the rest of the run is cut short
     // A modal dialog's own loop would keep the program alive: hiding a dialog ends its loop.
     for (int i = 0; i < 16; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
@@ -325,7 +343,7 @@ void TfmMainFrm::terminateFromOutside()
             break;
         modal->hide();
     }
-    endProgram();
+    m_gate->requestExit();
 }
 
 void TfmMainFrm::endProgram()
@@ -408,12 +426,13 @@ void TfmMainFrm::updateActions()
         return;
     const ChannelNode* node = selectedNode();
     const bool channel = node && node->isChannel();
-    const bool syncing = m_sync->isSyncing();
+    // Any synchronisation, one channel or all, holds every command that would start another.
+    const bool syncing = m_gate->busy() || m_gate->exitPending();
     const int selectedRows = m_headers->selectedCount();
 
-    acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing && !m_syncAll);
-    acSyncAll->setEnabled(m_tree.root()->childCount() > 0 && !m_syncAll); // more than the root alone
-    acChannelsAdd->setEnabled(!m_syncAll);
+    acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
+    acSyncAll->setEnabled(m_tree.root()->childCount() > 0 && !syncing); // more than the root alone
+    acChannelsAdd->setEnabled(!m_gate->syncingAll());
     acChannelsEditChanel->setEnabled(channel);
     acChannelsEdit->setEnabled(node != nullptr);
     acRename->setEnabled(node != nullptr);
@@ -444,6 +463,7 @@ void TfmMainFrm::FillHeaderList(ChannelNode* channel, bool fromMemory)
     m_archive->closeView(); // showing a channel always leaves archive mode
     m_lastShownRow = nullptr;
     const TtvChannel& record = *channel->record();
+    m_onView->setChannel(record.GUID);
     if (!ChannelSynchronizer::isValidGuid(record.GUID)) {
         m_headers->clear();
         m_report.ReportError(QStringLiteral("Zły format kanału ") + channel->name);
@@ -463,14 +483,25 @@ void TfmMainFrm::FillHeaderList(ChannelNode* channel, bool fromMemory)
 
 void TfmMainFrm::tvChannelsChange()
 {
+    if (m_removing)
+        return; // acted upon once the removal is complete
     ChannelNode* node = selectedNode();
     if (!node || !node->isChannel())
         return;
-    const QString store = m_folders.dataFile(node->record()->GUID + QStringLiteral(".xml"));
-    if (QFile::exists(store) || m_sync->isSyncing())
-        FillHeaderList(node, false); // during a synchronisation a channel without a store waits for it
-    else
+    const QString guid = node->record()->GUID;
+    const QString store = m_folders.dataFile(guid + QStringLiteral(".xml"));
+    if (QFile::exists(store)) {
+        FillHeaderList(node, false);
+    } else if (m_gate->busy()) {
+        // Never a second synchronisation inside the running one: the channel waits for its end.
+        FillHeaderList(node, false);
+        m_gate->requestShow(guid);
+    } else {
         SyncAndShowChannel(*node->record(), node->name);
+        node = selectedNode(); // after the wait: a newer selection has shown itself
+        if (!node || !node->isChannel() || node->record()->GUID != guid)
+            return;
+    }
 
     if (lvHeaders->topLevelItemCount() == 0) {
         navigateBlank();
@@ -481,41 +512,32 @@ void TfmMainFrm::tvChannelsChange()
     lvHeadersChange();
 }
 
+void TfmMainFrm::showChannelSelectedMeanwhile(const QString& guid)
+{
+    ChannelNode* node = selectedNode();
+    if (!node || !node->isChannel() || node->record()->GUID != guid || m_archive->isArchiveMode())
+        return;
+    if (!QFile::exists(m_folders.dataFile(guid + QStringLiteral(".xml"))))
+        tvChannelsChange();
+}
+
 int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
 {
+    if (m_gate->busy())
+        return -1;
+    const QString guid = record.GUID;
     const int result = m_sync->SyncChannel(record, name);
     if (result == -1)
         m_report.ReportError(QStringLiteral("Nie można odświeżyć widoku kanału ") + name);
-    ChannelNode* node = selectedNode();
-    if (node && node->record() == &record) {
-        refreshChannelOnView(node);
+    // Asked after the wait: the list may show another channel now, or this one without its node
+    // being selected.
+    ChannelNode* node = ChannelOnView::channelNode(m_tree, guid);
+    ChannelNode* selected = selectedNode();
+    if (node && (m_onView->shows(guid) || (selected == node && !m_archive->isArchiveMode()))) {
+        m_onView->relist(node);
         lvHeaders->setFocus();
     }
     return result;
-}
-
-void TfmMainFrm::refreshChannelOnView(ChannelNode* node)
-{
-    if (m_archive->isArchiveMode())
-        return; // the list shows archive rows, not this channel's store
-    // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
-    // row of the same title, so it does not point at an item the store no longer has.
-    const HeaderItem* shown = m_headers->firstSelected();
-    const QString title = shown ? shown->row().title : QString();
-    FillHeaderList(node, false);
-    if (lvHeaders->topLevelItemCount() == 0) {
-        navigateBlank();
-        return;
-    }
-    QTreeWidgetItem* again = lvHeaders->topLevelItem(0);
-    for (HeaderItem* row : m_headers->rows()) {
-        if (shown && row->row().title == title) {
-            again = row;
-            break;
-        }
-    }
-    lvHeaders->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    lvHeadersChange();
 }
 
 void TfmMainFrm::lvHeadersChange()
@@ -655,7 +677,7 @@ void TfmMainFrm::acOpenInNewWindowExecute()
 void TfmMainFrm::acSyncSelectedExecute()
 {
     ChannelNode* node = selectedNode();
-    if (!node || !node->isChannel() || m_sync->isSyncing())
+    if (!node || !node->isChannel() || m_gate->busy())
         return;
     SyncAndShowChannel(*node->record(), node->name);
 }
@@ -690,15 +712,23 @@ void TfmMainFrm::acRenameExecute()
 void TfmMainFrm::acRemoveTreeItemExecute()
 {
     ChannelNode* node = selectedNode();
-    if (!node || node == m_tree.root() || m_sync->isSyncing())
+    if (!node || node == m_tree.root() || m_gate->busy())
         return;
+    const QPersistentModelIndex index = m_treeModel->indexOf(node);
     const QString question =
         node->isChannel()
             ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
             : QStringLiteral("Czy chcesz usunąć grupę ") + node->name + QStringLiteral(" z całą zawartością?");
     if (MessageBox::question(this, appinfo::captionQuestion(), question) != QMessageBox::Yes)
         return;
+    // The answer came after a wait: the node is looked up again, and a synchronisation started
+    // meanwhile holds its records.
+    node = m_treeModel->node(index);
+    if (!index.isValid() || !node || node == m_tree.root() || m_gate->busy())
+        return;
 
+    // Model, records and stores first; the selection changes this causes are acted upon after.
+    m_removing = true;
     m_treeModel->removeNode(node, [this](const TtvChannel& record) {
         const QString store = m_folders.dataFile(record.GUID + QStringLiteral(".xml"));
         if (m_headers->document().isOpen() && m_headers->document().path() == store)
@@ -706,11 +736,13 @@ void TfmMainFrm::acRemoveTreeItemExecute()
         treeops::deleteItemStore(m_folders.data(), record.GUID);
     });
     resetViews();
+    m_removing = false;
 }
 
 void TfmMainFrm::resetViews()
 {
     m_headers->clear();
+    m_onView->clear();
     m_lastShownRow = nullptr;
     navigateBlank();
     if (!selectedNode()) {
@@ -740,13 +772,18 @@ void TfmMainFrm::SyncAllChannels()
     syncAll(false);
 }
 
+bool TfmMainFrm::isSyncingAll() const
+{
+    return m_gate->syncingAll();
+}
+
 void TfmMainFrm::syncAll(bool timed)
 {
-    if (m_syncAll || m_tree.nodeCount() < 2)
+    if (m_gate->busy() || m_gate->exitPending() || m_tree.nodeCount() < 2)
         return;
     m_report.clear();
     fmUpdateProgress->clearCancelRequest();
-    m_syncAll = true;
+    m_gate->beginAll();
     acChannelsAdd->setEnabled(false);
     acRemoveTreeItem->setEnabled(false);
     acSyncAll->setEnabled(false);
@@ -762,10 +799,11 @@ void TfmMainFrm::syncAll(bool timed)
         syncAllChannels(
             m_tree, *m_sync, m_report, [this] { return fmUpdateProgress->cancelRequested(); },
             [this, &order](int position) {
-                // The channel on view is listed afresh from its new store.
+                // Whatever is selected in the tree: a list showing this channel's store is
+                // listed afresh from the new one. Nodes stay while the run holds the flag.
                 ChannelNode* node = order[static_cast<size_t>(position - 1)];
-                if (node->isChannel() && node == selectedNode() && m_tree.contains(node))
-                    refreshChannelOnView(node);
+                if (m_tree.contains(node))
+                    m_onView->refreshAfterSync(node);
                 fmUpdateProgress->setPosition(position);
                 QCoreApplication::processEvents();
             });
@@ -782,43 +820,56 @@ void TfmMainFrm::syncAll(bool timed)
                 tvChannelsChange();
         }
     } catch (...) {
-        m_syncAll = false;
+        m_gate->endAll();
         fmUpdateProgress->hide();
         throw;
     }
-    m_syncAll = false;
     acChannelsAdd->setEnabled(true);
     fmUpdateProgress->hide();
+    m_gate->endAll();
     updateActions();
 }
 
 void TfmMainFrm::tmUpdatesTimer()
 {
-    // A timed run never shows the dialog, never interrupts a channel synchronised by hand, and
-    // keeps its errors to the report.
-    if (!acSyncAll->isEnabled() || m_syncAll || m_sync->isSyncing())
+    // A timed run never shows the dialog and keeps its errors to the report. A tick during any
+    // synchronisation runs once that one has returned.
+    if (m_ending || m_tree.root()->childCount() == 0)
         return;
-    // The "do not show" box keeps the user's own choice: a close during the run stores that.
-    try {
-        syncAll(true);
-    } catch (...) {
+    m_gate->requestTimedRun();
+}
+
+void TfmMainFrm::noticeShown(int index)
+{
+    // The notice keeps the channel node it was shown for: the last channel of that name in
+    // tree order; no match keeps the one before.
+    const QString name = fmNotify->channelName(index);
+    for (ChannelNode* node : m_tree.treeOrder()) {
+        if (node->isChannel() && node->name == name)
+            m_noticeChannel = node->record()->GUID;
     }
 }
 
 void TfmMainFrm::noticeClicked(int index)
 {
-    showMainWindow();
-    const QStringList titles = m_sync->newItemTitles();
-    const QStringList channels = m_sync->newItemChannels();
-    if (index < 0 || index >= titles.size() || index >= channels.size())
+    // As "Pokaż program", without reloading the content view.
+    show();
+    raise();
+    activateWindow();
+    const QString title = fmNotify->title(index);
+    ChannelNode* node = ChannelOnView::channelNode(m_tree, m_noticeChannel);
+    if (!node)
+        return; // removed since: nothing is selected
+    if (selectedNode() != node)
+        selectNode(node); // runs the selection handler
+    else
+        tvChannelsChange();
+    // After a possible synchronisation: the channel must still be the one on view.
+    if (title.isEmpty() || !m_onView->shows(m_noticeChannel))
         return;
-    ChannelNode* node = treeops::findNodeByName(m_tree, channels.at(index));
-    if (!node || !node->isChannel())
-        return;
-    selectNode(node);
-    tvChannelsChange();
+    lvHeaders->clearSelection();
     for (HeaderItem* row : m_headers->rows()) {
-        if (row->row().title == titles.at(index)) {
+        if (row->text(0).startsWith(title)) {
             lvHeaders->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lvHeaders->scrollToItem(row);
             break;

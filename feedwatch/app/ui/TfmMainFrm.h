@@ -17,6 +17,7 @@
 class ArchivePresenter;
 class ArchiveTab;
 class BannerPanel;
+class ChannelOnView;
 class ChannelSynchronizer;
 class ChannelTreeModel;
 class ContentView;
@@ -38,6 +39,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class StatusBarProgress;
+class SyncGate;
 class TfmAboutFrm;
 class TfmFindFrm;
 class TfmConfigFrm;
@@ -83,7 +85,12 @@ public:
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
     TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
-    bool isSyncingAll() const { return m_syncAll; }
+    bool isSyncingAll() const;
+    // The guard against a second synchronisation, and the owner of the channel on view.
+    SyncGate& syncGate() const { return *m_gate; }
+    ChannelOnView& channelOnView() const { return *m_onView; }
+    // The download client of the new-channel wizard, apart from the synchronisation's.
+    Downloader& dialogHttpClient() const { return *m_dialogHttp; }
     // Whether a notification area shows the icon; only then may a close hide the window.
     void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }
 
@@ -149,7 +156,6 @@ private:
     void syncAll(bool timed); // a timed run never shows the progress dialog
 
     void renderRow(const HeaderItem* row);
-    void refreshChannelOnView(ChannelNode* node);
     void recoverFromRenderFailure();
     void markSelectedRows(bool read);
     void resetViews();
@@ -169,7 +175,10 @@ private:
     void acFindExecute();
     void acOpenInNewWindowExecute();
     void btFilterClick();
+    void noticeShown(int index);
     void noticeClicked(int index);
+    void saveAndEnd();
+    void showChannelSelectedMeanwhile(const QString& guid);
     void endProgram();
     void acChannelsAddExecute();
     void acChannelsEditChanelExecute();
@@ -186,8 +195,9 @@ private:
     bool m_created = false;
 
     QString m_channelsListUrl;
-    bool m_syncAll = false;
     bool m_ending = false;
+    bool m_removing = false; // a removal changes the tree: its selection changes wait for its end
+    QString m_noticeChannel; // GUID of the channel of the notice shown last
     bool m_trayAvailable = true;
     const HeaderItem* m_lastShownRow = nullptr;
     int m_lastShownChannel = -1;
@@ -198,6 +208,9 @@ private:
     SyncReport m_report;
     Downloader* idHTTPClient = nullptr;
     ChannelSynchronizer* m_sync = nullptr;
+    SyncGate* m_gate = nullptr;
+    std::unique_ptr<ChannelOnView> m_onView;
+    Downloader* m_dialogHttp = nullptr;
     std::unique_ptr<StatusBarProgress> m_progress;
 
     ChannelTreeModel* m_treeModel = nullptr;

@@ -7,6 +7,7 @@
 #include "ArchiveTab.h"
 #include "AutorunSwitch.h"
 #include "BannerPanel.h"
+#include "ChannelOnView.h"
 #include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
@@ -23,6 +24,7 @@
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
+#include "SyncGate.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
@@ -476,20 +478,29 @@ void TfmMainFrm::createSync()
     m_sync->setProgress(m_progress.get());
     m_sync->setIdle([] { QCoreApplication::processEvents(); });
 
-    ViewedStoreHooks hooks;
-    hooks.saveViewed = [this] { m_headers->saveDocument(); };
-    hooks.isViewed = [this](const QString& path) {
-        return m_headers->document().isOpen() && m_headers->document().path() == path;
+    // DOWNLOADS AHEAD: the one place where the sync-all's number of downloads kept running at
+    // once is handed over, from the settings file, once the synchroniser offers it:
+    //     m_sync->setDownloadsAhead(<N read from config.ini>);
+
+    ChannelOnView::Host view;
+    view.archiveMode = [this] { return m_archive && m_archive->isArchiveMode(); };
+    view.fill = [this](ChannelNode* node, bool fromMemory) { FillHeaderList(node, fromMemory); };
+    view.rowChanged = [this] { lvHeadersChange(); };
+    view.blank = [this] { navigateBlank(); };
+    m_onView = std::make_unique<ChannelOnView>(*m_headers, std::move(view));
+    m_sync->setViewedStoreHooks(m_onView->hooks(lvHeaders));
+
+    SyncGate::Host gate;
+    gate.exit = [this] { saveAndEnd(); };
+    gate.timedRun = [this] {
+        try {
+            syncAll(true);
+        } catch (...) {
+        }
     };
-    hooks.closeViewed = [this] {
-        m_headers->document().close();
-        lvHeaders->setEnabled(false);
-    };
-    hooks.reopenViewed = [this] {
-        lvHeaders->setEnabled(true);
-        m_headers->document().open(m_headers->document().path());
-    };
-    m_sync->setViewedStoreHooks(hooks);
+    gate.show = [this](const QString& guid) { showChannelSelectedMeanwhile(guid); };
+    m_gate = new SyncGate(*m_sync, std::move(gate), this);
+    connect(m_gate, &SyncGate::busyChanged, this, &TfmMainFrm::updateActions);
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
@@ -552,7 +563,12 @@ void TfmMainFrm::createDialogs()
         tvChannels->expand(index.parent());
         return m_treeModel->node(index);
     };
-    fmNewChannel = new TfmNewChannelFrm(*idHTTPClient, sink, m_folders.data(), m_folders.temp(), this);
+    // The wizard's probes never wait for (or collide with) a running synchronisation.
+    m_dialogHttp = new Downloader(&m_report, idHTTPClient->manager(), this);
+    m_dialogHttp->setObjectName(QStringLiteral("idDialogHTTPClient"));
+    m_dialogHttp->setPortalAddress(idHTTPClient->portalAddress());
+    m_dialogHttp->setProxySource([this] { return currentProxy(); });
+    fmNewChannel = new TfmNewChannelFrm(*m_dialogHttp, sink, m_folders.data(), m_folders.temp(), this);
     fmNewChannel->setChannelsListUrl(m_channelsListUrl);
     fmEditChannel = new TfmEditChannelFrm(this);
     fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_treeModel->rename(&node, name); });
@@ -594,6 +610,7 @@ void TfmMainFrm::createDialogs()
         else if (!tmUpdates->isActive() || tmUpdates->interval() != interval)
             tmUpdates->start(interval);
     });
+    connect(fmNotify, &TfmNotifyFrm::noticeShown, this, &TfmMainFrm::noticeShown);
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
     connect(tmUpdates, &QTimer::timeout, this, &TfmMainFrm::tmUpdatesTimer);
     connect(acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);

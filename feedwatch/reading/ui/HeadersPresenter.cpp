@@ -7,11 +7,13 @@
 #include "XmlDocument.h"
 
 #include <QFile>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <vector>
 
 #include <algorithm>
 
@@ -102,7 +104,15 @@ void HeadersPresenter::addRows(const QList<HeaderRow>& rows)
 
 bool HeadersPresenter::saveDocument()
 {
-    return m_doc.isOpen() && m_doc.save();
+    if (!m_doc.isOpen() || !m_doc.save())
+        return false;
+    m_unsaved = false;
+    return true;
+}
+
+bool HeadersPresenter::saveChangedDocument()
+{
+    return !m_unsaved || saveDocument();
 }
 
 void HeadersPresenter::clear()
@@ -117,13 +127,14 @@ HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath
     // A working copy left by a failed synchronisation goes; marks made on screen reach the disk.
     if (!keepTemp)
         QFile::remove(tempPath);
-    saveDocument();
+    saveChangedDocument();
 
     m_list->clear();
     if (!fromMemory) {
         if (!QFile::exists(storePath))
             return Fill::NoStore;
         m_doc.open(storePath);
+        m_unsaved = false;
     }
 
     FillResult result;
@@ -186,13 +197,12 @@ void HeadersPresenter::sortRows()
     QTreeWidgetItem* current = m_list->currentItem();
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     const QSignalBlocker blocker(m_list);
-    QList<HeaderItem*> items;
-    while (m_list->topLevelItemCount() > 0)
-        items.append(static_cast<HeaderItem*>(m_list->takeTopLevelItem(0)));
-    std::stable_sort(items.begin(), items.end(), [this](const HeaderItem* a, const HeaderItem* b) {
-        return compareHeaderRows(a->row(), b->row(), m_sortColumn, m_descending, m_collator) < 0;
+    // All rows out at once: one by one, each would shift the rest of a ten-thousand-row list.
+    QList<QTreeWidgetItem*> ordered = m_list->invisibleRootItem()->takeChildren();
+    std::stable_sort(ordered.begin(), ordered.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return compareHeaderRows(static_cast<const HeaderItem*>(a)->row(), static_cast<const HeaderItem*>(b)->row(),
+                                 m_sortColumn, m_descending, m_collator) < 0;
     });
-    QList<QTreeWidgetItem*> ordered(items.begin(), items.end());
     m_list->addTopLevelItems(ordered);
     if (current)
         m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
@@ -237,6 +247,7 @@ int HeadersPresenter::markSelected(bool read, const std::function<void(int done,
         if (!setItemUnread(GetItemNode(row), !read))
             continue;
         row->setUnread(!read);
+        m_unsaved = true;
         ++changed;
         // An archive row's mark lives in the database; the template it was shown in is reused.
         if (isArchiveMode())

@@ -59,6 +59,9 @@ public:
 
     // Saves the document on view to its own file (read marks made in memory reach the disk).
     bool saveDocument();
+    // The same, but only when marks changed since the document was opened or saved: a big
+    // store is not written again for nothing.
+    bool saveChangedDocument();
 
     int sortColumn() const { return m_sortColumn; }
     bool sortDescending() const { return m_descending; }
@@ -93,4 +96,5 @@ private:
     int m_sortColumn = 0;
     bool m_descending = false;
     bool m_filterOn = false;
+    bool m_unsaved = false; // marks changed in the document since it was opened or saved
 };

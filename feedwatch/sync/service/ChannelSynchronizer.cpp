@@ -91,15 +91,15 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
         return -1;
     }
 
-    const bool viewed = m_hooks.isViewed && m_hooks.isViewed(store);
     const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); });
     if (!merge.ok) {
         m_report.ReportError(badFormat);
-        if (viewed && m_hooks.reopenViewed)
-            m_hooks.reopenViewed();
         return -1;
     }
 
+    // Asked after the merge, which lets the window run: the store may have been put on view
+    // meanwhile, and its old document must not outlive the replacement.
+    const bool viewed = m_hooks.isViewed && m_hooks.isViewed(store);
     if (viewed && m_hooks.closeViewed)
         m_hooks.closeViewed();
     if (!replaceStore(temp, store)) {

@@ -365,6 +365,7 @@ void TfmNotifyFrm::showEntry(int index)
     lbMessage->setText(fitText(m_titles.value(index), lbMessage->font(), lbMessage->size()));
     m_position = index + 1;
     updateArrows();
+    emit noticeShown(index);
 }
 
 void TfmNotifyFrm::updateArrows()

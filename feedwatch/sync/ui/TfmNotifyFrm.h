@@ -37,6 +37,9 @@ public:
     int count() const { return static_cast<int>(m_titles.size()); }
     // The index of the notice on screen, or -1 when the pop-up is closed or leaving.
     int currentIndex() const;
+    // Entry index of the lists given to start(); empty when out of range.
+    QString title(int index) const { return m_titles.value(index); }
+    QString channelName(int index) const { return m_channelNames.value(index); }
 
     // The arrows: step to the following or the preceding notice and hold it on screen. Forward on
     // the last notice and back on the first do nothing (and leave the close timer running).
@@ -63,6 +66,8 @@ public:
     void setShownArea(const QRect& area);
 
 signals:
+    // Entry index has just been put on screen (by the sequence or an arrow).
+    void noticeShown(int index);
     // The notice on screen was clicked; index is its entry in the lists given to start().
     void noticeClicked(int index);
     // The pop-up has gone away and the sequence is over.

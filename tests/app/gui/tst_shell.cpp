@@ -56,7 +56,7 @@ private slots:
     void channelOnViewShowsItsNewItemAfterSync();
     void disabledChannelSkippedButSyncedByHand();
     void timedRunNeverShowsDialog();
-    void timerDuringHandSyncDoesNothing();
+    void timerDuringHandSyncRunsAfterIt();
     void noticesOnlyWithBalloonOn_data();
     void noticesOnlyWithBalloonOn();
     void closeDecision_data();
@@ -215,7 +215,7 @@ void TestShell::timedRunNeverShowsDialog()
     QCOMPARE(shown.size(), 1);
 }
 
-void TestShell::timerDuringHandSyncDoesNothing()
+void TestShell::timerDuringHandSyncRunsAfterIt()
 {
     HttpTestServer::Endpoint slow = HttpTestServer::ok(feed("A", 1));
     slow.stallMs = 300;
@@ -232,10 +232,14 @@ void TestShell::timerDuringHandSyncDoesNothing()
     m_form->selectNode(m_form->channelTree().nodeAt(1)); // no store yet: synchronised by hand
 
     QVERIFY(timerRan);
-    QCOMPARE(m_server->hits("/c.xml"), 0);
+    QCOMPARE(m_server->hits("/c.xml"), 0); // never inside the hand synchronisation
     QCOMPARE(m_server->hits("/slow.xml"), 1);
     QVERIFY(QFile::exists(m_fixture->storePath(1)));
     QVERIFY(!m_form->isSyncingAll());
+    // The tick is not lost: its run follows.
+    QTRY_COMPARE(m_server->hits("/c.xml"), 1);
+    QTRY_VERIFY(!m_form->isSyncingAll());
+    QCOMPARE(m_server->hits("/slow.xml"), 2);
 }
 
 void TestShell::noticesOnlyWithBalloonOn_data()

@@ -1,0 +1,463 @@
+#include "ChannelSynchronizer.h"
+#include "HeadersPresenter.h"
+#include "HttpTestServer.h"
+#include "IniFile.h"
+#include "MainWindowFixture.h"
+#include "MessageBox.h"
+#include "PasswordVault.h"
+#include "SyncReport.h"
+#include "TfmMainFrm.h"
+#include "TfmNewChannelFrm.h"
+#include "TfmNotifyFrm.h"
+#include "TfmUpdateProgressFrm.h"
+#include "TreeFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray feed(const QString& prefix, int items)
+{
+    QByteArray body = "<rss version=\"2.0\"><channel><title>K</title><link>http://127.0.0.1/</link>"
+                      "<description>Opis</description>";
+    for (int i = 1; i <= items; ++i)
+        body += "<item><title>" + prefix.toUtf8() + " " + QByteArray::number(i) + "</title></item>";
+    return body + "</channel></rss>";
+}
+
+HttpTestServer::Endpoint slow(const QByteArray& body, int stallMs = 300)
+{
+    HttpTestServer::Endpoint endpoint = HttpTestServer::ok(body);
+    endpoint.stallMs = stallMs;
+    return endpoint;
+}
+
+QStringList lines(const SyncReport& report)
+{
+    QStringList texts;
+    for (const ReportLine& line : report.lines())
+        texts << line.text;
+    return texts;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+// The main window while a synchronisation waits: whatever the user or a timer does meanwhile,
+// no update is lost and no second synchronisation starts inside the first.
+class TestSyncWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listShowingTheChannelIsRelistedAfterSync_data();
+    void listShowingTheChannelIsRelistedAfterSync();
+    void commandsDuringAHandSync_data();
+    void commandsDuringAHandSync();
+    void selectingAChannelDuringItsMergeKeepsTheUpdate();
+    void wizardProbesBesideASynchronisation_data();
+    void wizardProbesBesideASynchronisation();
+    void removalFinishesBeforeTheSelectionIsActedUpon();
+    void noticeOpensTheChannelItWasShownFor_data();
+    void noticeOpensTheChannelItWasShownFor();
+    // Last: it runs the application's own loop to its end.
+    void exitDuringASynchronisationLetsItFinish_data();
+    void exitDuringASynchronisationLetsItFinish();
+
+private:
+    // Channels under the root, in order: name, path on the server, enabled; with a group named
+    // groupName after them when it is not empty.
+    struct Channel
+    {
+        QString path;
+        bool enabled = true;
+        bool store = false; // an old store (MainWindowFixture::rssStore) is there before the start
+    };
+    void startForm(const QList<Channel>& channels, const QString& groupName = QString());
+    QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    ChannelNode* node(int treeIndex) const { return m_form->channelTree().nodeAt(treeIndex); }
+    QString selectedTitle() const;
+    bool busy() const { return m_form->synchronizer().isSyncing() || m_form->isSyncingAll(); }
+    // The request for path has been received (its answer may stall): run what happens meanwhile.
+    void whenRequested(const QString& path, const std::function<void()>& meanwhile);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<HttpTestServer> m_server;
+    std::unique_ptr<TfmMainFrm> m_form;
+};
+
+void TestSyncWindow::init()
+{
+    MessageBox::clearShown();
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_server = std::make_unique<HttpTestServer>();
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok(feed("A", 4)));
+    m_server->setEndpoint("/c.xml", HttpTestServer::ok(feed("C", 2)));
+    m_server->setEndpoint("/slow.xml", slow(feed("S", 3)));
+}
+
+void TestSyncWindow::cleanup()
+{
+    MessageBox::setAutoAnswer(false);
+    m_form.reset();
+    m_server.reset();
+    m_fixture.reset();
+}
+
+void TestSyncWindow::startForm(const QList<Channel>& channels, const QString& groupName)
+{
+    ChannelTree tree;
+    int n = 1;
+    for (const Channel& channel : channels) {
+        auto record = MainWindowFixture::record(n, m_server->url(channel.path));
+        record->enabled = channel.enabled;
+        record->alerts = true;
+        if (channel.store)
+            QVERIFY(TestFolders::writeFile(m_fixture->storePath(n), MainWindowFixture::rssStore(n)));
+        tree.addChannel(tree.root(), QStringLiteral("Kanał %1").arg(n), std::move(record));
+        ++n;
+    }
+    if (!groupName.isEmpty())
+        tree.addGroup(tree.root(), groupName);
+    QVERIFY(m_fixture->saveTree(tree));
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
+    m_form->notifyWindow().setAnimated(false);
+    m_form->updateActions();
+}
+
+QString TestSyncWindow::selectedTitle() const
+{
+    const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
+    return row ? row->row().title : QString();
+}
+
+void TestSyncWindow::whenRequested(const QString& path, const std::function<void()>& meanwhile)
+{
+    auto done = std::make_shared<bool>(false);
+    connect(m_server.get(), &HttpTestServer::requestReceived, this,
+            [path, meanwhile, done](const HttpTestServer::Request& request) {
+                if (*done || !request.path.startsWith(path))
+                    return;
+                *done = true;
+                meanwhile();
+            });
+}
+
+// After any synchronisation of a channel, whatever started it and whatever the tree shows, a list
+// showing that channel's store is listed again from the new store with the same row selected.
+void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync_data()
+{
+    QTest::addColumn<QString>("startedBy");
+    QTest::newRow("sync-all-with-a-group-selected") << "sync-all";
+    QTest::newRow("timer-with-a-group-selected") << "timer";
+}
+
+void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
+{
+    QFETCH(QString, startedBy);
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok("<rss version=\"2.0\"><channel><title>K</title>"
+                                                       "<item><title>alfa 1</title></item>"
+                                                       "<item><title>Nowy 1</title></item></channel></rss>"));
+    startForm({{"/a.xml", true, true}}, "Grupa");
+    m_form->selectNode(node(1));
+    QCOMPARE(sorted(titles(list())), (QStringList{"Beta 1", "Gamma 1", "alfa 1"}));
+    for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+        if (list()->topLevelItem(i)->text(0) == "alfa 1")
+            list()->setCurrentItem(list()->topLevelItem(i), 0,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_form->selectNode(node(2)); // the group: the list keeps showing the channel
+
+    if (startedBy == "sync-all")
+        m_form->SyncAllChannels();
+    else
+        m_form->tmUpdatesTimer();
+
+    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QCOMPARE(sorted(titles(list())), (QStringList{"Nowy 1", "alfa 1"}));
+    QCOMPARE(selectedTitle(), QStringLiteral("alfa 1"));
+    const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(row->row().guid.toUtf8()));
+}
+
+// A channel synchronised by hand downloads slowly; meanwhile the user or the timer asks for more.
+void TestSyncWindow::commandsDuringAHandSync_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("syncAllEnabled");   // acSyncAll as the user sees it meanwhile
+    QTest::addColumn<int>("laterHitsOfSecond"); // requests for channel 2 once everything settled
+    QTest::addColumn<QStringList>("report");
+    // Disabled: the user sees the run, and a second pass would find nothing new to do.
+    QTest::newRow("sync-all-command") << "sync-all" << false << 0 << QStringList{};
+    // Deferred, not lost: the timer's run follows the hand synchronisation.
+    QTest::newRow("timer") << "timer" << false << 1 << QStringList{"Uaktualniono Kanał 1", "Uaktualniono Kanał 2"};
+    // A channel without a store waits for the running synchronisation, then is synchronised.
+    QTest::newRow("select-channel-without-store") << "select" << false << 1 << QStringList{};
+}
+
+void TestSyncWindow::commandsDuringAHandSync()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, syncAllEnabled);
+    QFETCH(int, laterHitsOfSecond);
+    QFETCH(QStringList, report);
+    startForm({{"/slow.xml", true, true}, {"/c.xml", true, false}});
+    m_form->selectNode(node(1));
+    m_form->updateActions();
+    bool ran = false;
+    bool enabledMeanwhile = true;
+    bool syncSelectedMeanwhile = true;
+    int secondHitsMeanwhile = -1;
+    whenRequested("/slow.xml", [&] {
+        ran = true;
+        m_form->updateActions();
+        enabledMeanwhile = action("acSyncAll")->isEnabled();
+        syncSelectedMeanwhile = action("acSyncSelected")->isEnabled();
+        if (meanwhile == "sync-all") {
+            action("acSyncAll")->trigger();
+            m_form->SyncAllChannels(); // also when called past the enable rule
+        } else if (meanwhile == "timer") {
+            m_form->tmUpdatesTimer();
+        } else {
+            m_form->selectNode(node(2));
+        }
+        secondHitsMeanwhile = m_server->hits("/c.xml");
+    });
+
+    action("acSyncSelected")->trigger();
+
+    QVERIFY(ran);
+    QCOMPARE(enabledMeanwhile, syncAllEnabled);
+    QVERIFY(!syncSelectedMeanwhile);
+    QCOMPARE(secondHitsMeanwhile, 0);
+    QCOMPARE(m_server->hits("/slow.xml"), 1);
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("S 1"));
+    if (laterHitsOfSecond > 0)
+        QTRY_COMPARE(m_server->hits("/c.xml"), laterHitsOfSecond);
+    else
+        QTest::qWait(100);
+    QTRY_VERIFY(!busy());
+    QCOMPARE(m_server->hits("/c.xml"), laterHitsOfSecond);
+    QCOMPARE(lines(m_form->report()), report);
+    if (meanwhile == "select")
+        QCOMPARE(sorted(titles(list())), (QStringList{"C 1", "C 2"}));
+    m_form->updateActions();
+    QVERIFY(action("acSyncAll")->isEnabled());
+}
+
+// The user selects a channel while its new download is merged: the old store put on view must
+// not be written over the new one afterwards.
+void TestSyncWindow::selectingAChannelDuringItsMergeKeepsTheUpdate()
+{
+    startForm({{"/a.xml", true, true}, {"/c.xml", false, true}});
+    m_form->selectNode(node(2));
+    QCOMPARE(sorted(titles(list())), (QStringList{"Beta 2", "Gamma 2", "alfa 2"}));
+    bool selected = false;
+    m_form->synchronizer().setIdle([&] {
+        if (!selected && m_form->synchronizer().isSyncing()) {
+            selected = true;
+            m_form->selectNode(node(1)); // lists the store as it is before the replacement
+        }
+        QCoreApplication::processEvents();
+    });
+
+    m_form->SyncAllChannels();
+
+    QVERIFY(selected);
+    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    m_form->selectNode(node(2));
+    m_form->selectNode(node(1)); // the list is written back before every fill
+    const QByteArray store = TestFolders::readFile(m_fixture->storePath(1));
+    QVERIFY(store.contains("A 4"));
+    QVERIFY(!store.contains("Beta 1"));
+    QCOMPARE(sorted(titles(list())), (QStringList{"A 1", "A 2", "A 3", "A 4"}));
+}
+
+// The wizard probes with a download client of its own.
+void TestSyncWindow::wizardProbesBesideASynchronisation_data()
+{
+    QTest::addColumn<bool>("probeFirst"); // else the synchronisation runs first
+    QTest::newRow("probe-while-a-hand-sync-downloads") << false;
+    QTest::newRow("timed-sync-all-while-the-wizard-probes") << true;
+}
+
+void TestSyncWindow::wizardProbesBesideASynchronisation()
+{
+    QFETCH(bool, probeFirst);
+    m_server->setEndpoint("/new.xml", slow(feed("N", 2)));
+    startForm({{"/slow.xml", true, true}});
+    m_form->selectNode(node(1));
+    m_form->updateActions();
+    MessageBox::setAutoAnswer(true);
+    bool probed = false;
+    auto probe = [&] {
+        probed = m_form->newChannelDialog().ProbeChannel(m_server->url("/new.xml"), QString(), QString(), false);
+    };
+    if (probeFirst) {
+        whenRequested("/new.xml", [&] { m_form->tmUpdatesTimer(); });
+        probe();
+    } else {
+        whenRequested("/slow.xml", probe);
+        action("acSyncSelected")->trigger();
+    }
+    QTRY_VERIFY(!busy());
+
+    QVERIFY(probed);
+    QCOMPARE(MessageBox::shownTexts(), QStringList{});
+    QCOMPARE(m_form->channelTree().nodeCount(), 3);
+    QCOMPARE(m_server->hits("/slow.xml"), 1);
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("S 1"));
+    QVERIFY(!lines(m_form->report()).join('\n').contains("Nie można pobrać"));
+}
+
+// Removing the channel on view moves the selection to a neighbour without a store: the removal
+// completes, the neighbour is listed afterwards, nothing is synchronised from inside it.
+void TestSyncWindow::removalFinishesBeforeTheSelectionIsActedUpon()
+{
+    startForm({{"/a.xml", true, true}, {"/slow.xml", true, false}});
+    m_form->selectNode(node(1));
+    m_form->updateActions();
+    bool treeChangingWhenRequested = false;
+    connect(m_server.get(), &HttpTestServer::requestReceived, this,
+            [&] { treeChangingWhenRequested = m_form->channelTree().nodeCount() != 2; });
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+
+    action("acRemoveTreeItem")->trigger();
+
+    QVERIFY(!treeChangingWhenRequested);
+    QCOMPARE(m_server->hits("/slow.xml"), 0);
+    QCOMPARE(m_form->channelTree().nodeCount(), 2);
+    QCOMPARE(m_form->channelTree().records().size(), size_t(1));
+    QVERIFY(!QFile::exists(m_fixture->storePath(1)));
+    QCOMPARE(m_form->selectedNode(), node(1));
+    QCOMPARE(m_form->selectedNode()->name, QStringLiteral("Kanał 2"));
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    // Selecting it again synchronises it, now that the removal is over.
+    m_form->tvChannelsChange();
+    QCOMPARE(m_server->hits("/slow.xml"), 1);
+    QCOMPARE(sorted(titles(list())), (QStringList{"S 1", "S 2", "S 3"}));
+}
+
+// "&Koniec pracy" or a close while a channel downloads: the download finishes, the rest of a
+// sync-all is cancelled, the saving step runs after it, and then the program ends.
+void TestSyncWindow::exitDuringASynchronisationLetsItFinish_data()
+{
+    QTest::addColumn<QString>("startedBy");
+    QTest::addColumn<QString>("exitBy");
+    QTest::newRow("sync-all-exit-command") << "sync-all"
+                                           << "exit";
+    QTest::newRow("sync-all-close") << "sync-all"
+                                    << "close";
+    QTest::newRow("hand-sync-exit-command") << "hand"
+                                            << "exit";
+}
+
+void TestSyncWindow::exitDuringASynchronisationLetsItFinish()
+{
+    QFETCH(QString, startedBy);
+    QFETCH(QString, exitBy);
+    startForm({{"/slow.xml", true, true}, {"/c.xml", true, true}});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->selectNode(node(1));
+    m_form->updateActions();
+    MessageBox::setAutoAnswer(true);
+    whenRequested("/slow.xml", [&] {
+        if (exitBy == "exit") {
+            m_form->acExitExecute();
+        } else {
+            MessageBox::setNextAnswer(QMessageBox::Yes); // "Czy chcesz zakończyć pracę programu?"
+            m_form->close();
+        }
+    });
+    QTimer::singleShot(0, m_form.get(), [&] {
+        if (startedBy == "sync-all")
+            m_form->SyncAllChannels();
+        else
+            action("acSyncSelected")->trigger();
+    });
+    QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(1); }); // bounded
+
+    QCOMPARE(QApplication::exec(), 0); // the program ended by itself
+
+    QVERIFY(MessageBox::shownTexts().contains(
+        "Trwa synchronizacja kanału, po jej zakończeniu program zostanie zamknięty."));
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("S 3"));
+    QCOMPARE(m_server->hits("/c.xml"), 0); // the rest of the run was cancelled
+    QVERIFY(!lines(m_form->report()).join('\n').contains("Nie można pobrać"));
+    // The saving step ran after the synchronisation: the tree file knows its last update.
+    ChannelTree saved;
+    const PasswordVault vault(m_fixture->folders.configFolder() + "password.key");
+    QVERIFY(TreeFile(vault).load(m_fixture->data() + "tvChannels.xml", saved).ok);
+    QVERIFY(saved.recordByGuid(MainWindowFixture::guid(1))->lastupdate.isValid());
+    QVERIFY(!saved.recordByGuid(MainWindowFixture::guid(2))->lastupdate.isValid());
+}
+
+// A click on a notice selects the channel node the notice was shown for, and the item's row.
+void TestSyncWindow::noticeOpensTheChannelItWasShownFor_data()
+{
+    QTest::addColumn<QString>("afterShown");
+    QTest::addColumn<bool>("selectsChannel");
+    QTest::newRow("group-named-alike") << "" << true;
+    QTest::newRow("channel-renamed") << "rename" << true;
+    QTest::newRow("channel-removed") << "remove" << false;
+}
+
+void TestSyncWindow::noticeOpensTheChannelItWasShownFor()
+{
+    QFETCH(QString, afterShown);
+    QFETCH(bool, selectsChannel);
+    IniFile ini(m_fixture->data() + "config.ini");
+    QVERIFY(ini.writeBool("config", "cbBalloon", true));
+    startForm({{"/c.xml", true, true}, {"/a.xml", true, true}}, "kanał 2");
+    m_form->show(); // the first show has put the first channel on view
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->SyncAllChannels();
+    TfmNotifyFrm& notice = m_form->notifyWindow();
+    QVERIFY(notice.isShowingNotice());
+    notice.next();
+    notice.next(); // the third notice: "A 1" of "Kanał 2"
+    QCOMPARE(notice.currentIndex(), 2);
+    QCOMPARE(m_form->synchronizer().newItemChannels().value(2), QStringLiteral("Kanał 2"));
+    if (afterShown == "rename") {
+        node(2)->name = QStringLiteral("Inna nazwa");
+    } else if (afterShown == "remove") {
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        m_form->selectNode(node(2));
+        m_form->updateActions();
+        action("acRemoveTreeItem")->trigger();
+        QCOMPARE(m_form->channelTree().nodeCount(), 3);
+        m_form->selectNode(node(2)); // the group
+    }
+    ChannelNode* before = m_form->selectedNode();
+
+    QTest::mouseClick(&notice, Qt::LeftButton);
+
+    if (selectsChannel) {
+        QVERIFY(m_form->selectedNode()->isChannel());
+        QCOMPARE(m_form->selectedNode()->record()->GUID, MainWindowFixture::guid(2));
+        QCOMPARE(selectedTitle(), QStringLiteral("A 1"));
+    } else {
+        QCOMPARE(m_form->selectedNode(), before);
+    }
+    notice.closeNotices();
+}
+
+QTEST_MAIN(TestSyncWindow)
+#include "tst_syncwindow.moc"
