@@ -53,7 +53,8 @@ public:
     bool isFinished() const { return m_finished; }
     int result() const { return m_result; } // 0 when the file was written, else -1
     QString errorLine() const { return m_errorLine; }
-    QString url() const { return m_shownUrl; } // without a password written into it
+    qint64 bytesReceived() const { return m_received; } // body bytes taken from the network so far
+    QString url() const { return m_shownUrl; }          // without a password written into it
     QString fileName() const { return m_fileName; }
     // How long the download has taken: from its start to its end, or to now while it runs.
     qint64 elapsedMs() const;
