@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -67,6 +68,8 @@ DownloadJob::DownloadJob(QNetworkAccessManager* manager, const QString& url, con
 
 DownloadJob::~DownloadJob()
 {
+    if (m_commit.valid())
+        m_commit.wait();
     if (QNetworkReply* reply = m_reply) {
         reply->disconnect(this);
         reply->abort();
@@ -241,8 +244,8 @@ bool DownloadJob::writeOut(const QByteArray& bytes)
 
 void DownloadJob::discardFile()
 {
-    if (!m_file)
-        return;
+    if (!m_file || m_commit.valid())
+        return; // a commit under way owns the file until it ends
     m_file->cancelWriting();
     m_file->commit(); // removes the temporary file, leaves the old one
     m_file.reset();
@@ -323,12 +326,41 @@ void DownloadJob::onReplyFinished()
         line = QStringLiteral("Niepoprawny adres URL (") + m_shownUrl + QLatin1Char(')');
     } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         if (takeBody(reply) && writeOut(m_converter.finish())) {
-            const bool committed = CommitSaveFile(*m_file); // removes its temporary file when it fails
-            m_file.reset();
-            result = committed ? 0 : -1;
+            commitInBackground();
+            return;
         }
     }
     finish(result, line);
+}
+
+void DownloadJob::commitInBackground()
+{
+    m_readTimer.stop();
+    m_deadlineTimer.stop();
+    if (QNetworkReply* reply = m_reply) {
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_reply = nullptr;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    m_commit = done->get_future();
+    QSaveFile* file = m_file.get();
+    // The destructor waits for this task, so the job and the file outlive it.
+    QThreadPool::globalInstance()->start([this, file, done] {
+        const bool ok = CommitSaveFile(*file); // removes its temporary file when it fails
+        QMetaObject::invokeMethod(
+            this, [this, ok] { onCommitted(ok); }, Qt::QueuedConnection);
+        done->set_value();
+    });
+}
+
+void DownloadJob::onCommitted(bool ok)
+{
+    m_commit.wait();
+    m_commit = {};
+    m_file.reset();
+    if (!m_finished)
+        finish(ok ? 0 : -1);
 }
 
 void DownloadJob::finish(int result, const QString& errorLine)

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <future>
 #include <memory>
 
 class DownloadProgress;
@@ -46,7 +47,8 @@ public:
     // taken up half way (or after it ended) looks the same as one followed from its start.
     void setProgress(DownloadProgress* progress);
 
-    // Ends the job at once without a report line (result -1); the target stays as it was.
+    // Ends the job at once without a report line (result -1); the target stays as it was,
+    // unless the whole body had come and its file was already being put in place.
     void abort();
 
     bool isStarted() const { return m_started; }
@@ -82,6 +84,8 @@ private:
     bool takeBody(QNetworkReply* reply);
     bool writeOut(const QByteArray& bytes);
     void discardFile();
+    void commitInBackground();
+    void onCommitted(bool ok);
     void finish(int result, const QString& errorLine = {});
 
     QPointer<QNetworkAccessManager> m_manager;
@@ -99,6 +103,9 @@ private:
     qint64 m_elapsedAtEnd = -1;
 
     std::unique_ptr<QSaveFile> m_file;
+    // The file's flush, sync and rename run on a pool thread, off the thread that merges; the
+    // file is not touched here until it ends, and the job does not go before it.
+    std::future<void> m_commit;
     CrLfTextConverter m_converter;
     qint64 m_received = 0;
     bool m_timedOut = false;
