@@ -62,8 +62,19 @@ DownloadJob::DownloadJob(QNetworkAccessManager* manager, const QString& url, con
         if (m_reply)
             m_reply->abort();
     };
-    connect(&m_readTimer, &QTimer::timeout, this, timedOut);
     connect(&m_deadlineTimer, &QTimer::timeout, this, timedOut);
+    connect(&m_readTimer, &QTimer::timeout, this, [this, timedOut] {
+        // While the thread was busy (a merge), data may have come and wait in the queue behind
+        // this timer: the decision is taken after what was queued before it.
+        const quint64 seen = m_activity;
+        QMetaObject::invokeMethod(
+            this,
+            [this, seen, timedOut] {
+                if (!m_finished && m_activity == seen && !m_readTimer.isActive())
+                    timedOut();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 DownloadJob::~DownloadJob()
@@ -190,9 +201,12 @@ void DownloadJob::sendRequest()
     reply->setReadBufferSize(m_options.readBufferSize);
     m_reply = reply;
     // The read time-out runs while the request waits for data; connecting keeps the system's time-out.
-    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] { m_readTimer.stop(); });
-    connect(reply, &QNetworkReply::requestSent, this, [this] { m_readTimer.start(); });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { m_readTimer.start(); });
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+        ++m_activity;
+        m_readTimer.stop();
+    });
+    connect(reply, &QNetworkReply::requestSent, this, [this] { restartReadTimer(); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { restartReadTimer(); });
     connect(reply, &QNetworkReply::readyRead, this, &DownloadJob::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadJob::onDownloadProgress);
     connect(reply, &QNetworkReply::redirected, this, &DownloadJob::onRedirected);
@@ -202,9 +216,15 @@ void DownloadJob::sendRequest()
         onReplyFinished();
 }
 
+void DownloadJob::restartReadTimer()
+{
+    ++m_activity;
+    m_readTimer.start();
+}
+
 void DownloadJob::onReadyRead()
 {
-    m_readTimer.start();
+    restartReadTimer();
     if (QNetworkReply* reply = m_reply; reply && !takeBody(reply))
         reply->abort(); // too large, or the file cannot take it
 }
@@ -253,7 +273,7 @@ void DownloadJob::discardFile()
 
 void DownloadJob::onDownloadProgress(qint64 done, qint64 total)
 {
-    m_readTimer.start();
+    restartReadTimer();
     if (!m_progressBegun) {
         m_progressBegun = true;
         m_progressTotal = total > 0 ? total : 0;
@@ -306,7 +326,11 @@ void DownloadJob::onReplyFinished()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_finished)
+                if (m_finished)
+                    return;
+                if (m_timedOut) // the deadline passed in between
+                    finish(-1, QStringLiteral("Zbyt długi czas oczekiwania (") + m_shownUrl + QLatin1Char(')'));
+                else
                     sendRequest();
             },
             Qt::QueuedConnection);

@@ -76,6 +76,7 @@ signals:
 
 private:
     void sendRequest();
+    void restartReadTimer();
     void applyProxy();
     void onReadyRead();
     void onDownloadProgress(qint64 done, qint64 total);
@@ -98,6 +99,7 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     QTimer m_readTimer;
+    quint64 m_activity = 0; // signs of life from the server, counted for the read time-out
     QTimer m_deadlineTimer;
     QElapsedTimer m_clock;
     qint64 m_elapsedAtEnd = -1;

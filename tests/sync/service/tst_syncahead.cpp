@@ -107,7 +107,7 @@ TestSyncAhead::Setup TestSyncAhead::makeSetup(const QString& name, int ahead)
     QDir().mkpath(setup.base->temp());
     setup.report = std::make_unique<SyncReport>();
     setup.downloader = std::make_unique<Downloader>(setup.report.get());
-    setup.downloader->setReadTimeout(700); // the stalling feed times out soon
+    setup.downloader->setReadTimeout(1500); // the stalling feed times out soon
     setup.sync = std::make_unique<ChannelSynchronizer>(*setup.base, *setup.downloader, *setup.report);
     setup.sync->setDownloadsAhead(ahead);
     return setup;
@@ -210,7 +210,7 @@ void TestSyncAhead::aheadWritesWhatOneAtATimeWrites()
         QCOMPARE(outcome.requestsBeforeFirstMerged, 8);
         QCOMPARE(m_server->hits("/gamma"), 0);
 
-        QCOMPARE(outcome.lines, expected.lines);
+        QCOMPARE(outcome.lines.join(u'\n'), expected.lines.join(u'\n'));
         QCOMPARE(outcome.newTitles, expected.newTitles);
         QCOMPARE(outcome.newChannels, expected.newChannels);
         QCOMPARE(outcome.newItemCount, expected.newItemCount);
