@@ -727,27 +727,27 @@ void tst_Download::jobTakenUpLaterShowsItsProgress()
 
 void tst_Download::downloadsWaitingForAConnectionKeepTheirReadTimeout()
 {
-    // Twenty downloads to one host that answers each after 500 ms, with a read time-out of
-    // 1200 ms: six get a connection at once, and the last two, whose turn comes after about one
-    // and a half seconds, would run out of time if their clocks ran while they waited for one.
+    // Forty downloads to one host that answers each after 300 ms, with a read time-out of
+    // 1500 ms: six get a connection at once, and the last four, whose turn comes after about
+    // two seconds, would run out of time if their clocks ran while they waited for one.
     HttpTestServer server;
     HttpTestServer::Endpoint late = HttpTestServer::ok(kFeed);
-    late.latencyMs = 500;
+    late.latencyMs = 300;
     server.setEndpoint("/late", late);
-    m_downloader->setReadTimeout(1200);
+    m_downloader->setReadTimeout(1500);
 
     std::vector<std::unique_ptr<DownloadJob>> jobs;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 40; ++i)
         jobs.push_back(m_downloader->startDownload(server.url(QStringLiteral("/late?%1").arg(i)),
                                                    m_dir.path() + QStringLiteral("/job%1.xml").arg(i), {}, {}));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(jobs.cbegin(), jobs.cend(), [](const auto& job) { return job->isFinished(); }),
                              20000);
 
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         QVERIFY2(jobs.at(i)->result() == 0, qPrintable(jobs.at(i)->errorLine()));
         QCOMPARE(TestFolders::readFile(jobs.at(i)->fileName()), kFeedCrLf);
     }
-    QCOMPARE(server.hits("/late"), 20);
+    QCOMPARE(server.hits("/late"), 40);
     QCOMPARE(server.peakConnections(), Downloader::MaxConnectionsPerHost);
 }
 

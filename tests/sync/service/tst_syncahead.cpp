@@ -204,10 +204,11 @@ void TestSyncAhead::aheadWritesWhatOneAtATimeWrites()
         setFeeds(round);
         const Outcome expected = runAll(one, oneTree);
         // The one-at-a-time run fetched only the first feed before its merge; the other fetched
-        // all eight enabled feeds at once.
+        // as many as the host takes at once (and the rest of the eight when the quick ones ended).
         QCOMPARE(expected.requestsBeforeFirstMerged, 1);
         const Outcome outcome = runAll(ahead, aheadTree);
-        QCOMPARE(outcome.requestsBeforeFirstMerged, 8);
+        QVERIFY2(outcome.requestsBeforeFirstMerged >= Downloader::MaxConnectionsPerHost,
+                 qPrintable(QString::number(outcome.requestsBeforeFirstMerged)));
         QCOMPARE(m_server->hits("/gamma"), 0);
 
         QCOMPARE(outcome.lines.join(u'\n'), expected.lines.join(u'\n'));
