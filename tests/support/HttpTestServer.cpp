@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString pathOnly(const QString& pathAndQuery)
@@ -104,8 +106,10 @@ void HttpTestServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         m_buffers.insert(socket, {});
+        m_peakConnections = std::max(m_peakConnections, ++m_openConnections);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --m_openConnections;
             m_buffers.remove(socket);
             socket->deleteLater();
         });
@@ -146,6 +150,14 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket)
     }
     m_requests.append(request);
     emit requestReceived(request);
+    auto found = m_endpoints.constFind(request.path);
+    if (found == m_endpoints.cend())
+        found = m_endpoints.constFind(pathOnly(request.path));
+    if (found != m_endpoints.cend() && found->latencyMs > 0) {
+        // Bound to the socket: a client that went meanwhile gets nothing.
+        QTimer::singleShot(found->latencyMs, socket, [this, socket, request] { answer(socket, request); });
+        return;
+    }
     answer(socket, request);
 }
 
@@ -198,7 +210,27 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
         QFile file(endpoint.bodyFile);
         body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    if (endpoint.splitAt > 0 && endpoint.splitAt < body.size()) {
+        sendSplit(socket, endpoint, headers, body);
+        return;
+    }
     send(socket, endpoint.status, endpoint.reason, headers, body, endpoint.stallMs);
+}
+
+void HttpTestServer::sendSplit(QTcpSocket* socket, const Endpoint& endpoint, const Headers& headers,
+                               const QByteArray& body)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(endpoint.status) + ' ' + endpoint.reason + "\r\n";
+    for (const auto& [name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    socket->write(head + body.left(endpoint.splitAt));
+    socket->flush();
+    const QByteArray rest = body.mid(endpoint.splitAt);
+    QTimer::singleShot(endpoint.splitGapMs, socket, [socket, rest] {
+        socket->write(rest);
+        socket->disconnectFromHost();
+    });
 }
 
 void HttpTestServer::stream(QTcpSocket* socket, const Endpoint& endpoint, const Headers& headers)

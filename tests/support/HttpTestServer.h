@@ -40,6 +40,10 @@ public:
         // pause, as fast as the socket takes them, until the client goes or streamForMs passed.
         int streamChunk = 0;
         int streamForMs = 30000;
+        int latencyMs = 0; // > 0: the answer (whatever it is) starts this long after the request came
+        // > 0: the body's first splitAt bytes go out with the headers, the rest splitGapMs later.
+        int splitAt = 0;
+        int splitGapMs = 100;
     };
 
     struct Request
@@ -75,6 +79,10 @@ public:
     void clearRequests() { m_requests.clear(); }
     qint64 bytesStreamed() const { return m_bytesStreamed; } // body bytes of streaming endpoints written so far
 
+    int openConnections() const { return m_openConnections; } // accepted and not yet closed
+    int peakConnections() const { return m_peakConnections; } // most open at once so far
+    void resetPeakConnections() { m_peakConnections = m_openConnections; }
+
     static QByteArray basicCredentials(const QString& user, const QString& password); // "Basic ..." value
 
 signals:
@@ -89,10 +97,14 @@ private:
     void send(QTcpSocket* socket, int status, const QByteArray& reason, const Headers& headers, const QByteArray& body,
               int stallMs = 0);
 
+    void sendSplit(QTcpSocket* socket, const Endpoint& endpoint, const Headers& headers, const QByteArray& body);
+
     QTcpServer m_server;
     QHash<QString, Endpoint> m_endpoints;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
     QByteArray m_proxyCredentials; // empty: the proxy asks for none
     qint64 m_bytesStreamed = 0;
+    int m_openConnections = 0;
+    int m_peakConnections = 0;
 };

@@ -1,20 +1,26 @@
 #pragma once
 
+#include "DownloadJob.h"
 #include "ProxySettings.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class DownloadProgress;
 class QNetworkAccessManager;
 class SyncReport;
 
-// DownloadDocument: one HTTP GET into a file, waiting in a local event loop so the window stays
-// responsive. One manager serves every download of the run and keeps its cookies; credentials
-// live only in the request that carries them. Downloads never overlap.
+// The downloads of a run: each one a DownloadJob on the one manager, which keeps the cookies of
+// them all; credentials live only in the request that carries them. Jobs may run side by side,
+// at most MaxConnectionsPerHost of them to one host. DownloadDocument is one download waited for
+// in a local event loop, so the window stays responsive; two of those never overlap.
 class Downloader : public QObject
 {
     Q_OBJECT
@@ -29,6 +35,10 @@ public:
     static constexpr int DefaultDeadlineMs = 120000;
     // What Qt may hold of a body before we take it: the network stops reading beyond it.
     static constexpr qint64 ReadBufferSize = 512 * 1024;
+    // Six connections per host is what QtNetwork and the browsers open, so servers already
+    // expect that many from one client and no more. The jobs beyond it wait here rather than in
+    // the manager's queue, where their read time-out would run out before they get a connection.
+    static constexpr int MaxConnectionsPerHost = 6;
 
     // Without a manager of the caller's, the downloader makes its own.
     explicit Downloader(SyncReport* report, QNetworkAccessManager* manager = nullptr, QObject* parent = nullptr);
@@ -37,6 +47,11 @@ public:
     // A call made while another download runs returns -1 at once and reports nothing.
     int DownloadDocument(const QString& url, const QString& fileName, DownloadProgress* progress,
                          const QString& userName, const QString& password);
+
+    // Starts a download with the settings as they are now (the proxy is asked here). The job runs
+    // when its host has a connection free; its failure line is left to the caller to report.
+    std::unique_ptr<DownloadJob> startDownload(const QString& url, const QString& fileName, const QString& userName,
+                                               const QString& password);
 
     bool isBusy() const { return m_busy; }
     QNetworkAccessManager* manager() const { return m_manager; }
@@ -61,13 +76,13 @@ public:
     qint64 maxBodySize() const { return m_maxBodySize; }
 
 private:
-    struct Transfer;
-
     bool sendsCredentials(const QString& url, const QString& userName) const;
-    void applyProxy();
     void reportError(const QString& text);
-    // One GET, waited for in a local event loop; false when this object was destroyed meanwhile.
-    bool fetch(Transfer& transfer, DownloadProgress* progress);
+    void schedule();
+    void release(const QObject* job);
+
+    QList<QPointer<DownloadJob>> m_waiting;
+    QHash<const QObject*, QString> m_running; // job -> its connection key
 
     SyncReport* m_report;
     QNetworkAccessManager* m_manager;

@@ -2,6 +2,8 @@
 
 #include "SyncReport.h"
 
+#include <algorithm>
+
 LongResponseTimer::LongResponseTimer(SyncReport* report, QObject* parent)
     : QObject(parent)
     , m_report(report)
@@ -10,10 +12,10 @@ LongResponseTimer::LongResponseTimer(SyncReport* report, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &LongResponseTimer::tmLongResponseTimer);
 }
 
-void LongResponseTimer::arm(const QString& warningText)
+void LongResponseTimer::arm(const QString& warningText, qint64 alreadyMs)
 {
     m_warningText = warningText;
-    m_timer.start(m_intervalMs);
+    m_timer.start(static_cast<int>(std::clamp<qint64>(m_intervalMs - alreadyMs, 0, m_intervalMs)));
 }
 
 void LongResponseTimer::disarm()

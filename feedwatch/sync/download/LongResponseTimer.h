@@ -16,7 +16,9 @@ public:
 
     explicit LongResponseTimer(SyncReport* report, QObject* parent = nullptr);
 
-    void arm(const QString& warningText);
+    // alreadyMs: how long the feed has been on its way already (a download started ahead of its
+    // turn), so the warning still comes after one interval of that feed's own time.
+    void arm(const QString& warningText, qint64 alreadyMs = 0);
     void disarm();
     bool isArmed() const { return m_timer.isActive(); }
 

@@ -4,6 +4,8 @@
 
 #include <QSaveFile>
 
+#include <utility>
+
 bool IsWideText(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
@@ -39,6 +41,75 @@ QByteArray ToCrLfText(const QByteArray& bytes)
     if (!text.endsWith("\r\n"))
         text += "\r\n";
     return text;
+}
+
+QByteArray CrLfTextConverter::feed(QByteArrayView piece)
+{
+    QByteArray out;
+    if (piece.isEmpty())
+        return out;
+    m_any = true;
+    if (m_mode == Mode::Undecided) {
+        m_head.append(piece);
+        if (m_head.size() < 4)
+            return out;
+        // IsWideText looks at no more than the first four bytes.
+        m_mode = IsWideText(m_head) ? Mode::Wide : Mode::Narrow;
+        const QByteArray head = std::exchange(m_head, {});
+        convert(head, out);
+        return out;
+    }
+    convert(piece, out);
+    return out;
+}
+
+QByteArray CrLfTextConverter::finish()
+{
+    QByteArray out;
+    if (m_mode == Mode::Undecided) {
+        if (m_head.isEmpty())
+            return out;
+        m_mode = IsWideText(m_head) ? Mode::Wide : Mode::Narrow;
+        const QByteArray head = std::exchange(m_head, {});
+        convert(head, out);
+    }
+    if (m_mode == Mode::Narrow && m_any && !m_endsInBreak) {
+        out += "\r\n";
+        m_endsInBreak = true;
+    }
+    return out;
+}
+
+void CrLfTextConverter::convert(QByteArrayView bytes, QByteArray& out)
+{
+    if (m_mode == Mode::Wide) {
+        out.append(bytes);
+        return;
+    }
+    out.reserve(out.size() + bytes.size() + bytes.size() / 16 + 2);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (m_afterCr && *p == '\n') {
+            m_afterCr = false;
+            ++p;
+            continue;
+        }
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        if (q > p) {
+            out.append(p, q - p);
+            m_afterCr = false;
+            m_endsInBreak = false;
+        }
+        if (q == end)
+            break;
+        out += "\r\n";
+        m_afterCr = *q == '\r';
+        m_endsInBreak = true;
+        p = q + 1;
+    }
 }
 
 bool SaveTextToFile(const QString& fileName, const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #include "ChannelSynchronizer.h"
 
 #include "ChannelTree.h"
+#include "DownloadJob.h"
 #include "Downloader.h"
 #include "ItemStore.h"
 #include "SyncReport.h"
@@ -8,8 +9,28 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+// A download started before its channel's turn, known by what it fetches and where it goes.
+struct ChannelSynchronizer::Ahead
+{
+    QString guid;
+    QString url;
+    QString userName;
+    QString password;
+    std::unique_ptr<DownloadJob> job;
+
+    bool isFor(const TtvChannel& record) const
+    {
+        return guid == record.GUID && url == record.url && userName == record.username && password == record.password;
+    }
+};
 
 ChannelSynchronizer::ChannelSynchronizer(const BaseFolder& folders, Downloader& downloader, SyncReport& report,
                                          QObject* parent)
@@ -19,6 +40,59 @@ ChannelSynchronizer::ChannelSynchronizer(const BaseFolder& folders, Downloader& 
     , m_report(report)
     , m_longResponse(&report)
 {
+}
+
+ChannelSynchronizer::~ChannelSynchronizer() = default;
+
+void ChannelSynchronizer::setDownloadsAhead(int count)
+{
+    m_downloadsAhead = std::clamp(count, 1, MaxDownloadsAhead);
+}
+
+void ChannelSynchronizer::downloadAhead(const TtvChannel& record)
+{
+    if (!isValidGuid(record.GUID))
+        return;
+    for (const Ahead& ahead : m_ahead) {
+        // One download per temp file: two channels sharing a GUID take their turns one by one.
+        if (ahead.guid == record.GUID)
+            return;
+    }
+    QDir().mkpath(m_folders.temp());
+    Ahead ahead{record.GUID, record.url, record.username, record.password, nullptr};
+    ahead.job = m_downloader.startDownload(record.url, m_folders.tempFile(record.GUID + QStringLiteral(".xml")),
+                                           record.username, record.password);
+    m_ahead.push_back(std::move(ahead));
+}
+
+int ChannelSynchronizer::downloadsPending() const
+{
+    return static_cast<int>(m_ahead.size());
+}
+
+void ChannelSynchronizer::abortDownloadsAhead()
+{
+    for (Ahead& ahead : m_ahead)
+        ahead.job->abort();
+    m_ahead.clear();
+}
+
+std::unique_ptr<DownloadJob> ChannelSynchronizer::takeAhead(const TtvChannel& record)
+{
+    std::unique_ptr<DownloadJob> taken;
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
+        if (it->guid != record.GUID) {
+            ++it;
+        } else {
+            // The channel's address or credentials changed since it started: fetch it anew.
+            if (it->isFor(record))
+                taken = std::move(it->job);
+            else
+                it->job->abort();
+            it = m_ahead.erase(it);
+        }
+    }
+    return taken;
 }
 
 QString ChannelSynchronizer::longResponseText(const QString& name)
@@ -62,7 +136,10 @@ int ChannelSynchronizer::SyncChannel(TtvChannel& record, const QString& name)
     emit syncingChanged(true);
     m_longResponse.arm(longResponseText(name));
 
+    const QPointer<ChannelSynchronizer> self(this);
     const int result = syncUnguarded(record, name);
+    if (!self)
+        return -1; // destroyed while waiting: nothing of ours is left to touch
 
     m_longResponse.disarm();
     m_syncing = false;
@@ -84,12 +161,34 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
         m_hooks.saveViewed();
     const ReadMarks marks = readOldMarks(store, [this] { idle(); });
 
-    // A temp folder removed while the program ran (or by a cleaner) is made again.
-    QDir().mkpath(m_folders.temp());
-    if (m_downloader.DownloadDocument(record.url, temp, m_progress, record.username, record.password) != 0) {
+    std::unique_ptr<DownloadJob> download = takeAhead(record);
+    if (download) {
+        // The feed's time counts from its request, not from its turn.
+        m_longResponse.arm(longResponseText(name), download->elapsedMs());
+    } else {
+        // A temp folder removed while the program ran (or by a cleaner) is made again.
+        QDir().mkpath(m_folders.temp());
+        download = m_downloader.startDownload(record.url, temp, record.username, record.password);
+    }
+    download->setProgress(m_progress);
+    if (!download->isFinished()) {
+        const QPointer<ChannelSynchronizer> self(this);
+        QEventLoop loop;
+        connect(download.get(), &DownloadJob::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!self)
+            return -1;
+        if (!download->isFinished())
+            download->abort(); // the application is quitting and ended every event loop
+    }
+    download->setProgress(nullptr);
+    if (!download->errorLine().isEmpty())
+        m_report.ReportError(download->errorLine());
+    if (download->result() != 0) {
         m_report.ReportError(QStringLiteral("Nie można pobrać nowych nagłówków z ") + name);
         return -1;
     }
+    download.reset();
 
     const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); });
     if (!merge.ok) {
@@ -120,17 +219,52 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     return merge.newItems;
 }
 
+namespace {
+
+bool takesPart(const ChannelNode* node)
+{
+    return node->isChannel() && node->record()->enabled;
+}
+
+} // namespace
+
 SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
                               const std::function<bool()>& cancelRequested,
                               const std::function<void(int position)>& afterNode)
 {
     SyncAllResult result;
     const std::vector<ChannelNode*> order = tree.treeOrder();
+    const int ahead = synchronizer.downloadsAhead();
+
+    // A cancel request is seen while a channel waits or merges too, so the downloads ahead stop
+    // at once; the channel at its turn finishes.
+    QTimer cancelWatch;
+    cancelWatch.setInterval(50);
+    QObject::connect(&cancelWatch, &QTimer::timeout, &cancelWatch, [&] {
+        if (cancelRequested())
+            synchronizer.abortDownloadsAhead();
+    });
+    if (ahead > 1 && cancelRequested)
+        cancelWatch.start();
+
     for (size_t i = 0; i < order.size(); ++i) {
         const bool cancelled = cancelRequested && cancelRequested();
         result.cancelled = result.cancelled || cancelled;
+        if (cancelled)
+            synchronizer.abortDownloadsAhead();
         ChannelNode* node = order[i];
-        if (!cancelled && node->isChannel() && node->record()->enabled) {
+        if (!cancelled && takesPart(node)) {
+            // The feeds of this channel and the next ones, up to the number allowed, download
+            // from here on; the ones already on their way go on.
+            if (ahead > 1) {
+                int started = 0;
+                for (size_t next = i; next < order.size() && started < ahead; ++next) {
+                    if (!takesPart(order[next]) || !ChannelSynchronizer::isValidGuid(order[next]->record()->GUID))
+                        continue;
+                    synchronizer.downloadAhead(*order[next]->record());
+                    ++started;
+                }
+            }
             ++result.synchronised;
             if (synchronizer.SyncChannel(*node->record(), node->name) == -1)
                 ++result.failed;
@@ -140,5 +274,6 @@ SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& sync
         if (afterNode)
             afterNode(static_cast<int>(i) + 1);
     }
+    synchronizer.abortDownloadsAhead();
     return result;
 }

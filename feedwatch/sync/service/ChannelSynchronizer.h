@@ -8,8 +8,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class ChannelTree;
+class DownloadJob;
 class DownloadProgress;
 class Downloader;
 class SyncReport;
@@ -26,15 +29,20 @@ struct ViewedStoreHooks
 };
 
 // SyncChannel: download a channel's feed, carry the read marks over by title, replace its item
-// store. Holds the channel-sync flag and the new-item lists of the run.
+// store. Holds the channel-sync flag and the new-item lists of the run, and the downloads a
+// sync-all starts ahead of their channels' turns: SyncChannel takes the one of its channel when
+// there is one (same address and credentials), so a feed is never fetched twice.
 class ChannelSynchronizer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MaxNoticesPerChannel = 3;
+    static constexpr int DefaultDownloadsAhead = 8;
+    static constexpr int MaxDownloadsAhead = 32;
 
     ChannelSynchronizer(const BaseFolder& folders, Downloader& downloader, SyncReport& report,
                         QObject* parent = nullptr);
+    ~ChannelSynchronizer() override;
 
     void setProgress(DownloadProgress* progress) { m_progress = progress; }
     void setViewedStoreHooks(ViewedStoreHooks hooks) { m_hooks = std::move(hooks); }
@@ -45,6 +53,18 @@ public:
     int SyncChannel(TtvChannel& record, const QString& name);
 
     bool isSyncing() const { return m_syncing; }
+
+    // How many feeds a sync-all keeps downloading at once, the channel at its turn included;
+    // 1 downloads each feed at its turn only. Held to 1..MaxDownloadsAhead.
+    void setDownloadsAhead(int count);
+    int downloadsAhead() const { return m_downloadsAhead; }
+    // Starts the channel's download ahead of its turn unless one runs already. Nothing for a
+    // channel whose GUID is no GUID, or whose temp file another download ahead is writing.
+    void downloadAhead(const TtvChannel& record);
+    // Downloads started ahead and not yet taken by SyncChannel.
+    int downloadsPending() const;
+    // Drops every download started ahead: their requests end now and write nothing.
+    void abortDownloadsAhead();
 
     int newItemCount() const { return m_newItemCount; }
     const QStringList& newItemTitles() const { return m_newItemTitles; }
@@ -61,7 +81,10 @@ signals:
     void syncingChanged(bool syncing);
 
 private:
+    struct Ahead;
+
     int syncUnguarded(TtvChannel& record, const QString& name);
+    std::unique_ptr<DownloadJob> takeAhead(const TtvChannel& record);
     void idle() const;
 
     BaseFolder m_folders;
@@ -72,6 +95,8 @@ private:
     std::function<void()> m_idle;
     LongResponseTimer m_longResponse;
     bool m_syncing = false;
+    int m_downloadsAhead = 1;
+    std::vector<Ahead> m_ahead;
 
     int m_newItemCount = 0;
     QStringList m_newItemTitles;
@@ -88,6 +113,9 @@ struct SyncAllResult
 // The loop of a sync-all without its dialog: every enabled channel in tree order, an
 // "Uaktualniono" line for each that worked. cancelRequested is asked before every channel;
 // afterNode gets the node's tree index + 1 after each node, groups and skipped channels included.
+// With downloadsAhead() above 1 the next channels' feeds download while earlier ones are merged
+// (one at a time, in tree order, so everything written is as in a run of one download at a
+// time); cancelRequested is then also asked while a channel waits, and drops those downloads.
 SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
                               const std::function<bool()>& cancelRequested = {},
                               const std::function<void(int position)>& afterNode = {});

@@ -144,6 +144,7 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     const QString configPath = folders.dataFile(QStringLiteral("config.ini"));
     downloader.setProxySource([configPath, &vault] { return proxyFrom(configPath, vault); });
     ChannelSynchronizer synchronizer(folders, downloader, report);
+    synchronizer.setDownloadsAhead(settings::readInt(IniFile(configPath), settings::key::seDownloadsAhead));
 
     const SyncAllResult result = syncAllChannels(tree, synchronizer, report);
 

@@ -1,3 +1,4 @@
+#include "DownloadJob.h"
 #include "DownloadProgress.h"
 #include "Downloader.h"
 #include "HttpTestServer.h"
@@ -5,6 +6,7 @@
 #include "SyncReport.h"
 #include "TestFolders.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -109,6 +111,13 @@ private slots:
     void secondDownloadWhileOneRunsIsRefused();
     void hostileBodyCostsOnlyItsOwnDownload_data();
     void hostileBodyCostsOnlyItsOwnDownload();
+    void streamedConversionMatchesWholeText_data();
+    void streamedConversionMatchesWholeText();
+    void crAndLfInTwoPiecesAreOneBreak();
+    void failedDownloadLeavesTargetAndNoStrayFile_data();
+    void failedDownloadLeavesTargetAndNoStrayFile();
+    void jobTakenUpLaterShowsItsProgress();
+    void downloadsWaitingForAConnectionKeepTheirReadTimeout();
 
 private:
     QString target() const { return m_dir.path() + QStringLiteral("/download.xml"); }
@@ -584,6 +593,162 @@ void tst_Download::hostileBodyCostsOnlyItsOwnDownload()
     for (const ReportLine& line : m_report->lines())
         lines << line.text;
     QVERIFY2(next == 0, qPrintable(lines.join(u'|')));
+}
+
+void tst_Download::streamedConversionMatchesWholeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("crlf-lf-cr-and-blank-lines") << QByteArray("a\r\nb\nc\rd\r\n\r\ne");
+    QTest::newRow("cr-then-crlf") << QByteArray("ab\r\r\nc\n\r");
+    QTest::newRow("only-breaks") << QByteArray("\r\n\r\n\n\r\r");
+    QTest::newRow("ends-with-cr") << QByteArray("<rss/>\r");
+    QTest::newRow("ends-without-break") << QByteArray("<rss/>");
+    QTest::newRow("one-byte") << QByteArray("x");
+    QTest::newRow("one-cr") << QByteArray("\r");
+    QTest::newRow("utf16-mark-and-lf") << QByteArray("\xFF\xFE<\0\n\0r\0\r\0\n\0", 12);
+    QTest::newRow("utf16-without-mark") << QByteArray("\0<\0?\0\n\0\r", 8);
+    QTest::newRow("utf32-big-endian-mark") << QByteArray("\0\0\xFE\xFF\0\0\0\n", 8);
+    QTest::newRow("two-byte-utf16-mark-alone") << QByteArray("\xFF\xFE");
+    QTest::newRow("three-bytes-looking-wide-are-8-bit") << QByteArray("<\0\n", 3);
+    QTest::newRow("utf8-mark") << QByteArray("\xEF\xBB\xBF<a>\n</a>");
+}
+
+void tst_Download::streamedConversionMatchesWholeText()
+{
+    QFETCH(QByteArray, bytes);
+    const QByteArray whole = ToCrLfText(bytes);
+
+    // Two pieces split at every place, and one byte at a time.
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        CrLfTextConverter converter;
+        QByteArray streamed = converter.feed(bytes.left(split));
+        streamed += converter.feed(bytes.mid(split));
+        streamed += converter.finish();
+        QVERIFY2(streamed == whole, qPrintable(QStringLiteral("split at %1: %2").arg(split).arg(streamed.toHex())));
+    }
+    CrLfTextConverter converter;
+    QByteArray streamed;
+    for (const char c : bytes)
+        streamed += converter.feed(QByteArrayView(&c, 1));
+    streamed += converter.finish();
+    QCOMPARE(streamed, whole);
+}
+
+void tst_Download::crAndLfInTwoPiecesAreOneBreak()
+{
+    HttpTestServer::Endpoint split = HttpTestServer::ok("<rss>\r\n<channel/>\r\n</rss>");
+    split.splitAt = 6; // right after the first CR
+    split.splitGapMs = 300;
+    m_server.setEndpoint("/split", split);
+
+    const std::unique_ptr<DownloadJob> job = m_downloader->startDownload(m_server.url("/split"), target(), {}, {});
+    // The first piece was taken on its own.
+    QTRY_COMPARE_WITH_TIMEOUT(job->bytesReceived(), 6, 5000);
+    QVERIFY(!job->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 10000);
+
+    QCOMPARE(job->result(), 0);
+    QCOMPARE(TestFolders::readFile(target()), QByteArray("<rss>\r\n<channel/>\r\n</rss>\r\n"));
+}
+
+void tst_Download::failedDownloadLeavesTargetAndNoStrayFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("readTimeout");
+    QTest::addColumn<qint64>("maxBodySize");
+    QTest::addColumn<bool>("abortAfterFirstPiece");
+    QTest::addColumn<QString>("expectedLine");
+
+    QTest::newRow("read-time-out-after-the-first-piece")
+        << "/piece-then-stall" << 1000 << Downloader::DefaultMaxBodySize << false
+        << QStringLiteral("Zbyt długi czas oczekiwania (%1)").arg(m_server.url("/piece-then-stall"));
+    QTest::newRow("size-limit-passed-by-the-second-piece")
+        << "/piece-then-too-much" << Downloader::DefaultReadTimeoutMs << qint64(1500) << false << QString();
+    QTest::newRow("aborted-after-the-first-piece") << "/piece-then-stall" << Downloader::DefaultReadTimeoutMs
+                                                   << Downloader::DefaultMaxBodySize << true << QString();
+}
+
+void tst_Download::failedDownloadLeavesTargetAndNoStrayFile()
+{
+    QFETCH(QString, path);
+    QFETCH(int, readTimeout);
+    QFETCH(qint64, maxBodySize);
+    QFETCH(bool, abortAfterFirstPiece);
+    QFETCH(QString, expectedLine);
+
+    HttpTestServer::Endpoint stall = HttpTestServer::ok(QByteArray(200, 'a'));
+    stall.splitAt = 50;
+    stall.splitGapMs = 8000;
+    m_server.setEndpoint("/piece-then-stall", stall);
+    HttpTestServer::Endpoint tooMuch = HttpTestServer::ok(QByteArray(2000, 'b'));
+    tooMuch.splitAt = 1000;
+    tooMuch.splitGapMs = 600;
+    m_server.setEndpoint("/piece-then-too-much", tooMuch);
+
+    const QString folder = m_dir.path() + QStringLiteral("/alone");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/download.xml");
+    QVERIFY(TestFolders::writeFile(file, kOldContent));
+    auto filesIn = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+    m_downloader->setReadTimeout(readTimeout);
+    m_downloader->setMaxBodySize(maxBodySize);
+
+    const std::unique_ptr<DownloadJob> job = m_downloader->startDownload(m_server.url(path), file, {}, {});
+    // The first piece went to the file before the download failed.
+    QTRY_VERIFY_WITH_TIMEOUT(job->bytesReceived() > 0, 5000);
+    QVERIFY(!job->isFinished());
+    if (abortAfterFirstPiece)
+        job->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 10000);
+
+    QCOMPARE(job->result(), -1);
+    QCOMPARE(job->errorLine(), expectedLine);
+    QCOMPARE(TestFolders::readFile(file), kOldContent);
+    QCOMPARE(filesIn(), QStringList{QStringLiteral("download.xml")});
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+void tst_Download::jobTakenUpLaterShowsItsProgress()
+{
+    const QString url = m_server.url("/feed");
+    const std::unique_ptr<DownloadJob> job = m_downloader->startDownload(url, target(), {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 10000);
+    QCOMPARE(job->result(), 0);
+
+    job->setProgress(&m_progress);
+
+    QCOMPARE(m_progress.statusTexts, QStringList({QStringLiteral("Pobieranie dokumentu ") + url, kReady}));
+    QCOMPARE(m_progress.begins, QList<qint64>{kFeed.size()});
+    QCOMPARE(m_progress.positions, QList<qint64>{kFeed.size()});
+    QCOMPARE(m_progress.ends, 1);
+    QCOMPARE(TestFolders::readFile(target()), kFeedCrLf);
+}
+
+void tst_Download::downloadsWaitingForAConnectionKeepTheirReadTimeout()
+{
+    // Forty downloads to one host that answers each after 300 ms, with a read time-out of
+    // 1500 ms: six get a connection at once, and the last four, whose turn comes after about
+    // two seconds, would run out of time if their clocks ran while they waited for one.
+    HttpTestServer server;
+    HttpTestServer::Endpoint late = HttpTestServer::ok(kFeed);
+    late.latencyMs = 300;
+    server.setEndpoint("/late", late);
+    m_downloader->setReadTimeout(1500);
+
+    std::vector<std::unique_ptr<DownloadJob>> jobs;
+    for (int i = 0; i < 40; ++i)
+        jobs.push_back(m_downloader->startDownload(server.url(QStringLiteral("/late?%1").arg(i)),
+                                                   m_dir.path() + QStringLiteral("/job%1.xml").arg(i), {}, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(jobs.cbegin(), jobs.cend(), [](const auto& job) { return job->isFinished(); }),
+                             20000);
+
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY2(jobs.at(i)->result() == 0, qPrintable(jobs.at(i)->errorLine()));
+        QCOMPARE(TestFolders::readFile(jobs.at(i)->fileName()), kFeedCrLf);
+    }
+    QCOMPARE(server.hits("/late"), 40);
+    QCOMPARE(server.peakConnections(), Downloader::MaxConnectionsPerHost);
 }
 
 QTEST_GUILESS_MAIN(tst_Download)

@@ -40,6 +40,8 @@ class TestSyncTool : public QObject
 private slots:
     void initTestCase();
     void synchronisesEnabledChannelsInTreeOrder();
+    void downloadsAtOnceComeFromTheSettings_data();
+    void downloadsAtOnceComeFromTheSettings();
     void usage_data();
     void usage();
     void refusesBaseFolderInUse();
@@ -147,6 +149,43 @@ void TestSyncTool::synchronisesEnabledChannelsInTreeOrder()
     const ToolRun again = runTool({"--base", base()});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.out.split('\n', Qt::SkipEmptyParts), (QStringList{"Uaktualniono Alfa", "Uaktualniono Gamma"}));
+}
+
+void TestSyncTool::downloadsAtOnceComeFromTheSettings_data()
+{
+    QTest::addColumn<QByteArray>("config"); // empty: no settings file
+    QTest::addColumn<int>("atOnce");
+
+    QTest::newRow("no-settings-file-downloads-all-four-at-once") << QByteArray() << 4;
+    QTest::newRow("one-downloads-one-at-a-time") << QByteArray("[config]\r\nseDownloadsAhead=1\r\n") << 1;
+    QTest::newRow("three") << QByteArray("[config]\r\nseDownloadsAhead=3\r\n") << 3;
+    QTest::newRow("zero-is-taken-as-one") << QByteArray("[config]\r\nseDownloadsAhead=0\r\n") << 1;
+}
+
+void TestSyncTool::downloadsAtOnceComeFromTheSettings()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, atOnce);
+
+    for (const char* path : {"/late1.xml", "/late2.xml", "/late3.xml", "/late4.xml"}) {
+        HttpTestServer::Endpoint late = HttpTestServer::ok(kFeed);
+        late.latencyMs = 300;
+        m_server.setEndpoint(QString::fromLatin1(path), late);
+    }
+    writeTree({{"Alfa", "/late1.xml"}, {"Beta", "/late2.xml"}, {"Gamma", "/late3.xml"}, {"Delta", "/late4.xml"}});
+    const QString configPath = base() + "data/config.ini";
+    QFile::remove(configPath);
+    if (!config.isEmpty())
+        QVERIFY(TestFolders::writeFile(configPath, config));
+    m_server.resetPeakConnections();
+
+    const ToolRun run = runTool({"--base", base()});
+
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
+             (QStringList{"Uaktualniono Alfa", "Uaktualniono Beta", "Uaktualniono Gamma", "Uaktualniono Delta"}));
+    QCOMPARE(m_server.peakConnections(), atOnce);
+    QFile::remove(configPath);
 }
 
 void TestSyncTool::usage_data()

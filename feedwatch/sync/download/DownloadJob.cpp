@@ -1,0 +1,412 @@
+#include "DownloadJob.h"
+
+#include "DownloadProgress.h"
+#include "SaveFileCommit.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+// What the user sees of an address never includes a password written into it.
+QString shownUrl(const QString& url)
+{
+    const QUrl parsed(url);
+    return parsed.password().isEmpty() ? url : parsed.toString(QUrl::RemovePassword);
+}
+
+bool isHttpUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+int statusOf(const QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// HTTP/2 is off for our requests, so the status line is an HTTP/1.1 one.
+QString statusLine(const QNetworkReply* reply)
+{
+    return QStringLiteral("HTTP/1.1 %1 %2")
+        .arg(statusOf(reply))
+        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
+} // namespace
+
+DownloadJob::DownloadJob(QNetworkAccessManager* manager, const QString& url, const QString& fileName, Options options,
+                         QObject* parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_url(url)
+    , m_current(m_url)
+    , m_shownUrl(shownUrl(url))
+    , m_fileName(fileName)
+    , m_options(std::move(options))
+    , m_redirectsLeft(m_options.maxRedirects)
+{
+    m_readTimer.setSingleShot(true);
+    m_readTimer.setInterval(m_options.readTimeoutMs);
+    m_deadlineTimer.setSingleShot(true);
+    const auto timedOut = [this] {
+        m_timedOut = true;
+        if (m_reply)
+            m_reply->abort();
+    };
+    connect(&m_deadlineTimer, &QTimer::timeout, this, timedOut);
+    connect(&m_readTimer, &QTimer::timeout, this, [this, timedOut] {
+        // While the thread was busy (a merge), data may have come and wait in the queue behind
+        // this timer: the decision is taken after what was queued before it.
+        const quint64 seen = m_activity;
+        QMetaObject::invokeMethod(
+            this,
+            [this, seen, timedOut] {
+                if (!m_finished && m_activity == seen && !m_readTimer.isActive())
+                    timedOut();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+DownloadJob::~DownloadJob()
+{
+    if (m_commit.valid())
+        m_commit.wait();
+    if (QNetworkReply* reply = m_reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    // m_file goes without a commit: QSaveFile removes its temporary file.
+}
+
+bool DownloadJob::needsNetwork() const
+{
+    return isHttpUrl(m_url);
+}
+
+QString DownloadJob::connectionKey() const
+{
+    if (m_options.proxy.enabled)
+        return QStringLiteral("proxy %1:%2").arg(m_options.proxy.server.toLower(), m_options.proxy.port.trimmed());
+    return m_url.host().toLower();
+}
+
+qint64 DownloadJob::elapsedMs() const
+{
+    if (!m_started)
+        return 0;
+    return m_elapsedAtEnd >= 0 ? m_elapsedAtEnd : m_clock.elapsed();
+}
+
+void DownloadJob::setProgress(DownloadProgress* progress)
+{
+    m_progress = progress;
+    if (!m_progress)
+        return;
+    m_progress->setStatusText(QStringLiteral("Pobieranie dokumentu ") + m_shownUrl);
+    if (m_progressBegun) {
+        m_progress->progressBegin(m_progressTotal);
+        m_progress->progressAt(m_progressDone);
+    }
+    if (m_finished) {
+        if (m_progressBegun)
+            m_progress->progressEnd();
+        m_progress->setStatusText(QStringLiteral("Gotowe"));
+    }
+}
+
+void DownloadJob::start()
+{
+    if (m_started || m_finished)
+        return;
+    m_started = true;
+    m_clock.start();
+    m_deadlineTimer.start(m_options.deadlineMs);
+    applyProxy();
+    sendRequest();
+}
+
+void DownloadJob::failWithoutRequest()
+{
+    if (!m_finished)
+        finish(-1);
+}
+
+void DownloadJob::abort()
+{
+    if (m_finished)
+        return;
+    m_aborted = true;
+    if (QNetworkReply* reply = m_reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        m_reply = nullptr;
+    }
+    finish(-1);
+}
+
+void DownloadJob::applyProxy()
+{
+    if (!m_manager)
+        return;
+    // The manager's proxy is taken when a request is made, so setting it here applies to this
+    // download (and to the redirects the manager follows for it).
+    const ProxySettings& settings = m_options.proxy;
+    if (!settings.enabled) {
+        m_manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    }
+    bool ok = false;
+    const uint port = settings.port.trimmed().toUInt(&ok);
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy, settings.server, ok && port <= 0xFFFF ? quint16(port) : 0);
+    if (!settings.user.isEmpty()) {
+        proxy.setUser(settings.user);
+        proxy.setPassword(settings.password);
+    }
+    m_manager->setProxy(proxy);
+}
+
+void DownloadJob::sendRequest()
+{
+    if (!m_manager) {
+        finish(-1);
+        return;
+    }
+    QNetworkRequest request(m_current);
+    request.setRawHeader("Accept", "text/html, */*");
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setMaximumRedirectsAllowed(m_redirectsLeft);
+    if (!m_options.authorization.isEmpty()) {
+        // Credentials travel in this request only, so nothing is left in the manager's caches.
+        // Qt would copy the header into every redirect, so each redirect is checked here.
+        request.setRawHeader("Authorization", m_options.authorization);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+
+    QNetworkReply* reply = m_manager->get(request);
+    reply->setReadBufferSize(m_options.readBufferSize);
+    m_reply = reply;
+    // The read time-out runs while the request waits for data; connecting keeps the system's time-out.
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+        ++m_activity;
+        m_readTimer.stop();
+    });
+    connect(reply, &QNetworkReply::requestSent, this, [this] { restartReadTimer(); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { restartReadTimer(); });
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadJob::onReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadJob::onDownloadProgress);
+    connect(reply, &QNetworkReply::redirected, this, &DownloadJob::onRedirected);
+    connect(reply, &QNetworkReply::finished, this, &DownloadJob::onReplyFinished);
+    m_readTimer.start();
+    if (reply->isFinished())
+        onReplyFinished();
+}
+
+void DownloadJob::restartReadTimer()
+{
+    ++m_activity;
+    m_readTimer.start();
+}
+
+void DownloadJob::onReadyRead()
+{
+    restartReadTimer();
+    if (QNetworkReply* reply = m_reply; reply && !takeBody(reply))
+        reply->abort(); // too large, or the file cannot take it
+}
+
+bool DownloadJob::takeBody(QNetworkReply* reply)
+{
+    // Taken as it arrives, never more than the limit plus one piece of the read buffer.
+    const QByteArray piece = reply->read(std::max<qint64>(0, m_options.maxBodySize + 1 - m_received));
+    m_received += piece.size();
+    if (m_received > m_options.maxBodySize) {
+        m_tooLarge = true;
+        return false;
+    }
+    const int status = statusOf(reply);
+    if (piece.isEmpty() || status < 200 || status >= 300)
+        return true; // an error page is counted against the limit, never written
+    return writeOut(m_converter.feed(piece));
+}
+
+bool DownloadJob::writeOut(const QByteArray& bytes)
+{
+    if (m_writeFailed)
+        return false;
+    if (!m_file) {
+        m_file = std::make_unique<QSaveFile>(m_fileName);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            m_writeFailed = true;
+            return false;
+        }
+    }
+    if (!bytes.isEmpty() && m_file->write(bytes) != bytes.size()) {
+        m_writeFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void DownloadJob::discardFile()
+{
+    if (!m_file || m_commit.valid())
+        return; // a commit under way owns the file until it ends
+    m_file->cancelWriting();
+    m_file->commit(); // removes the temporary file, leaves the old one
+    m_file.reset();
+}
+
+void DownloadJob::onDownloadProgress(qint64 done, qint64 total)
+{
+    restartReadTimer();
+    if (!m_progressBegun) {
+        m_progressBegun = true;
+        m_progressTotal = total > 0 ? total : 0;
+        if (m_progress)
+            m_progress->progressBegin(m_progressTotal);
+    }
+    m_progressDone = done;
+    if (m_progress)
+        m_progress->progressAt(done);
+}
+
+void DownloadJob::onRedirected(const QUrl& next)
+{
+    --m_redirectsLeft;
+    QNetworkReply* reply = m_reply;
+    if (!reply || m_options.authorization.isEmpty())
+        return; // the manager follows it under NoLessSafeRedirectPolicy
+    const bool downgrade =
+        m_current.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https");
+    if (!isHttpUrl(next) || downgrade) {
+        reply->abort();
+    } else if (next.host().compare(m_current.host(), Qt::CaseInsensitive) != 0) {
+        m_continueWithoutCredentials = next;
+        reply->abort();
+    } else {
+        m_current = next;
+        emit reply->redirectAllowed();
+    }
+}
+
+void DownloadJob::onReplyFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply || m_finished)
+        return;
+    m_readTimer.stop();
+
+    // Only a request with credentials stops at a redirect, so this happens at most once. The
+    // download goes on from there in a new request without them, on the same deadline.
+    if (!m_continueWithoutCredentials.isEmpty() && !m_timedOut) {
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_reply = nullptr;
+        m_current = std::exchange(m_continueWithoutCredentials, {});
+        m_options.authorization.clear();
+        m_received = 0;
+        m_converter = CrLfTextConverter();
+        discardFile();
+        // Out of the reply's own signal: the manager is still inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_finished)
+                    return;
+                if (m_timedOut) // the deadline passed in between
+                    finish(-1, QStringLiteral("Zbyt długi czas oczekiwania (") + m_shownUrl + QLatin1Char(')'));
+                else
+                    sendRequest();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    const int status = statusOf(reply);
+    int result = -1;
+    QString line;
+    if (m_timedOut) {
+        line = QStringLiteral("Zbyt długi czas oczekiwania (") + m_shownUrl + QLatin1Char(')');
+    } else if (m_tooLarge || m_writeFailed) {
+        // refused quietly, like any other failure without a cause of its own
+    } else if (status == 401) {
+        line = QStringLiteral("Wymagana autoryzacja (") + statusLine(reply) + QLatin1Char(')');
+    } else if (status == 404) {
+        line = QStringLiteral("Niepoprawny adres URL (") + m_shownUrl + QLatin1Char(')');
+    } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        if (takeBody(reply) && writeOut(m_converter.finish())) {
+            commitInBackground();
+            return;
+        }
+    }
+    finish(result, line);
+}
+
+void DownloadJob::commitInBackground()
+{
+    m_readTimer.stop();
+    m_deadlineTimer.stop();
+    if (QNetworkReply* reply = m_reply) {
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_reply = nullptr;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    m_commit = done->get_future();
+    QSaveFile* file = m_file.get();
+    // The destructor waits for this task, so the job and the file outlive it.
+    QThreadPool::globalInstance()->start([this, file, done] {
+        const bool ok = CommitSaveFile(*file); // removes its temporary file when it fails
+        QMetaObject::invokeMethod(
+            this, [this, ok] { onCommitted(ok); }, Qt::QueuedConnection);
+        done->set_value();
+    });
+}
+
+void DownloadJob::onCommitted(bool ok)
+{
+    m_commit.wait();
+    m_commit = {};
+    m_file.reset();
+    if (!m_finished)
+        finish(ok ? 0 : -1);
+}
+
+void DownloadJob::finish(int result, const QString& errorLine)
+{
+    m_readTimer.stop();
+    m_deadlineTimer.stop();
+    if (m_started && m_elapsedAtEnd < 0)
+        m_elapsedAtEnd = m_clock.elapsed();
+    if (QNetworkReply* reply = m_reply) {
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (result != 0)
+        discardFile();
+    m_finished = true;
+    m_result = result;
+    m_errorLine = errorLine;
+    if (m_progress) {
+        if (m_progressBegun)
+            m_progress->progressEnd();
+        m_progress->setStatusText(QStringLiteral("Gotowe"));
+    }
+    QMetaObject::invokeMethod(this, &DownloadJob::finished, Qt::QueuedConnection);
+}
