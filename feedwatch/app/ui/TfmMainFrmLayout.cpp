@@ -18,6 +18,7 @@
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
 #include "ImageList.h"
+#include "IniFile.h"
 #include "ItemActions.h"
 #include "MessageBox.h"
 #include "OwnerDrawnTabWidget.h"
@@ -478,9 +479,8 @@ void TfmMainFrm::createSync()
     m_sync->setProgress(m_progress.get());
     m_sync->setIdle([] { QCoreApplication::processEvents(); });
 
-    // DOWNLOADS AHEAD: the one place where the sync-all's number of downloads kept running at
-    // once is handed over, from the settings file, once the synchroniser offers it:
-    //     m_sync->setDownloadsAhead(<N read from config.ini>);
+    m_sync->setDownloadsAhead(settings::readInt(IniFile(m_folders.dataFile(QStringLiteral("config.ini"))),
+                                                settings::key::seDownloadsAhead));
 
     ChannelOnView::Host view;
     view.archiveMode = [this] { return m_archive && m_archive->isArchiveMode(); };

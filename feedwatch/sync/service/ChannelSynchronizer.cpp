@@ -74,6 +74,13 @@ void ChannelSynchronizer::abortDownloadsAhead()
 {
     for (Ahead& ahead : m_ahead)
         ahead.job->abort();
+    // A download that had already come in whole (or was being put in place) wrote its file; no
+    // merge will take it, so it goes, as a dropped download leaves nothing behind.
+    for (Ahead& ahead : m_ahead) {
+        const QString file = ahead.job->fileName();
+        ahead.job.reset(); // waits for a file being put in place
+        QFile::remove(file);
+    }
     m_ahead.clear();
 }
 

@@ -135,7 +135,12 @@ void TestShell::cancelDuringFirstChannel()
 
     m_form->SyncAllChannels();
 
-    QCOMPARE(m_server->requests().size(), 1);
+    // The next feeds may have been on their way already; cancelled, they leave nothing behind.
+    QVERIFY(QFile::exists(m_fixture->storePath(1)));
+    QVERIFY(!QFile::exists(m_fixture->storePath(2)));
+    QVERIFY(!QFile::exists(m_fixture->storePath(3)));
+    const QStringList left = QDir(m_fixture->folders.appDataFolder() + "Newsling/temp").entryList(QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     auto* gauge = m_form->progressDialog().findChild<QProgressBar*>("pbProgress");
     QCOMPARE(gauge->value(), gauge->maximum()); // every node still advances the bar

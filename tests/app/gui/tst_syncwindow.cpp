@@ -399,7 +399,8 @@ void TestSyncWindow::exitDuringASynchronisationLetsItFinish()
     QVERIFY(MessageBox::shownTexts().contains(
         "Trwa synchronizacja kanału, po jej zakończeniu program zostanie zamknięty."));
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("S 3"));
-    QCOMPARE(m_server->hits("/c.xml"), 0); // the rest of the run was cancelled
+    // The rest of the run was cancelled: a feed already on its way ahead wrote nothing.
+    QCOMPARE(TestFolders::readFile(m_fixture->storePath(2)), MainWindowFixture::rssStore(2));
     QVERIFY(!lines(m_form->report()).join('\n').contains("Nie można pobrać"));
     // The saving step ran after the synchronisation: the tree file knows its last update.
     ChannelTree saved;

@@ -143,12 +143,13 @@ private slots:
             QVERIFY(before[c].contains("Pokolenie 0"));
         }
 
-        // Each new store is three times the old one and needs room for its working copies: a few fit,
-        // then the disk is full.
+        // Each new store is three times the old one (16 KB of the tmpfs instead of 8 KB). With
+        // up to eight downloads on their way and the merge's new store, a channel needs about
+        // 100 KB at its turn and leaves 8 KB more behind: a few fit, then the disk is full.
         for (int c = 0; c < kChannels; ++c)
             m_server.setEndpoint(QStringLiteral("/feed%1.xml").arg(c), HttpTestServer::ok(feedOf(1, 30)));
         if (m_tmpfs)
-            leaveRoom(20 * before[0].size());
+            leaveRoom(120 * 1024);
         const Run run = runTool(true);
 
         QVERIFY2(run.exitCode != 0, qPrintable(run.out));
@@ -163,6 +164,7 @@ private slots:
                 QVERIFY2(store == before[c], qPrintable(guidOf(c)));
             }
         }
+        qInfo("%d of %d channels updated before the disk was full", updated, kChannels);
         QVERIFY2(updated < kChannels, qPrintable(run.out));
         if (m_tmpfs)
             QVERIFY2(updated > 0, qPrintable(run.out)); // the disk filled up during the run, not before it
