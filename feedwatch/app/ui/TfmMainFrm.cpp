@@ -158,8 +158,17 @@ bool TfmMainFrm::lockBaseFolder()
     m_lock = std::make_unique<BaseFolderLock>(m_folders.base());
     if (m_lock->tryLock())
         return true;
-    MessageBox::error(this, appinfo::captionError(), baseFolderBusyText());
+    // A lock file that cannot be written (a full disk) is no sign of another program.
+    MessageBox::error(this, appinfo::captionError(),
+                      m_lock->inUse() ? baseFolderBusyText() : lockNotWrittenText(m_folders.base()));
     return false;
+}
+
+QString TfmMainFrm::lockNotWrittenText(const QString& base)
+{
+    return QStringLiteral("Nie można zapisać pliku blokady w folderze %1; sprawdź, czy na dysku jest wolne miejsce "
+                          "i czy folder można zapisywać.")
+        .arg(QDir::toNativeSeparators(base));
 }
 
 bool TfmMainFrm::loadChannelTree()

@@ -110,6 +110,8 @@ public:
     void SaveState();
 
     static QString baseFolderBusyText();
+
+    static QString lockNotWrittenText(const QString& base);
     // The application error handler, or its message where the application object is a plain one.
     static void showInternalError(QWidget* parent, const QString& message);
 

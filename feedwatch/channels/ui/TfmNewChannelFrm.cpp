@@ -10,6 +10,7 @@
 #include "ImageList.h"
 #include "MessageBox.h"
 #include "NewChannelWidgets.h"
+#include "SaveFileCommit.h"
 #include "TreeOperations.h"
 
 #include <QCheckBox>
@@ -420,7 +421,7 @@ bool TfmNewChannelFrm::fetchChannelList(const QUrl& url)
         if (!source.open(QIODevice::ReadOnly))
             return false;
         QSaveFile copy(channelListFile());
-        return copy.open(QIODevice::WriteOnly) && copy.write(source.readAll()) == source.size() && copy.commit();
+        return copy.open(QIODevice::WriteOnly) && copy.write(source.readAll()) == source.size() && CommitSaveFile(copy);
     }
     return m_http.DownloadDocument(url.toString(), channelListFile(), m_progress.get(), {}, {}) == 0;
 }

@@ -21,6 +21,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 StartupOptions optionsFor(const TestFolders& folders)
@@ -65,6 +68,7 @@ private slots:
     void settingsOkKeepsCountdownOfUnchangedInterval();
     void closeSavesTreeAndCloseKeys();
     void refusesBaseFolderInUse();
+    void lockThatCannotBeWrittenIsNoFolderInUse();
     void firstShowOffersNewChannel_data();
     void firstShowOffersNewChannel();
 };
@@ -305,6 +309,31 @@ void TestMainWindow::refusesBaseFolderInUse()
     QVERIFY(!form.created());
     QCOMPARE(MessageBox::shownTexts(), QStringList{TfmMainFrm::baseFolderBusyText()});
     QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
+}
+
+void TestMainWindow::lockThatCannotBeWrittenIsNoFolderInUse()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    MessageBox::setAutoAnswer(true);
+
+    // No file may grow: the lock file's first write fails as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit none{0, old.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+    bool created = true;
+    {
+        TfmMainFrm form(optionsFor(folders));
+        created = form.created();
+    }
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    QVERIFY(!created);
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{TfmMainFrm::lockNotWrittenText(folders.appDataFolder() + "Newsling/")});
+    QVERIFY(MessageBox::shownTexts().constFirst().startsWith("Nie można zapisać pliku blokady w folderze "));
 }
 
 void TestMainWindow::firstShowOffersNewChannel_data()
