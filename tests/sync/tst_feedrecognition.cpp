@@ -194,6 +194,10 @@ void TestFeedRecognition::expandsInternalButNeverLoadsExternalEntities()
     QCOMPARE(xml::textContent(xml::childElement(second, "title")), expected);
     const xml::CharPtr viaLibxml(xmlNodeGetContent(xml::childElement(second, "title")));
     QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(viaLibxml.get())), expected);
+    const QString note = QStringLiteral("x Przykład sp. z o.o. i Łódź & Przykład sp. z o.o.");
+    QCOMPARE(xml::attribute(second, "note"), note);
+    const xml::CharPtr noteViaLibxml(xmlGetNoNsProp(second, xml::chars("note")));
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(noteViaLibxml.get())), note);
 
     XmlDocument external = XmlDocument::fromFile(fixture(QStringLiteral("external_entity.xml")));
     QVERIFY2(!external.isNull(), qPrintable(external.errorString()));

@@ -151,7 +151,18 @@ void setAttribute(xmlNode* node, const char* name, const QString& value)
 
 QString attribute(const xmlNode* node, const char* name)
 {
-    const CharPtr value(xmlGetNoNsProp(node, chars(name)));
+    // Read like element text: libxml2 joins the pieces of a value with entity references in
+    // quadratic time.
+    if (isElement(node)) {
+        for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
+            if (!attr->ns && std::strcmp(chars(attr->name), name) == 0) {
+                QByteArray text;
+                appendText(attr->children, text, 0);
+                return QString::fromUtf8(text);
+            }
+        }
+    }
+    const CharPtr value(xmlGetNoNsProp(node, chars(name))); // a default from the document's DTD
     return value ? QString::fromUtf8(chars(value.get())) : QString();
 }
 

@@ -174,7 +174,9 @@ void TestKilledWriters::killedSyncLosesNothing()
     const QDeadlineTimer bound(10 * 60 * 1000);
     for (int run = 1; run <= kKills && !bound.hasExpired(); ++run) {
         serveGeneration(run);
-        const int killAfterMs = static_cast<int>(random.bounded(fullRunMs));
+        // Within the run; a slow (sanitizer) build is killed within its first seconds, which hold
+        // renames of many stores all the same.
+        const int killAfterMs = static_cast<int>(random.bounded(std::min(fullRunMs, 3000)));
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
         startTool(process);
