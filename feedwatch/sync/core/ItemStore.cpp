@@ -523,6 +523,7 @@ public:
         const bool written = m_writer->end(&result.error);
         m_writer.reset();
         result.ok = written && CommitSaveFile(*m_file, &result.error);
+        result.writeFailed = !result.ok;
         if (!written)
             cancel();
         m_file.reset();
@@ -682,8 +683,10 @@ MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMar
 
     forEachItem(firstItem, perItem, [&](xmlNode* item) { mergeItem(item, old, alerts, result); });
 
-    if (!doc.saveToFile(tempPath, &result.error, perItem))
+    if (!doc.saveToFile(tempPath, &result.error, perItem)) {
+        result.writeFailed = true;
         return result;
+    }
     result.ok = true;
     return result;
 }

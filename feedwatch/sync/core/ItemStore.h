@@ -47,8 +47,9 @@ struct MergeResult
 {
     bool ok = false;
     int newItems = 0;
-    QStringList newTitles; // the first three new titles, only when alerts are on
-    QString error;         // why the feed is badly formed (when !ok)
+    QStringList newTitles;    // the first three new titles, only when alerts are on
+    QString error;            // why the feed is badly formed (when !ok)
+    bool writeFailed = false; // the new store could not be written (a full disk): no fault of the feed
 };
 
 // Turns the prepared download at tempPath into the new item store, in place: every item gets its

@@ -109,6 +109,12 @@ QString ChannelSynchronizer::longResponseText(const QString& name)
                " może powodować błędy w działaniu programu (czas odświeżania ponad wyniósł ponad 1 minutę).");
 }
 
+QString ChannelSynchronizer::storeNotWrittenText(const QString& name)
+{
+    return QStringLiteral("Nie można zapisać kanału ") + name +
+           QStringLiteral(" na dysku (brak miejsca lub brak uprawnień do zapisu)");
+}
+
 bool ChannelSynchronizer::isValidGuid(const QString& guid)
 {
     // The GUID names files of the data and temp folders: nothing else may get into a path.
@@ -199,7 +205,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
 
     const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); });
     if (!merge.ok) {
-        m_report.ReportError(badFormat);
+        m_report.ReportError(merge.writeFailed ? storeNotWrittenText(name) : badFormat);
         return -1;
     }
 
@@ -209,7 +215,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     if (viewed && m_hooks.closeViewed)
         m_hooks.closeViewed();
     if (!replaceStore(temp, store)) {
-        m_report.ReportError(badFormat);
+        m_report.ReportError(storeNotWrittenText(name));
         if (viewed && m_hooks.reopenViewed)
             m_hooks.reopenViewed();
         return -1;

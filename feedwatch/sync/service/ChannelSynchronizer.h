@@ -74,6 +74,8 @@ public:
     QString storePath(const TtvChannel& record) const;
     static bool isValidGuid(const QString& guid);
     static QString longResponseText(const QString& name);
+    // A store that could not be written (a full disk) is no badly formed feed.
+    static QString storeNotWrittenText(const QString& name);
 
     LongResponseTimer& longResponseTimer() { return m_longResponse; }
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sched.h>
@@ -153,6 +154,8 @@ private slots:
         const Run run = runTool(true);
 
         QVERIFY2(run.exitCode != 0, qPrintable(run.out));
+        // Every feed is well formed: a full disk is never blamed on one.
+        QVERIFY2(!run.out.contains(QStringLiteral("Zły format kanału")), qPrintable(run.out));
         int updated = 0;
         for (int c = 0; c < kChannels; ++c) {
             const QByteArray store = TestFolders::readFile(storePath(c));
@@ -162,6 +165,12 @@ private slots:
                 QVERIFY(store.trimmed().endsWith("</rss>"));
             } else {
                 QVERIFY2(store == before[c], qPrintable(guidOf(c)));
+                const QString name = QStringLiteral("Kanał %1").arg(c);
+                const QStringList lines = run.out.split(u'\n');
+                const bool told = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                    return line.endsWith(name) || line.contains(name + u' ');
+                });
+                QVERIFY2(told, qPrintable(name + QStringLiteral(" failed without a report line")));
             }
         }
         qInfo("%d of %d channels updated before the disk was full", updated, kChannels);

@@ -234,7 +234,8 @@ void TestChannelSync::storeThatCannotBeReplacedIsAFailure()
 
     QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), -1);
 
-    QCOMPARE(reportTexts(*m_report), QStringList{"Zły format kanału Kanał"});
+    // The feed was fine: the report says the store could not be written.
+    QCOMPARE(reportTexts(*m_report), QStringList{ChannelSynchronizer::storeNotWrittenText("Kanał")});
     QVERIFY(!m_record.lastupdate.isValid());
     QCOMPARE(m_sync->newItemCount(), 0);
     QVERIFY(QFileInfo(storePath()).isDir());
