@@ -704,6 +704,17 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()
                       "<r:item><title>Nie</title></r:item><item><title>Tak</title></item>"
                       "<r:item><title>Też</title></r:item></rdf:RDF>")
         << true;
+    // Elements nest as deep as libxml2 allows without its "huge" option (257 levels, the root
+    // included), and a deeper feed is a badly formed one rather than a cost without end.
+    const auto nested = [](int depth) {
+        return QByteArray(
+                   "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title><item><title>G</title>"
+                   "<description>") +
+               QByteArray("<b>").repeated(depth - 4) + "x" + QByteArray("</b>").repeated(depth - 4) +
+               "</description></item></channel></rss>\n";
+    };
+    QTest::newRow("nesting-at-the-parser-limit-is-kept") << nested(257) << true;
+    QTest::newRow("nesting-beyond-the-parser-limit-is-refused") << nested(258) << false;
     QTest::newRow("truncated-after-items") << bigFeed(300).left(200000) << false;
     QTest::newRow("not-well-formed") << file("not_xml.txt") << false;
     QTest::newRow("not-a-feed") << QByteArray("<?xml version=\"1.0\"?>\n<html><body/></html>\n") << false;
