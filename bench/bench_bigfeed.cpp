@@ -2,6 +2,7 @@
 // 127.0.0.1, the whole program run per iteration. Reports the wall time and the child's peak
 // resident memory. Arg 0: a first synchronisation (no store yet); arg 1: the store of an earlier
 // run is there, so its read marks are read first.
+#include "BenchFeeds.h"
 #include "ChannelTree.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
@@ -28,28 +29,6 @@ extern char** environ;
 namespace {
 
 const QString kGuid = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
-
-// About 2.3 KB per item, titles unique, half of them with character references to decode.
-QByteArray bigFeed(int items)
-{
-    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
-    QByteArray description;
-    while (description.size() < 2000)
-        description += text;
-    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                      "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\r\n<channel>\r\n"
-                      "<title>Kanał duży</title>\r\n<link>http://example.com/</link>\r\n";
-    feed.reserve(items * 2400);
-    for (int i = 0; i < items; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        feed += "<item>\r\n<title>Wiadomość numer " + n + (i % 2 ? " &amp;#38; więcej" : " – przegląd") +
-                "</title>\r\n<link>http://example.com/news/" + n + "</link>\r\n<description>" + description +
-                "</description>\r\n<pubDate>Tue, " + QByteArray::number(1 + i % 28) +
-                " Jun 2003 04:00:00 GMT</pubDate>\r\n<guid>http://example.com/news/" + n +
-                "</guid>\r\n<dc:creator>Redakcja</dc:creator>\r\n</item>\r\n";
-    }
-    return feed + "</channel>\r\n</rss>\r\n";
-}
 
 struct ChildRun
 {
@@ -106,7 +85,7 @@ void BM_BigFeedSync(benchmark::State& state)
     Q_UNUSED(app);
 
     HttpTestServer server;
-    const QByteArray feed = bigFeed(10000);
+    const QByteArray feed = newsFeed(10000, 2000, "\r\n");
     server.setEndpoint(QStringLiteral("/big.xml"), HttpTestServer::ok(feed));
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));

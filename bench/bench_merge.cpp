@@ -1,3 +1,4 @@
+#include "BenchFeeds.h"
 #include "ItemStore.h"
 
 #include <QFile>
@@ -14,29 +15,6 @@
 
 namespace {
 
-// An RSS 2.0 feed of the given size, about 1 KB per item, titles unique and half of them with
-// character references to decode.
-QByteArray makeFeed(int items)
-{
-    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
-    QByteArray description;
-    while (description.size() < 700)
-        description += text;
-    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<channel>\n"
-                      "<title>Kanał testowy</title>\n<link>http://example.com/</link>\n";
-    feed.reserve(items * 1100);
-    for (int i = 0; i < items; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        feed += "<item>\n<title>Wiadomość numer " + n + (i % 2 ? " &amp;#38; więcej" : " – przegląd") +
-                "</title>\n<link>http://example.com/news/" + n + "</link>\n<description>" + description +
-                "</description>\n<pubDate>Tue, " + QByteArray::number(1 + i % 28) +
-                " Jun 2003 04:00:00 GMT</pubDate>\n<guid>http://example.com/news/" + n +
-                "</guid>\n<dc:creator>Redakcja</dc:creator>\n</item>\n";
-    }
-    return feed + "</channel>\n</rss>\n";
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -48,7 +26,7 @@ struct Channel
 {
     explicit Channel(int items)
     {
-        download = prepareDownloadedText(makeFeed(items));
+        download = prepareDownloadedText(newsFeed(items, 700, "\n"));
         ok =
             writeFile(tempPath, download) && mergeDownload(tempPath, {}, false).ok && replaceStore(tempPath, storePath);
     }
@@ -82,7 +60,7 @@ void BM_MergeDownload(benchmark::State& state)
 void BM_MergeDownloadedFile(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
-    const QByteArray raw = makeFeed(int(state.range(0)));
+    const QByteArray raw = newsFeed(int(state.range(0)), 700, "\n");
     const ReadMarks marks = readOldMarks(channel.storePath);
     if (!channel.ok || marks.isEmpty())
         state.SkipWithError("setup failed");
@@ -112,7 +90,7 @@ void BM_ReadOldMarks(benchmark::State& state)
 void BM_SyncFiles(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
-    const QByteArray raw = makeFeed(int(state.range(0)));
+    const QByteArray raw = newsFeed(int(state.range(0)), 700, "\n");
     if (!channel.ok)
         state.SkipWithError("setup failed");
     for (auto _ : state) {
@@ -145,7 +123,7 @@ void BM_MergePeakMemory(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
     const bool onePass = state.range(1) == 2;
-    const QByteArray raw = makeFeed(int(state.range(0)));
+    const QByteArray raw = newsFeed(int(state.range(0)), 700, "\n");
     const double feedBytes = double(channel.download.size());
     for (auto _ : state) {
         writeFile(channel.tempPath, onePass ? raw : channel.download);

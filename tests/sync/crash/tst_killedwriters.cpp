@@ -5,6 +5,7 @@
 #include "ItemStore.h"
 #include "PasswordVault.h"
 #include "Sqlite.h"
+#include "SyncToolRun.h"
 #include "TestFolders.h"
 #include "TreeFile.h"
 #include "XmlDocument.h"
@@ -129,25 +130,14 @@ void TestKilledWriters::serveGeneration(int generation)
 
 void TestKilledWriters::startTool(QProcess& process)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", m_folders->configFolder());
-    env.insert("XDG_DATA_HOME", m_folders->appDataFolder());
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(syncToolEnvironment(*m_folders));
     process.start(QStringLiteral(FEEDWATCH_SYNC_TOOL), {QStringLiteral("--base"), base()});
 }
 
 int TestKilledWriters::runToEnd()
 {
-    QProcess process;
-    QSignalSpy finished(&process, &QProcess::finished);
-    startTool(process);
-    // The server answers from this event loop, so wait with it running.
-    if (!finished.wait(90000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return runSyncTool(QStringLiteral(FEEDWATCH_SYNC_TOOL), *m_folders, {QStringLiteral("--base"), base()}, -1, 90000)
+        .exitCode;
 }
 
 void TestKilledWriters::checkBaseFolder(const QString& when)

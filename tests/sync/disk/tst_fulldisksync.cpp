@@ -1,13 +1,12 @@
 #include "ChannelTree.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
+#include "SyncToolRun.h"
 #include "TestFolders.h"
 #include "TreeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -53,37 +51,10 @@ class TestFullDiskSync : public QObject
     QString storePath(int channel) const { return base() + QStringLiteral("data/") + guidOf(channel) + ".xml"; }
     QString treePath() const { return base() + QStringLiteral("data/tvChannels.xml"); }
 
-    struct Run
+    SyncToolRun runTool(bool limited)
     {
-        int exitCode = -1;
-        QString out;
-    };
-
-    Run runTool(bool limited)
-    {
-        QProcess process;
-        if (limited && !m_tmpfs) {
-            process.setChildProcessModifier([] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{rlim_t(kFileSizeLimit), rlim_t(kFileSizeLimit)};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            });
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_folders->configFolder());
-        env.insert("XDG_DATA_HOME", m_folders->appDataFolder());
-        process.setProcessEnvironment(env);
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(FEEDWATCH_SYNC_TOOL), {QStringLiteral("--base"), base()});
-        // The server answers from this event loop, so wait with it running.
-        if (!finished.wait(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        Run run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        return run;
+        return runSyncTool(QStringLiteral(FEEDWATCH_SYNC_TOOL), *m_folders, {QStringLiteral("--base"), base()},
+                           limited && !m_tmpfs ? kFileSizeLimit : -1);
     }
 
     // Fills the tmpfs up to `room` bytes of free space.
@@ -151,7 +122,7 @@ private slots:
             m_server.setEndpoint(QStringLiteral("/feed%1.xml").arg(c), HttpTestServer::ok(feedOf(1, 30)));
         if (m_tmpfs)
             leaveRoom(120 * 1024);
-        const Run run = runTool(true);
+        const SyncToolRun run = runTool(true);
 
         QVERIFY2(run.exitCode != 0, qPrintable(run.out));
         // Every feed is well formed: a full disk is never blamed on one.

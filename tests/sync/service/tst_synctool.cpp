@@ -2,17 +2,13 @@
 #include "ChannelTree.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
+#include "SyncToolRun.h"
 #include "TestFolders.h"
 #include "TreeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -22,13 +18,6 @@ const QByteArray kFeed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel
 
 const char* const kGuids[] = {"{11111111-1111-1111-1111-111111111111}", "{22222222-2222-2222-2222-222222222222}",
                               "{33333333-3333-3333-3333-333333333333}", "{44444444-4444-4444-4444-444444444444}"};
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -51,7 +40,7 @@ private slots:
 private:
     QString base() const { return m_folders->root() + "base/"; }
     void writeTree(const QList<std::pair<QString, QString>>& channels, bool disableLast = false);
-    ToolRun runTool(const QStringList& arguments, qint64 fileSizeLimit = -1);
+    SyncToolRun runTool(const QStringList& arguments, qint64 fileSizeLimit = -1);
 
     std::unique_ptr<TestFolders> m_folders;
     HttpTestServer m_server;
@@ -87,38 +76,16 @@ void TestSyncTool::writeTree(const QList<std::pair<QString, QString>>& channels,
     QVERIFY(TreeFile(vault).save(base() + "data/tvChannels.xml", tree));
 }
 
-ToolRun TestSyncTool::runTool(const QStringList& arguments, qint64 fileSizeLimit)
+SyncToolRun TestSyncTool::runTool(const QStringList& arguments, qint64 fileSizeLimit)
 {
-    QProcess process;
-    if (fileSizeLimit >= 0) {
-        // No file of the child may grow beyond the limit: its writes fail as on a full disk.
-        process.setChildProcessModifier([fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", m_folders->configFolder());
-    env.insert("XDG_DATA_HOME", m_folders->appDataFolder());
-    process.setProcessEnvironment(env);
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(FEEDWATCH_SYNC_TOOL), arguments);
-    // The server answers from this event loop, so wait with it running.
-    if (!finished.wait(60000))
-        process.kill();
-    ToolRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runSyncTool(QStringLiteral(FEEDWATCH_SYNC_TOOL), *m_folders, arguments, fileSizeLimit);
 }
 
 void TestSyncTool::synchronisesEnabledChannelsInTreeOrder()
 {
     writeTree({{"Alfa", "/a.xml"}, {"Beta", "/b.xml"}, {"Gamma", "/c.xml"}, {"Delta", "/d.xml"}}, true);
 
-    const ToolRun run = runTool({"--base", base()});
+    const SyncToolRun run = runTool({"--base", base()});
 
     QCOMPARE(run.exitCode, 1);
     const QStringList expected{"Uaktualniono Alfa", "Niepoprawny adres URL (" + m_server.url("/b.xml") + ")",
@@ -146,7 +113,7 @@ void TestSyncTool::synchronisesEnabledChannelsInTreeOrder()
 
     // A second run with every channel working exits 0.
     writeTree({{"Alfa", "/a.xml"}, {"Gamma", "/c.xml"}});
-    const ToolRun again = runTool({"--base", base()});
+    const SyncToolRun again = runTool({"--base", base()});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.out.split('\n', Qt::SkipEmptyParts), (QStringList{"Uaktualniono Alfa", "Uaktualniono Gamma"}));
 }
@@ -179,7 +146,7 @@ void TestSyncTool::downloadsAtOnceComeFromTheSettings()
         QVERIFY(TestFolders::writeFile(configPath, config));
     m_server.resetPeakConnections();
 
-    const ToolRun run = runTool({"--base", base()});
+    const SyncToolRun run = runTool({"--base", base()});
 
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
@@ -205,7 +172,7 @@ void TestSyncTool::usage()
     QFETCH(int, exitCode);
     QFETCH(QString, helpOn);
 
-    const ToolRun run = runTool(arguments);
+    const SyncToolRun run = runTool(arguments);
 
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY((helpOn == "out" ? run.out : run.err).contains("Użycie: feedwatch-sync"));
@@ -218,7 +185,7 @@ void TestSyncTool::refusesBaseFolderInUse()
     QVERIFY(feedwatch.tryLock());
     const int hitsBefore = m_server.hits("/a.xml");
 
-    const ToolRun run = runTool({"--base", base()});
+    const SyncToolRun run = runTool({"--base", base()});
 
     QCOMPARE(run.exitCode, 3);
     QVERIFY(run.err.contains("Newsling"));
@@ -230,7 +197,7 @@ void TestSyncTool::lockThatCannotBeWrittenIsNoBusyFolder()
     writeTree({{"Alfa", "/a.xml"}});
     const int hitsBefore = m_server.hits("/a.xml");
 
-    const ToolRun run = runTool({"--base", base()}, 0);
+    const SyncToolRun run = runTool({"--base", base()}, 0);
 
     QCOMPARE(run.exitCode, 4);
     QVERIFY2(run.err.contains("Nie można zapisać pliku blokady"), qPrintable(run.err));
@@ -242,7 +209,7 @@ void TestSyncTool::unreadableTreeFile()
     writeTree({{"Alfa", "/a.xml"}});
     QVERIFY(TestFolders::writeFile(base() + "data/tvChannels.xml", "<tree><treenodes>"));
 
-    const ToolRun run = runTool({"--base", base()});
+    const SyncToolRun run = runTool({"--base", base()});
 
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
