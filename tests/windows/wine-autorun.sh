@@ -71,7 +71,14 @@ w "$bin/autostart.exe" ignored arguments || status=$?
 [ "$status" = 0 ] || fail "a second autostart.exe ended with $status"
 
 # The key is opened, never created: without it registration fails with a message.
-w reg delete "$want_hive\\$run_key" /f >/dev/null || fail "cannot delete the Run key"
+# What counts is that the key is gone; a delete that fails under load is tried again (bounded).
+for attempt in 1 2 3; do
+    out=$(w reg delete "$want_hive\\$run_key" /f 2>&1) || true
+    w reg query "$want_hive\\$run_key" >/dev/null 2>&1 || break
+    [ "$attempt" != 3 ] || fail "cannot delete the Run key: $(tr -d '\r' <<<"$out")"
+    echo "reg delete, attempt $attempt: $(tr -d '\r' <<<"$out")"
+    sleep 1
+done
 status=0
 out=$(w "$bin/autorun_probe.exe" register "$program" | tr -d '\r') || status=$?
 [ "$status" = 1 ] || fail "register without the Run key ended with $status: $out"
