@@ -48,6 +48,19 @@ QByteArray treeFile(const QString& nodes)
 }
 
 // "G:name@parent" per node in tree order; the root has no parent.
+// Nodes of a file with groups nested depth - 1 deep and a channel at the bottom.
+QString chainOf(int depth)
+{
+    QString nodes;
+    nodes.reserve(depth * 64);
+    for (int i = 0; i < depth; ++i) {
+        nodes += QStringLiteral("<node><name>g</name><type>%1</type><parent>%2</parent></node>\r\n")
+                     .arg(i + 1 < depth ? 0 : 1)
+                     .arg(i);
+    }
+    return nodes;
+}
+
 QString shape(const ChannelTree& tree)
 {
     QStringList parts;
@@ -491,35 +504,84 @@ private slots:
         }
     }
 
-    // A hundred thousand levels must neither exhaust the stack (load, tree order, save, freeing)
-    // nor take time growing with the square of the depth.
-    void deepTreeLoadsSavesAndIsFreed()
+    // A hundred thousand levels in memory must neither exhaust the stack (tree order, save,
+    // freeing) nor take time growing with the square of the depth; loading refuses them.
+    void deepTreeIsSavedAndFreedWithoutRecursion()
     {
         constexpr int depth = 120000;
-        QString nodes;
-        nodes.reserve(depth * 64);
+        auto tree = std::make_unique<ChannelTree>();
+        ChannelNode* parent = tree->root();
         for (int i = 0; i < depth; ++i)
-            nodes += QStringLiteral("<node><name>g</name><type>0</type><parent>%1</parent></node>\r\n").arg(i);
-        nodes += QStringLiteral("<node><name>ostatni</name><type>1</type><parent>%1</parent></node>\r\n").arg(depth);
+            parent = tree->addGroup(parent, QStringLiteral("g"));
+        tree->addChannel(parent, QStringLiteral("ostatni"), std::make_unique<TtvChannel>());
+        QCOMPARE(tree->treeOrder().size(), size_t(depth + 2));
 
         const TreeFile treeFile(*m_vault, m_polish);
-        auto tree = std::make_unique<ChannelTree>();
-        const TreeLoadResult result = treeFile.read(::treeFile(nodes), *tree);
-        QVERIFY2(result.ok, qPrintable(result.errorText));
-        QCOMPARE(tree->nodeCount(), depth + 2);
-        ChannelNode* last = tree->nodeAt(depth + 1);
-        QVERIFY(last && last->isChannel());
-        int levels = 0;
-        for (const ChannelNode* node = last; node->parent(); node = node->parent())
-            ++levels;
-        QCOMPARE(levels, depth + 1);
-
+        const QByteArray saved = treeFile.serialize(*tree);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData() + 2), (saved.size() - 2) / 2)
+                     .count(QStringLiteral("<node>")),
+                 depth + 2);
         ChannelTree again;
-        QVERIFY(treeFile.read(treeFile.serialize(*tree), again).ok);
-        QCOMPARE(again.nodeCount(), depth + 2);
-        tree.reset();
-        again.clear();
+        const TreeLoadResult result = treeFile.read(saved, again);
+        QVERIFY(!result.ok);
+        QVERIFY(result.limitText.contains(QString::number(TreeFile::MaxDepth)));
         QCOMPARE(again.nodeCount(), 1);
+        tree.reset();
+    }
+
+    void limitsRefuseTheFile_data()
+    {
+        QTest::addColumn<int>("depth");      // groups on one path; the last level holds a channel
+        QTest::addColumn<qint64>("padding"); // bytes of filler after the nodes
+        QTest::addColumn<QString>("refusal"); // what the limit text names; empty: the file loads
+        const QString depthRefusal = QString::number(TreeFile::MaxDepth);
+        const QString sizeRefusal = QStringLiteral("%1 MB").arg(TreeFile::MaxFileSize / (1024 * 1024));
+        QTest::newRow("deepest-allowed") << TreeFile::MaxDepth << qint64(0) << QString();
+        QTest::newRow("one-level-too-deep") << TreeFile::MaxDepth + 1 << qint64(0) << depthRefusal;
+        QTest::newRow("far-too-deep") << 120000 << qint64(0) << depthRefusal;
+        const qint64 shallow = ::treeFile(chainOf(3)).size();
+        QTest::newRow("largest-allowed") << 3 << TreeFile::MaxFileSize - shallow << QString();
+        QTest::newRow("one-byte-too-large") << 3 << TreeFile::MaxFileSize - shallow + 1 << sizeRefusal;
+    }
+
+    void limitsRefuseTheFile()
+    {
+        QFETCH(int, depth);
+        QFETCH(qint64, padding);
+        QFETCH(QString, refusal);
+        // Nodes of a type that makes no node: libxml2 refuses long runs of white space or comments.
+        const QString emptyPiece = QStringLiteral("<node><type>5</type><name></name></node>\r\n");
+        QString filler;
+        for (qint64 left = padding / 2; left > 0;) {
+            if (left < emptyPiece.size()) {
+                filler += QString(left, u' ');
+                break;
+            }
+            const qint64 name = std::min<qint64>(1000, left - emptyPiece.size());
+            filler += QStringLiteral("<node><type>5</type><name>%1</name></node>\r\n").arg(QString(name, u'n'));
+            left -= emptyPiece.size() + name;
+        }
+        QByteArray bytes = ::treeFile(chainOf(depth) + filler);
+        bytes.append(padding % 2, ' ');
+        QCOMPARE(bytes.size(), ::treeFile(chainOf(depth)).size() + padding);
+
+        const TreeFile treeFile(*m_vault, m_polish);
+        ChannelTree read;
+        const TreeLoadResult fromBytes = treeFile.read(bytes, read);
+        const QString path = m_dir.filePath(QStringLiteral("limit.xml"));
+        QVERIFY(TestFolders::writeFile(path, bytes));
+        ChannelTree loaded;
+        const TreeLoadResult fromFile = treeFile.load(path, loaded);
+        for (const auto& [result, tree] : {std::pair{&fromBytes, &read}, {&fromFile, &loaded}}) {
+            QVERIFY2(result->ok == refusal.isEmpty(), qPrintable(result->errorText));
+            if (refusal.isEmpty()) {
+                QCOMPARE(int(tree->nodeCount()), depth + 1);
+                QVERIFY(tree->nodeAt(depth)->isChannel());
+            } else {
+                QVERIFY2(result->limitText.contains(refusal), qPrintable(result->limitText));
+                QCOMPARE(tree->nodeCount(), 1);
+            }
+        }
     }
 
     void passwordOfAnotherKeyReadsEmpty()

@@ -219,6 +219,8 @@ private slots:
     void xmlErrorsStayOffStandardError();
     void replaceStore_data();
     void replaceStore();
+    void itemLimit_data();
+    void itemLimit();
     void onePassMergeWritesWhatPrepareAndMergeWrite_data();
     void onePassMergeWritesWhatPrepareAndMergeWrite();
     void onePassMergeIdlesEveryFewPieces();
@@ -618,6 +620,54 @@ void TestItemStore::replaceStore()
         QCOMPARE(TestFolders::readFile(channel.storePath), QByteArray("new"));
     else
         QCOMPARE(TestFolders::readFile(channel.storePath + QStringLiteral("/keep")), QByteArray("kept"));
+}
+
+void TestItemStore::itemLimit_data()
+{
+    QTest::addColumn<QByteArray>("download");
+    QTest::addColumn<bool>("ok");
+    const auto feed = [](int items, const QByteArray& doctype, const QByteArray& tail) {
+        QByteArray text = "<?xml version=\"1.0\"?>\n" + doctype + "<rss version=\"2.0\"><channel><title>T</title>\n";
+        text.reserve(items * 40);
+        for (int i = 0; i < items; ++i)
+            text += "<item><title>t" + QByteArray::number(i) + "</title></item>\n";
+        return text + tail;
+    };
+    const QByteArray end = "</channel></rss>\n";
+    // An entity declaration keeps the whole tree instead of streaming the items.
+    const QByteArray entities = "<!DOCTYPE rss [<!ENTITY e \"x\">]>\n";
+    QTest::newRow("streamed-at-the-limit") << feed(MaxFeedItems, {}, end) << true;
+    QTest::newRow("streamed-past-the-limit") << feed(MaxFeedItems + 1, {}, end) << false;
+    QTest::newRow("whole-tree-at-the-limit") << feed(MaxFeedItems, entities, end) << true;
+    QTest::newRow("whole-tree-past-the-limit") << feed(MaxFeedItems + 1, entities, end) << false;
+    // The parse stops at the item past the limit: what follows is never read.
+    QTest::newRow("stops-at-the-item-past-the-limit") << feed(MaxFeedItems + 1, {}, "<<< &undefined;") << false;
+}
+
+void TestItemStore::itemLimit()
+{
+    QFETCH(QByteArray, download);
+    QFETCH(bool, ok);
+
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("temp.xml"));
+    QVERIFY(TestFolders::writeFile(temp, download));
+    const MergeResult result = mergeDownloadedFile(temp, {}, false);
+    QCOMPARE(result.ok, ok);
+    QCOMPARE(result.tooManyItems, !ok);
+    if (ok) {
+        QCOMPARE(result.newItems, MaxFeedItems);
+        return;
+    }
+    QVERIFY(!result.writeFailed);
+    QCOMPARE(result.newItems, 0);
+    QCOMPARE(TestFolders::readFile(temp), download);
+
+    // The whole-document route refuses it alike.
+    QVERIFY(prepareDownloadedFile(temp));
+    const MergeResult whole = mergeDownload(temp, {}, false);
+    QVERIFY(!whole.ok);
+    QCOMPARE(whole.tooManyItems, !download.contains("<<<"));
 }
 
 void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()

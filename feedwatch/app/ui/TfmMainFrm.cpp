@@ -43,6 +43,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -171,6 +172,20 @@ QString TfmMainFrm::lockNotWrittenText(const QString& base)
         .arg(QDir::toNativeSeparators(base));
 }
 
+QString TfmMainFrm::treeBeyondLimitText(const QString& treePath, const QString& reason)
+{
+    return QStringLiteral("Nie można załadować listy kanałów RSS z pliku %1: %2. Plik zostanie zachowany jako %3, "
+                          "a po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie.")
+        .arg(QDir::toNativeSeparators(treePath), reason, QDir::toNativeSeparators(treePath + QStringLiteral(".broken")));
+}
+
+QString TfmMainFrm::treeNotSavedText(const QString& treePath)
+{
+    return QStringLiteral("Nie można zapisać listy kanałów w pliku %1 (brak miejsca na dysku lub brak uprawnień do "
+                          "zapisu); zmiany wprowadzone od ostatniego zapisu nie zostały zachowane.")
+        .arg(QDir::toNativeSeparators(treePath));
+}
+
 bool TfmMainFrm::loadChannelTree()
 {
     setStatusText(0, QStringLiteral("Ładowanie listy kanałów..."));
@@ -182,7 +197,8 @@ bool TfmMainFrm::loadChannelTree()
     m_treeModel->endReset();
     tvChannels->setUpdatesEnabled(true);
     if (!result.ok) {
-        MessageBox::error(this, appinfo::captionError(), treeBrokenText());
+        MessageBox::error(this, appinfo::captionError(),
+                          result.limitText.isEmpty() ? treeBrokenText() : treeBeyondLimitText(path, result.limitText));
         TreeRecovery::moveBrokenTreeAside(path, m_folders.dataFile(QStringLiteral("tvChannels_e.xml")));
         return false;
     }
@@ -242,7 +258,7 @@ void TfmMainFrm::writeCloseKeys()
     settings::writeInt(ini, settings::key::nColumnToSort, m_headers->sortColumn());
 }
 
-void TfmMainFrm::SaveState()
+bool TfmMainFrm::SaveState()
 {
     try {
         m_headers->saveDocument();
@@ -252,12 +268,17 @@ void TfmMainFrm::SaveState()
         writeCloseKeys();
     } catch (const std::exception&) {
     }
+    const QString treePath = m_folders.dataFile(treeFileName());
+    bool treeSaved = false;
     try {
-        TreeFile(m_vault).save(m_folders.dataFile(treeFileName()), m_tree);
+        treeSaved = TreeFile(m_vault).save(treePath, m_tree);
     } catch (const std::exception&) {
     }
+    if (!treeSaved)
+        qWarning().noquote() << treeNotSavedText(treePath);
     // Every close request stores the placement, SIGTERM and log-off included.
     placement::store(*this, *m_leftSplitter, *m_rightSplitter);
+    return treeSaved;
 }
 
 void TfmMainFrm::showEvent(QShowEvent* event)
@@ -283,7 +304,13 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    SaveState();
+    if (!SaveState()) {
+        MessageBox::error(this, appinfo::captionError(), treeNotSavedText(m_folders.dataFile(treeFileName())));
+        if (m_ending) { // the program was ended while the message was up
+            event->accept();
+            return;
+        }
+    }
 
     // Without a notification area there would be no way back to a hidden window.
     const bool trayShown = m_tray && m_trayAvailable;
@@ -331,8 +358,11 @@ void TfmMainFrm::acExitExecute()
 
 void TfmMainFrm::saveAndEnd()
 {
-    SaveState();
+    const bool saved = SaveState();
     m_ending = true;
+    // Ended from outside, nobody may be there to answer: standard error has it already.
+    if (!saved && !m_endingFromOutside)
+        MessageBox::error(this, appinfo::captionError(), treeNotSavedText(m_folders.dataFile(treeFileName())));
     endProgram();
 }
 
@@ -340,6 +370,7 @@ void TfmMainFrm::terminateFromOutside()
 {
     if (m_ending)
         return;
+    m_endingFromOutside = true;
     fmUpdateProgress->setCancelRequest();
     tmUpdates->stop();
     tmMarkAsUnread->stop();

@@ -106,12 +106,16 @@ public:
     // Another start of the program from the same path wants this one in front.
     void bringForward();
 
-    // The saving step of every close request: each stage guarded on its own.
-    void SaveState();
+    // The saving step of every close request: each stage guarded on its own. False when the
+    // channel tree could not be saved (also said on standard error).
+    bool SaveState();
 
     static QString baseFolderBusyText();
 
     static QString lockNotWrittenText(const QString& base);
+    // A tree file refused by a limit of TreeFile; reason says which.
+    static QString treeBeyondLimitText(const QString& treePath, const QString& reason);
+    static QString treeNotSavedText(const QString& treePath);
     // The application error handler, or its message where the application object is a plain one.
     static void showInternalError(QWidget* parent, const QString& message);
 
@@ -198,6 +202,7 @@ private:
 
     QString m_channelsListUrl;
     bool m_ending = false;
+    bool m_endingFromOutside = false; // SIGTERM or the session: no message boxes on the way out
     bool m_removing = false; // a removal changes the tree: its selection changes wait for its end
     QString m_noticeChannel; // GUID of the channel of the notice shown last
     bool m_trayAvailable = true;

@@ -16,7 +16,6 @@
 #include <libxml/tree.h>
 
 #include <array>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -223,7 +222,19 @@ private:
 TreeLoadResult broken(ChannelTree& tree, const QString& why)
 {
     tree.clear();
-    return {false, why};
+    return {false, why, {}};
+}
+
+TreeLoadResult beyondLimit(ChannelTree& tree, const QString& why, const QString& limitText)
+{
+    tree.clear();
+    return {false, why, limitText};
+}
+
+TreeLoadResult tooLarge(ChannelTree& tree, qint64 size)
+{
+    return beyondLimit(tree, QStringLiteral("file of %1 bytes, more than %2").arg(size).arg(TreeFile::MaxFileSize),
+                       QStringLiteral("plik jest większy niż %1 MB").arg(TreeFile::MaxFileSize / (1024 * 1024)));
 }
 
 QString where(int elementNumber, const xmlNode* element)
@@ -314,6 +325,8 @@ TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std:
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return broken(tree, QStringLiteral("cannot open %1").arg(path));
+    if (file.size() > MaxFileSize)
+        return tooLarge(tree, file.size());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return broken(tree, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
@@ -323,17 +336,19 @@ TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std:
 TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const std::function<void()>& perNode) const
 {
     tree.clear();
-    if (bytes.size() > INT_MAX)
-        return broken(tree, QStringLiteral("file too large"));
+    if (bytes.size() > MaxFileSize)
+        return tooLarge(tree, bytes.size());
 
     QuietXmlErrors();
     // No network, no DTD loading and no entity substitution: the file cannot reach outside.
+    // libxml2's own size limits are off ("huge"): past 10 MB they refuse some well-formed files
+    // depending on where its buffers end; MaxFileSize bounds the work instead.
     const std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> context(xmlNewParserCtxt());
     if (!context)
         return broken(tree, QStringLiteral("out of memory"));
     const std::unique_ptr<xmlDoc, XmlDocFree> doc(
         xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
     if (!doc) {
         const xmlError* error = xmlCtxtGetLastError(context.get());
         return broken(tree, error && error->message ? QStringLiteral("not well-formed XML (line %1): %2")
@@ -347,6 +362,7 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
 
     const DateTimeText dateTimeText(m_locale);
     MadeNodes made(tree);
+    std::unordered_map<const ChannelNode*, int> depthOf{{tree.root(), 0}};
     const xmlNode* treenodes = firstChildElement(documentElement);
     int elementNumber = 0;
     for (xmlNode* element = treenodes ? nextNodeElement(treenodes->children) : nullptr; element;
@@ -369,13 +385,19 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
         if (!parent)
             return broken(tree,
                           where(elementNumber, element) + QStringLiteral(": parent %1 names no node").arg(parentIndex));
+        const int depth = depthOf.at(parent) + 1;
+        if (depth > MaxDepth)
+            return beyondLimit(tree, where(elementNumber, element) + QStringLiteral(": deeper than %1").arg(MaxDepth),
+                               QStringLiteral("grupy są w nim zagnieżdżone na ponad %1 poziomach").arg(MaxDepth));
         bool typeOk = false;
         const int type = fields.text(Type).toInt(&typeOk, 10);
         if (!typeOk)
             return broken(tree, where(elementNumber, element) + QStringLiteral(": type is not a number"));
 
         if (type == 0) {
-            made.added(tree.addGroup(parent, name));
+            ChannelNode* group = tree.addGroup(parent, name);
+            depthOf.emplace(group, depth);
+            made.added(group);
         } else if (type == 1) {
             auto record = std::make_unique<TtvChannel>();
             record->url = escapes::addressUnescape(fields.text(Url));
@@ -398,7 +420,9 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             record->lastbuild = fields.text(Lastbuild);
             record->lastupdate = dateTimeText.fromText(fields.text(Lastupdate));
             record->enabled = text::textToFlag(fields.text(Enabled));
-            made.added(tree.addChannel(parent, name, std::move(record)));
+            ChannelNode* channel = tree.addChannel(parent, name, std::move(record));
+            depthOf.emplace(channel, depth);
+            made.added(channel);
         }
         // Any other type makes no node and takes no tree index.
     }

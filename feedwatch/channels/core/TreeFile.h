@@ -14,6 +14,7 @@ struct TreeLoadResult
 {
     bool ok = true;
     QString errorText; // why the file counts as broken; for logs, never shown as is
+    QString limitText; // set when the file is beyond a limit of TreeFile: the reason, in Polish, for the user
 };
 
 // The channel tree file: UTF-16LE with a byte-order mark, CR LF after every line, one block
@@ -21,6 +22,10 @@ struct TreeLoadResult
 class TreeFile
 {
 public:
+    // A file larger or deeper than this is refused: no channel list comes near, and loading it
+    // would take minutes of work and memory out of proportion.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+    static constexpr int MaxDepth = 1000; // levels below the root
     explicit TreeFile(const PasswordVault& vault, const QLocale& locale = QLocale::system());
 
     QByteArray serialize(const ChannelTree& tree) const;
@@ -28,7 +33,8 @@ public:
     bool save(const QString& path, const ChannelTree& tree) const;
 
     // Clears the tree and fills it from the file; perNode runs once before each node element.
-    // A missing, unreadable, not well-formed or otherwise broken file leaves the tree cleared.
+    // A missing, unreadable, not well-formed or otherwise broken file leaves the tree cleared, as
+    // does one beyond MaxFileSize or MaxDepth.
     TreeLoadResult load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode = {}) const;
     TreeLoadResult read(const QByteArray& bytes, ChannelTree& tree, const std::function<void()>& perNode = {}) const;
 

@@ -391,6 +391,8 @@ public:
         m_container = nullptr;
         m_flat = false;
         m_seenItem = false;
+        m_items = 0;
+        m_tooManyItems = false;
         restart();
     }
 
@@ -410,10 +412,19 @@ public:
             m_seenItem || !m_flat ? xml::hasLocalName(element, "item") : xml::hasQualifiedName(element, "item");
         if (!isItem)
             return;
+        // Counted on every route, so that neither the store nor a whole tree grows past the limit.
+        if (++m_items > MaxFeedItems) {
+            m_tooManyItems = true;
+            m_state = State::Off;
+            xmlStopParser(context);
+            return;
+        }
+        if (m_state == State::Whole)
+            return;
         if (!m_seenItem) {
             m_seenItem = true;
             if (!firstItem(context, root)) {
-                m_state = State::Off;
+                m_state = State::Whole;
                 restart();
                 return;
             }
@@ -432,6 +443,8 @@ public:
 
     // Whether the items went by here (and are gone from the tree).
     bool following() const { return m_state == State::Following; }
+    // The parse was stopped at the item past MaxFeedItems.
+    bool tooManyItems() const { return m_tooManyItems; }
 
 protected:
     virtual void restart() = 0;
@@ -445,7 +458,8 @@ protected:
     xmlNode* container() const { return m_container; }
 
 private:
-    enum class State { Watching, Following, Off };
+    // Whole: the tree is built whole, the items are only counted.
+    enum class State { Watching, Following, Whole, Off };
 
     bool findContainer(xmlNode* root, xmlNode* parent)
     {
@@ -466,6 +480,8 @@ private:
     xmlNode* m_container = nullptr;
     bool m_flat = false;
     bool m_seenItem = false;
+    int m_items = 0;
+    bool m_tooManyItems = false;
 };
 
 // What the parser settled on as the document's encoding; xmlSAX2EndDocument() gives it to the tree.
@@ -658,6 +674,12 @@ ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
 
 namespace {
 
+void tooManyItems(MergeResult& result)
+{
+    result.tooManyItems = true;
+    result.error = QStringLiteral("more than %1 items").arg(MaxFeedItems);
+}
+
 MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
                         const IdleCallback& perItem)
 {
@@ -681,6 +703,12 @@ MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMar
         return result;
     }
 
+    qsizetype items = 0;
+    forEachItem(firstItem, {}, [&](xmlNode*) { ++items; });
+    if (items > MaxFeedItems) {
+        tooManyItems(result);
+        return result;
+    }
     forEachItem(firstItem, perItem, [&](xmlNode* item) { mergeItem(item, old, alerts, result); });
 
     if (!doc.saveToFile(tempPath, &result.error, perItem)) {
@@ -722,6 +750,8 @@ MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, b
     XmlDocument doc = parsePrepared(tempPath, idle, &streamed, result.error);
     if (doc.isNull()) {
         streamed.cancel();
+        if (streamed.tooManyItems())
+            tooManyItems(result);
         return result;
     }
     switch (streamed.finish(doc, result)) {

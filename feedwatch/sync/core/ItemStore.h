@@ -43,6 +43,10 @@ bool prepareDownloadedFile(const QString& path, QString* error = nullptr);
 // True for the root of a feed: an rss element or an RDF document.
 bool isFeedRoot(const xmlNode* root);
 
+// A feed with more items is refused: no real channel comes near, every item is a row of the
+// headers list, and the smallest items would let a 64 MiB download hold millions.
+constexpr int MaxFeedItems = 50000;
+
 struct MergeResult
 {
     bool ok = false;
@@ -50,13 +54,15 @@ struct MergeResult
     QStringList newTitles;    // the first three new titles, only when alerts are on
     QString error;            // why the feed is badly formed (when !ok)
     bool writeFailed = false; // the new store could not be written (a full disk): no fault of the feed
+    bool tooManyItems = false; // more than MaxFeedItems: refused, and the parse stopped there
 };
 
 // Turns the prepared download at tempPath into the new item store, in place: every item gets its
 // decoded title, its read mark carried over by title from old, a new GUID and its pubDate as
 // YYYY-MM-DD. perItem runs before each node of the walk, so a window can process its events.
 // Not ok for text that is not well-formed XML, a root that is neither rss nor RDF, an rss root
-// without channel, a file that cannot be read or written; the file at tempPath is then left in place.
+// without channel, more than MaxFeedItems items, a file that cannot be read or written; the file at
+// tempPath is then left in place.
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
                           const std::function<void()>& perItem = {});
 

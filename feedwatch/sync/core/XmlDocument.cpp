@@ -386,6 +386,12 @@ void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, Parse
         ~Restore() { t_observer = outer; }
     } restore{outerObserver};
     doc.reset(parse(context.get()));
+    // A parse stopped by the observer hands back the tree as far as it got, as if well-formed.
+    if (doc && context->errNo == XML_ERR_USER_STOP) {
+        doc.reset();
+        error = QStringLiteral("the parse was stopped");
+        return;
+    }
     if (!doc) {
         error = parserError(context.get());
         return;

@@ -3,6 +3,7 @@
 #include "DownloadProgress.h"
 #include "SaveFileCommit.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -342,8 +343,10 @@ void DownloadJob::onReplyFinished()
     QString line;
     if (m_timedOut) {
         line = QStringLiteral("Zbyt długi czas oczekiwania (") + m_shownUrl + QLatin1Char(')');
-    } else if (m_tooLarge || m_writeFailed) {
+    } else if (m_tooLarge) {
         // refused quietly, like any other failure without a cause of its own
+    } else if (m_writeFailed) {
+        line = fileNotWrittenLine();
     } else if (status == 401) {
         line = QStringLiteral("Wymagana autoryzacja (") + statusLine(reply) + QLatin1Char(')');
     } else if (status == 404) {
@@ -353,6 +356,8 @@ void DownloadJob::onReplyFinished()
             commitInBackground();
             return;
         }
+        if (m_writeFailed)
+            line = fileNotWrittenLine();
     }
     finish(result, line);
 }
@@ -384,7 +389,14 @@ void DownloadJob::onCommitted(bool ok)
     m_commit = {};
     m_file.reset();
     if (!m_finished)
-        finish(ok ? 0 : -1);
+        finish(ok ? 0 : -1, ok ? QString() : fileNotWrittenLine());
+}
+
+QString DownloadJob::fileNotWrittenLine() const
+{
+    return QStringLiteral("Nie można zapisać pobranego kanału w pliku %1 (brak miejsca na dysku lub brak uprawnień "
+                          "do zapisu)")
+        .arg(QDir::toNativeSeparators(m_fileName));
 }
 
 void DownloadJob::finish(int result, const QString& errorLine)

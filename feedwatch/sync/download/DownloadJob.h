@@ -88,6 +88,8 @@ private:
     void commitInBackground();
     void onCommitted(bool ok);
     void finish(int result, const QString& errorLine = {});
+    // The report line of a download that the disk could not take (full, or not writable).
+    QString fileNotWrittenLine() const;
 
     QPointer<QNetworkAccessManager> m_manager;
     QUrl m_url;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -115,6 +116,12 @@ QString ChannelSynchronizer::storeNotWrittenText(const QString& name)
            QStringLiteral(" na dysku (brak miejsca lub brak uprawnień do zapisu)");
 }
 
+QString ChannelSynchronizer::tooManyItemsText(const QString& name)
+{
+    return QStringLiteral("Kanał %1 zawiera ponad %2 wiadomości; nie został uaktualniony")
+        .arg(name, QLocale(QLocale::Polish).toString(MaxFeedItems));
+}
+
 bool ChannelSynchronizer::isValidGuid(const QString& guid)
 {
     // The GUID names files of the data and temp folders: nothing else may get into a path.
@@ -205,7 +212,9 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
 
     const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); });
     if (!merge.ok) {
-        m_report.ReportError(merge.writeFailed ? storeNotWrittenText(name) : badFormat);
+        m_report.ReportError(merge.writeFailed    ? storeNotWrittenText(name)
+                             : merge.tooManyItems ? tooManyItemsText(name)
+                                                  : badFormat);
         return -1;
     }
 

@@ -76,6 +76,8 @@ public:
     static QString longResponseText(const QString& name);
     // A store that could not be written (a full disk) is no badly formed feed.
     static QString storeNotWrittenText(const QString& name);
+    // A feed refused for holding more than MaxFeedItems items.
+    static QString tooManyItemsText(const QString& name);
 
     LongResponseTimer& longResponseTimer() { return m_longResponse; }
 

@@ -130,8 +130,9 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     const TreeFile treeFile(vault);
     const QString treePath = folders.dataFile(QStringLiteral("tvChannels.xml"));
     ChannelTree tree;
-    if (!treeFile.load(treePath, tree).ok) {
-        err << QStringLiteral("Nie można odczytać listy kanałów %1.\n").arg(QDir::toNativeSeparators(treePath));
+    if (const TreeLoadResult loaded = treeFile.load(treePath, tree); !loaded.ok) {
+        const QString reason = loaded.limitText.isEmpty() ? QString() : QStringLiteral(": ") + loaded.limitText;
+        err << QStringLiteral("Nie można odczytać listy kanałów %1%2.\n").arg(QDir::toNativeSeparators(treePath), reason);
         return UsageError;
     }
 

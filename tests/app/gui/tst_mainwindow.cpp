@@ -67,6 +67,7 @@ private slots:
     void settingsOkKeepsCountdownOfUnchangedInterval_data();
     void settingsOkKeepsCountdownOfUnchangedInterval();
     void closeSavesTreeAndCloseKeys();
+    void closeTellsOfTreeNotSaved();
     void refusesBaseFolderInUse();
     void lockThatCannotBeWrittenIsNoFolderInUse();
     void firstShowOffersNewChannel_data();
@@ -124,18 +125,25 @@ void TestMainWindow::brokenTreeEndsStartUp_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("present");
-    QTest::newRow("not-well-formed") << QByteArray("<tree><treenodes>") << true;
+    QTest::addColumn<QString>("limitReason"); // empty: the message of a broken file
+    QTest::newRow("not-well-formed") << QByteArray("<tree><treenodes>") << true << QString();
     QTest::newRow("parent-names-no-node")
         << QByteArray("<tree><treenodes><node><name>R</name><type>0</type></node>"
                       "<node><name>G</name><type>0</type><parent>7</parent></node></treenodes></tree>")
-        << true;
-    QTest::newRow("missing-file") << QByteArray() << false;
+        << true << QString();
+    QTest::newRow("missing-file") << QByteArray() << false << QString();
+    QByteArray deep = "<tree><treenodes><node><name>R</name><type>0</type></node>";
+    for (int level = 0; level <= TreeFile::MaxDepth; ++level)
+        deep += "<node><name>G</name><type>0</type><parent>" + QByteArray::number(level) + "</parent></node>";
+    QTest::newRow("groups-nested-too-deep")
+        << deep + "</treenodes></tree>" << true << "grupy są w nim zagnieżdżone na ponad 1000 poziomach";
 }
 
 void TestMainWindow::brokenTreeEndsStartUp()
 {
     QFETCH(QByteArray, contents);
     QFETCH(bool, present);
+    QFETCH(QString, limitReason);
     TestFolders folders;
     prepareBase(folders);
     const QString treePath = dataFolder(folders) + "tvChannels.xml";
@@ -149,8 +157,14 @@ void TestMainWindow::brokenTreeEndsStartUp()
     QVERIFY(!form.created());
     QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
     QCOMPARE(MessageBox::shownTexts(),
-             QStringList{"Nie można załadować listy kanałów RSS z powodu uszkodzenia/braku pliku konfiguracyjnego. "
-                         "Po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie."});
+             QStringList{limitReason.isEmpty()
+                             ? "Nie można załadować listy kanałów RSS z powodu uszkodzenia/braku pliku "
+                               "konfiguracyjnego. Po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. "
+                               "Program kończy działanie."
+                             : "Nie można załadować listy kanałów RSS z pliku " + treePath + ": " + limitReason +
+                                   ". Plik zostanie zachowany jako " + treePath +
+                                   ".broken, a po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. "
+                                   "Program kończy działanie."});
     QCOMPARE(TestFolders::readFile(treePath), TestFolders::readFile(dataFolder(folders) + "tvChannels_e.xml"));
     if (present)
         QCOMPARE(TestFolders::readFile(treePath + ".broken"), contents);
@@ -294,6 +308,48 @@ void TestMainWindow::closeSavesTreeAndCloseKeys()
     QVERIFY(TreeFile(vault).load(dataFolder(folders) + "tvChannels.xml", reloaded).ok);
     QCOMPARE(reloaded.nodeCount(), 2);
     QCOMPARE(reloaded.nodeAt(1)->name, QStringLiteral("Dodana grupa"));
+}
+
+void TestMainWindow::closeTellsOfTreeNotSaved()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    const QString treePath = dataFolder(folders) + "tvChannels.xml";
+    const QByteArray oldTree = TestFolders::readFile(treePath);
+    {
+        TfmMainFrm form(optionsFor(folders));
+        QVERIFY(form.created());
+        form.channelTree().addGroup(form.channelTree().root(), "Dodana grupa");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // No file may grow: every save fails as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const rlimit none{0, old.rlim_max};
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::No); // stays open: space can be made and the close tried again
+        const bool closed = form.close();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+        QVERIFY(!closed);
+        QCOMPARE(MessageBox::shownCaptions().value(0), QStringLiteral("Błąd:"));
+        QCOMPARE(MessageBox::shownTexts(), QStringList({TfmMainFrm::treeNotSavedText(treePath),
+                                                        "Czy chcesz zakończyć pracę programu?"}));
+        QCOMPARE(TestFolders::readFile(treePath), oldTree);
+
+        // With room again, the next close saves.
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        QVERIFY(form.close());
+        QCOMPARE(MessageBox::shownTexts().size(), 1); // the question only
+    }
+    PasswordVault vault(folders.configFolder() + "password.key");
+    ChannelTree reloaded;
+    QVERIFY(TreeFile(vault).load(treePath, reloaded).ok);
+    QCOMPARE(reloaded.nodeCount(), 2);
 }
 
 void TestMainWindow::refusesBaseFolderInUse()

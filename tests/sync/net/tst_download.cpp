@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -96,6 +99,7 @@ private slots:
     void savesBodyWithCrLf();
     void failureReportsItsCause_data();
     void failureReportsItsCause();
+    void unwritableTargetFails_data();
     void unwritableTargetFails();
     void wideTextIsRecognised_data();
     void wideTextIsRecognised();
@@ -326,11 +330,46 @@ void tst_Download::failureReportsItsCause()
     QVERIFY(!m_downloader->isBusy());
 }
 
+void tst_Download::unwritableTargetFails_data()
+{
+    QTest::addColumn<QString>("file");       // under the test's folder
+    QTest::addColumn<qint64>("roomForFiles"); // a file size limit; 0: none
+    QTest::newRow("missing-folder") << "no-such-folder/download.xml" << qint64(0);
+    QTest::newRow("full-disk") << "download.xml" << qint64(4096);
+}
+
 void tst_Download::unwritableTargetFails()
 {
-    const QString missingFolder = m_dir.path() + QStringLiteral("/no-such-folder/download.xml");
-    QCOMPARE(m_downloader->DownloadDocument(m_server.url("/feed"), missingFolder, &m_progress, {}, {}), -1);
-    QVERIFY(!QFile::exists(missingFolder));
+    QFETCH(QString, file);
+    QFETCH(qint64, roomForFiles);
+    const QString path = m_dir.path() + u'/' + file;
+    if (QDir().exists(QFileInfo(path).path()))
+        QVERIFY(TestFolders::writeFile(path, kOldContent));
+    m_server.setEndpoint("/large", HttpTestServer::ok(QByteArray(256 * 1024, 'x')));
+
+    // A file beyond the limit fails its write instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    if (roomForFiles > 0) {
+        const rlimit room{rlim_t(roomForFiles), old.rlim_max};
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &room), 0);
+    }
+    const std::unique_ptr<DownloadJob> job = m_downloader->startDownload(m_server.url("/large"), path, {}, {});
+    job->setProgress(&m_progress);
+    QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 20000);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    QCOMPARE(job->result(), -1);
+    QCOMPARE(job->errorLine(), QStringLiteral("Nie można zapisać pobranego kanału w pliku %1 (brak miejsca na dysku "
+                                              "lub brak uprawnień do zapisu)")
+                                   .arg(QDir::toNativeSeparators(path)));
+    if (roomForFiles > 0)
+        QCOMPARE(TestFolders::readFile(path), kOldContent);
+    else
+        QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("download")),
+             roomForFiles > 0 ? QStringList{QStringLiteral("download.xml")} : QStringList());
     QCOMPARE(m_progress.statusTexts.last(), kReady);
 }
 

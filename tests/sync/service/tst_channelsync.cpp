@@ -2,6 +2,7 @@
 #include "ChannelTree.h"
 #include "Downloader.h"
 #include "HttpTestServer.h"
+#include "ItemStore.h"
 #include "SyncReport.h"
 #include "TestFolders.h"
 
@@ -136,6 +137,13 @@ void TestChannelSync::failuresLeaveStoreAndLastUpdate_data()
                                           "<?xml version=\"1.0\" encoding=\"utf-7\"?><rss version=\"2.0\"><channel>"
                                           "<item><title>+AXsA8wFC-w</title></item></channel></rss>")
                                    << QStringList{"Zły format kanału Kanał"} << true;
+    QByteArray crowded = "<rss version=\"2.0\"><channel><title>T</title>";
+    for (int i = 0; i <= MaxFeedItems; ++i)
+        crowded += "<item><title>" + QByteArray::number(i) + "</title></item>";
+    QTest::newRow("more-items-than-the-limit")
+        << 200 << crowded + "</channel></rss>"
+        << QStringList{QStringLiteral("Kanał Kanał zawiera ponad 50\u00A0000 wiadomości; nie został uaktualniony")}
+        << true;
 }
 
 void TestChannelSync::failuresLeaveStoreAndLastUpdate()

@@ -35,6 +35,7 @@ private slots:
     void usage();
     void refusesBaseFolderInUse();
     void lockThatCannotBeWrittenIsNoBusyFolder();
+    void unreadableTreeFile_data();
     void unreadableTreeFile();
 
 private:
@@ -204,17 +205,33 @@ void TestSyncTool::lockThatCannotBeWrittenIsNoBusyFolder()
     QCOMPARE(m_server.hits("/a.xml"), hitsBefore);
 }
 
+void TestSyncTool::unreadableTreeFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason"); // after the path in the message
+    QTest::newRow("not-well-formed") << QByteArray("<tree><treenodes>") << QString();
+    QByteArray deep = "<tree><treenodes><node><name>R</name><type>0</type></node>";
+    for (int level = 0; level <= TreeFile::MaxDepth; ++level)
+        deep += "<node><name>G</name><type>0</type><parent>" + QByteArray::number(level) + "</parent></node>";
+    QTest::newRow("groups-nested-too-deep")
+        << deep + "</treenodes></tree>" << QStringLiteral(": grupy są w nim zagnieżdżone na ponad 1000 poziomach");
+}
+
 void TestSyncTool::unreadableTreeFile()
 {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
     writeTree({{"Alfa", "/a.xml"}});
-    QVERIFY(TestFolders::writeFile(base() + "data/tvChannels.xml", "<tree><treenodes>"));
+    const QString treePath = base() + "data/tvChannels.xml";
+    QVERIFY(TestFolders::writeFile(treePath, contents));
 
     const SyncToolRun run = runTool({"--base", base()});
 
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err, QStringLiteral("Nie można odczytać listy kanałów %1%2.\n").arg(treePath, reason));
     // The tool leaves the broken file for Feedwatch to recover.
-    QCOMPARE(TestFolders::readFile(base() + "data/tvChannels.xml"), QByteArray("<tree><treenodes>"));
+    QCOMPARE(TestFolders::readFile(treePath), contents);
 }
 
 QTEST_GUILESS_MAIN(TestSyncTool)
