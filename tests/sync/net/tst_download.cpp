@@ -766,27 +766,29 @@ void tst_Download::jobTakenUpLaterShowsItsProgress()
 
 void tst_Download::downloadsWaitingForAConnectionKeepTheirReadTimeout()
 {
-    // Forty downloads to one host that answers each after 300 ms, with a read time-out of
-    // 1500 ms: six get a connection at once, and the last four, whose turn comes after about
-    // two seconds, would run out of time if their clocks ran while they waited for one.
+    // Seventy-two downloads to one host that answers each after 300 ms, with a read time-out of
+    // 3 s: six get a connection at once, and the last ones, whose turn comes after about 3.6 s,
+    // would run out of time if their clocks ran while they waited for one. The time-out leaves a
+    // slow (sanitizer) build on a loaded machine room for each answer itself.
+    constexpr int count = 72;
     HttpTestServer server;
     HttpTestServer::Endpoint late = HttpTestServer::ok(kFeed);
     late.latencyMs = 300;
     server.setEndpoint("/late", late);
-    m_downloader->setReadTimeout(1500);
+    m_downloader->setReadTimeout(3000);
 
     std::vector<std::unique_ptr<DownloadJob>> jobs;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < count; ++i)
         jobs.push_back(m_downloader->startDownload(server.url(QStringLiteral("/late?%1").arg(i)),
                                                    m_dir.path() + QStringLiteral("/job%1.xml").arg(i), {}, {}));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(jobs.cbegin(), jobs.cend(), [](const auto& job) { return job->isFinished(); }),
-                             20000);
+                             90000);
 
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < count; ++i) {
         QVERIFY2(jobs.at(i)->result() == 0, qPrintable(jobs.at(i)->errorLine()));
         QCOMPARE(TestFolders::readFile(jobs.at(i)->fileName()), kFeedCrLf);
     }
-    QCOMPARE(server.hits("/late"), 40);
+    QCOMPARE(server.hits("/late"), count);
     QCOMPARE(server.peakConnections(), Downloader::MaxConnectionsPerHost);
 }
 
