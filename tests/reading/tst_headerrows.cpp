@@ -68,6 +68,7 @@ private slots:
     void reopeningCloses();
     void saveAddsLookedUpChildren_data();
     void saveAddsLookedUpChildren();
+    void walkThatAddsNothingLeavesTheFile();
     void itemNode_data();
     void itemNode();
     void setItemUnread_data();
@@ -299,6 +300,38 @@ void TestHeaderRows::saveAddsLookedUpChildren()
     QVERIFY(reread.open(QIODevice::ReadOnly));
     QCOMPARE(reread.readLine().trimmed(), declaration);
     QCOMPARE(describe(fillHeaderRows(saved, keyword, kChannelGuid, kChannelName).rows), describe(before));
+}
+
+void TestHeaderRows::walkThatAddsNothingLeavesTheFile()
+{
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto replace = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    const QString path = copyOf(QStringLiteral("rss20_dc.xml"));
+    {
+        ChannelDocument doc;
+        QVERIFY(doc.open(path));
+        QVERIFY(fillHeaderRows(doc, {}, kChannelGuid, kChannelName).saved); // adds the missing children
+    }
+    const QByteArray complete = bytesOf(path);
+
+    // Every child is there now: a second walk writes nothing (the file is replaced behind the
+    // open document to tell), with or without a keyword.
+    for (const QString& keyword : {QString(), QStringLiteral("bez daty")}) {
+        ChannelDocument doc;
+        QVERIFY(doc.open(path));
+        QVERIFY(replace(path, "not written again"));
+        const FillResult result = fillHeaderRows(doc, keyword, kChannelGuid, kChannelName);
+        QVERIFY(result.ok);
+        QVERIFY(result.saved);
+        QCOMPARE(bytesOf(path), QByteArray("not written again"));
+        QVERIFY(replace(path, complete));
+    }
 }
 
 void TestHeaderRows::itemNode_data()

@@ -11,26 +11,30 @@ namespace {
 const QString kNoData = QStringLiteral("b.d.");
 
 // A child looked up by name is created empty when missing (the stored format has always had
-// them); null only when libxml2 cannot allocate it.
-xmlNode* childOrNew(xmlNode* item, const char* name)
+// them); null only when libxml2 cannot allocate it. added tells that the document now differs
+// from its file.
+xmlNode* childOrNew(xmlNode* item, const char* name, bool& added)
 {
-    return xml::childElementOrNew(item, name);
+    if (xmlNode* child = xml::childElement(item, name))
+        return child;
+    added = true;
+    return xml::appendElement(item, name);
 }
 
 // The merge finds a title under its qualified or local name; the list must show the same one.
-xmlNode* titleOrNew(xmlNode* item)
+xmlNode* titleOrNew(xmlNode* item, bool& added)
 {
     if (xmlNode* title = xml::childElementByAnyName(item, "title"))
         return title;
-    return childOrNew(item, "title");
+    return childOrNew(item, "title", added);
 }
 
 // Title first; the description is looked up only when the title does not match.
-std::optional<bool> passesKeyword(xmlNode* item, const QString& title, const QString& loweredKeyword)
+std::optional<bool> passesKeyword(xmlNode* item, const QString& title, const QString& loweredKeyword, bool& added)
 {
     if (loweredKeyword.isEmpty() || title.toLower().contains(loweredKeyword))
         return true;
-    xmlNode* description = childOrNew(item, "description");
+    xmlNode* description = childOrNew(item, "description", added);
     if (!description)
         return std::nullopt;
     return xml::textContent(description).toLower().contains(loweredKeyword);
@@ -45,13 +49,13 @@ bool readsDublinCore(const ChannelDocument& doc)
     return root && xmlSearchNs(doc.document().get(), root, xml::chars("dc"));
 }
 
-std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dublinCore)
+std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dublinCore, bool& added)
 {
     HeaderRow row;
     row.title = title;
     row.date = kNoData;
     row.author = kNoData;
-    xmlNode* pubDateNode = childOrNew(item, "pubDate");
+    xmlNode* pubDateNode = childOrNew(item, "pubDate", added);
     if (!pubDateNode)
         return std::nullopt;
     const QString pubDate = xml::textContent(pubDateNode);
@@ -66,7 +70,7 @@ std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dubli
                 row.author = xml::textContent(child);
         }
     }
-    xmlNode* unread = childOrNew(item, "unread");
+    xmlNode* unread = childOrNew(item, "unread", added);
     if (!unread)
         return std::nullopt;
     row.unread = xml::textContent(unread) == QLatin1String("1");
@@ -104,6 +108,7 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
                           const QString& channelName)
 {
     FillResult result;
+    bool added = false;
     if (!doc.isOpen()) {
         result.ok = false;
         result.error = QStringLiteral("no document open");
@@ -119,12 +124,13 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
         for (xmlNode* node = doc.firstItem(); node; node = nextItemSibling(node), ++id) {
             if (!xml::hasLocalName(node, "item"))
                 continue;
-            xmlNode* titleNode = titleOrNew(node);
+            xmlNode* titleNode = titleOrNew(node, added);
             const QString title = xml::textContent(titleNode);
-            const std::optional<bool> passes = titleNode ? passesKeyword(node, title, loweredKeyword) : std::nullopt;
+            const std::optional<bool> passes =
+                titleNode ? passesKeyword(node, title, loweredKeyword, added) : std::nullopt;
             if (passes && !*passes)
                 continue;
-            std::optional<HeaderRow> row = passes ? makeRow(node, title, dublinCore) : std::nullopt;
+            std::optional<HeaderRow> row = passes ? makeRow(node, title, dublinCore, added) : std::nullopt;
             if (!row) {
                 // The rows read so far stay; the caller reports the channel as badly formed.
                 result.ok = false;
@@ -138,6 +144,7 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
             result.rows.append(*row);
         }
     }
-    result.saved = doc.save(&result.saveError);
+    // Only what the walk added needs writing: a big store is not written again for nothing.
+    result.saved = !added || doc.save(&result.saveError);
     return result;
 }

@@ -32,13 +32,13 @@ struct FillResult
     QList<HeaderRow> rows; // in document order
     bool ok = true;        // false: the store could not be parsed or walked; rows hold what was read
     QString error;         // why not ok (for the log; the user sees "Zły format kanału " + name)
-    bool saved = false;    // whether the document was written back to its file afterwards
+    bool saved = false;    // whether the file now holds the document: written back, or nothing was added
     QString saveError;
 };
 
 // The rows of the open channel document, filtered by keyword (case-insensitive, title first, then
 // description; empty passes all). Looking up `title`, `description`, `pubDate` and `unread` adds an
 // empty element to an item that lacks it, and the document is then saved to its file: the stored
-// format keeps those elements.
+// format keeps those elements. A walk that added nothing leaves the file as it is.
 FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
                           const QString& channelName);
