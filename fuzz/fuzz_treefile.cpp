@@ -2,24 +2,37 @@
 #include "ChannelTree.h"
 #include "FuzzSupport.h"
 #include "PasswordVault.h"
+#include "TreeEscapes.h"
 #include "TreeFile.h"
 
 #include <QLocale>
 
 namespace {
 
-QString shape(const ChannelTree& tree)
+// The escapes of the file format cannot tell a marker ("|amp|", "|quest|") that stood in a field
+// from one they wrote: a field reads back as escaping then unescaping leaves it.
+enum class Fields { AsLoaded, AsTheFormatCarriesThem };
+
+QString shape(const ChannelTree& tree, Fields fields)
 {
-    QString text;
+    const bool carried = fields == Fields::AsTheFormatCarriesThem;
+    const auto address = [carried](const QString& value) {
+        return carried ? escapes::addressUnescape(escapes::addressEscape(value)) : value;
+    };
+    const auto text = [carried](const QString& value) {
+        return carried ? escapes::textUnescape(escapes::textEscape(value)) : value;
+    };
+    QString result;
     for (const ChannelNode* node : tree.treeOrder()) {
-        text += QString::number(node->isChannel()) + node->name + u'@' +
-                QString::number(node->parent() ? tree.treeIndex(node->parent()) : -1);
+        result += QString::number(node->isChannel()) + node->name + u'@' +
+                  QString::number(node->parent() ? tree.treeIndex(node->parent()) : -1);
         if (const TtvChannel* r = node->record())
-            text += r->url + r->link + r->image + r->description + r->username + r->copyright + r->GUID +
-                    QString::number(r->alerts) + QString::number(r->enabled) + r->lastbuild;
-        text += u'\n';
+            result += address(r->url) + address(r->link) + address(r->image) + text(r->description) +
+                      text(r->username) + text(r->copyright) + r->GUID + QString::number(r->alerts) +
+                      QString::number(r->enabled) + r->lastbuild;
+        result += u'\n';
     }
-    return text;
+    return result;
 }
 
 } // namespace
@@ -39,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChannelTree again;
     if (!treeFile.read(treeFile.serialize(tree), again).ok)
         fuzz::broken("a saved tree does not load");
-    if (shape(tree) != shape(again))
+    if (shape(tree, Fields::AsTheFormatCarriesThem) != shape(again, Fields::AsLoaded))
         fuzz::broken("a saved tree loads as another tree");
     return 0;
 }

@@ -76,9 +76,10 @@ ViewedStoreHooks ChannelOnView::hooks(QTreeWidget* list)
         m_headers.document().close();
         list->setEnabled(false);
     };
-    hooks.reopenViewed = [this, list] {
+    hooks.reopenViewed = [this, list](const std::function<void()>& idle) {
+        // A big store is parsed in pieces; the list stays disabled while the document is closed.
+        m_reopened = m_headers.document().openAgain(idle);
         list->setEnabled(true);
-        m_reopened = m_headers.document().open(m_headers.document().path());
     };
     return hooks;
 }

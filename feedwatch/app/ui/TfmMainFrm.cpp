@@ -488,7 +488,7 @@ void TfmMainFrm::updateActions()
     m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
     // Every path that empties the list (a removal, a sync that left no items) meets this rule.
-    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
+    updateFilterButton();
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -582,7 +582,7 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
 
 void TfmMainFrm::lvHeadersChange()
 {
-    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
+    updateFilterButton();
     m_archive->updateActions();
     const HeaderItem* row = m_headers->firstSelected();
     if (row && row != m_lastShownRow)
@@ -625,14 +625,23 @@ void TfmMainFrm::recoverFromRenderFailure()
     lvHeaders->setFocus();
 }
 
+void TfmMainFrm::updateFilterButton()
+{
+    btFilter->setEnabled(lvHeaders->isEnabled() && (m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0));
+}
+
 void TfmMainFrm::btFilterClick()
 {
+    // The list is disabled while the store on view is replaced and read again: nothing to
+    // filter until it is back.
+    if (!lvHeaders->isEnabled())
+        return;
     m_headers->btFilterClick();
     if (m_archive->isArchiveMode())
         m_archive->relist();
     else if (ChannelNode* node = selectedNode(); node && node->isChannel())
         FillHeaderList(node, true);
-    btFilter->setEnabled(m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0);
+    updateFilterButton();
 }
 
 void TfmMainFrm::markSelectedRows(bool read)

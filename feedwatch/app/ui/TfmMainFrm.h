@@ -181,6 +181,7 @@ private:
     void acFindExecute();
     void acOpenInNewWindowExecute();
     void btFilterClick();
+    void updateFilterButton();
     void noticeShown(int index);
     void noticeClicked(int index);
     void saveAndEnd();

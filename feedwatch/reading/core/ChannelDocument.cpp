@@ -6,7 +6,23 @@ bool ChannelDocument::open(const QString& path, QString* error)
 {
     close();
     m_path = path;
-    m_doc = XmlDocument::fromFile(path);
+    return adopt(XmlDocument::fromFile(path), error);
+}
+
+bool ChannelDocument::openAgain(const IdleCallback& idle)
+{
+    if (isOpen())
+        return false;
+    const QString path = m_path;
+    XmlDocument doc = XmlDocument::fromFile(path, idle);
+    if (isOpen() || m_path != path)
+        return false;
+    return adopt(std::move(doc), nullptr);
+}
+
+bool ChannelDocument::adopt(XmlDocument doc, QString* error)
+{
+    m_doc = std::move(doc);
     if (m_doc.isNull()) {
         if (error)
             *error = m_doc.errorString();

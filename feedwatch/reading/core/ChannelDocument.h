@@ -13,6 +13,11 @@ public:
     // False with error when the file cannot be read or parsed (the document is then closed) or
     // when it is not shaped like a feed (it stays open, without items; see formatError()).
     bool open(const QString& path, QString* error = nullptr);
+    // Opens the closed document's file again, parsed in pieces with idle run between them, so
+    // that a big store keeps no window waiting. What idle lets happen comes first: when the
+    // document was opened or pointed at another file meanwhile, the parse is dropped and false
+    // returned.
+    bool openAgain(const IdleCallback& idle);
     // Frees the document; the path stays, as with a component whose Active flag is cleared.
     void close();
 
@@ -33,6 +38,8 @@ public:
     const XmlDocument& document() const { return m_doc; }
 
 private:
+    bool adopt(XmlDocument doc, QString* error);
+
     XmlDocument m_doc;
     QString m_path;
     QString m_formatError;

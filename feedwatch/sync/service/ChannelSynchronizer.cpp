@@ -226,12 +226,12 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     if (!replaceStore(temp, store)) {
         m_report.ReportError(storeNotWrittenText(name));
         if (viewed && m_hooks.reopenViewed)
-            m_hooks.reopenViewed();
+            m_hooks.reopenViewed([this] { idle(); });
         return -1;
     }
     record.lastupdate = QDateTime::currentDateTime();
     if (viewed && m_hooks.reopenViewed)
-        m_hooks.reopenViewed();
+        m_hooks.reopenViewed([this] { idle(); });
 
     m_newItemCount += merge.newItems;
     for (const QString& title : merge.newTitles.mid(0, MaxNoticesPerChannel)) {

@@ -25,7 +25,8 @@ struct ViewedStoreHooks
     std::function<void()> saveViewed;                       // write the viewed store's marks to its file
     std::function<bool(const QString& storePath)> isViewed; // the headers list shows this store
     std::function<void()> closeViewed;                      // let go of the file before it is replaced
-    std::function<void()> reopenViewed;                     // show the (new) file again
+    // Show the (new) file again; idle runs while it is read.
+    std::function<void(const std::function<void()>& idle)> reopenViewed;
 };
 
 // SyncChannel: download a channel's feed, carry the read marks over by title, replace its item

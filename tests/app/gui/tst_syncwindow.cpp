@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -69,6 +71,8 @@ private slots:
     void commandsDuringAHandSync_data();
     void commandsDuringAHandSync();
     void selectingAChannelDuringItsMergeKeepsTheUpdate();
+    void actingWhileTheNewStoreIsReadAgain_data();
+    void actingWhileTheNewStoreIsReadAgain();
     void wizardProbesBesideASynchronisation_data();
     void wizardProbesBesideASynchronisation();
     void removalFinishesBeforeTheSelectionIsActedUpon();
@@ -287,6 +291,57 @@ void TestSyncWindow::selectingAChannelDuringItsMergeKeepsTheUpdate()
     QVERIFY(store.contains("A 4"));
     QVERIFY(!store.contains("Beta 1"));
     QCOMPARE(sorted(titles(list())), (QStringList{"A 1", "A 2", "A 3", "A 4"}));
+}
+
+// The new store of the channel on view is read again in pieces, the list disabled meanwhile;
+// what the user does then comes first and is never overwritten by the store read late.
+void TestSyncWindow::actingWhileTheNewStoreIsReadAgain_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("select-another-channel") << "select";
+    QTest::newRow("enter-in-the-keyword-box") << "filter";
+}
+
+void TestSyncWindow::actingWhileTheNewStoreIsReadAgain()
+{
+    QFETCH(QString, meanwhile);
+    constexpr int items = 3000; // a store of a few hundred kilobytes: read in several pieces
+    m_server->setEndpoint("/big.xml", HttpTestServer::ok(feed("B", items)));
+    startForm({{"/big.xml", true, true}, {"/c.xml", false, true}});
+    m_form->selectNode(node(1));
+    auto* keyword = m_form->findChild<QLineEdit*>("edKeyWord");
+    auto* filter = m_form->findChild<QPushButton*>("btFilter");
+    int pieces = 0;
+    bool filterEnabledMeanwhile = true;
+    m_form->synchronizer().setIdle([&] {
+        if (m_form->synchronizer().isSyncing() && !list()->isEnabled() && pieces++ == 0) {
+            m_form->updateActions();
+            filterEnabledMeanwhile = filter->isEnabled();
+            if (meanwhile == "select") {
+                m_form->selectNode(node(2));
+            } else {
+                QTest::keyClick(keyword, Qt::Key_Return); // the filter's key
+            }
+        }
+        QCoreApplication::processEvents();
+    });
+
+    m_form->SyncAllChannels();
+
+    QVERIFY(pieces > 1);
+    QVERIFY(!filterEnabledMeanwhile);
+    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QVERIFY(list()->isEnabled());
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("B 3000"));
+    if (meanwhile == "select") {
+        QCOMPARE(sorted(titles(list())), (QStringList{"Beta 2", "Gamma 2", "alfa 2"}));
+        QCOMPARE(m_form->headers().document().path(), m_fixture->storePath(2));
+        QVERIFY(m_form->headers().document().isOpen());
+    } else {
+        QVERIFY(!m_form->headers().filterOn());
+        QCOMPARE(list()->topLevelItemCount(), items);
+        QCOMPARE(m_form->headers().document().path(), m_fixture->storePath(1));
+    }
 }
 
 // The wizard probes with a download client of its own.

@@ -182,7 +182,9 @@ void TestChannelSync::viewedStoreIsSavedClosedAndReopened()
     hooks.saveViewed = [&] { calls << "save"; };
     hooks.isViewed = [&](const QString& path) { return path == storePath(); };
     hooks.closeViewed = [&] { calls << (QFile::exists(m_base->tempFile(kGuid + ".xml")) ? "close" : "close-late"); };
-    hooks.reopenViewed = [&] { calls << (QFile::exists(storePath()) ? "reopen" : "reopen-without-store"); };
+    hooks.reopenViewed = [&](const std::function<void()>&) {
+        calls << (QFile::exists(storePath()) ? "reopen" : "reopen-without-store");
+    };
     m_sync->setViewedStoreHooks(hooks);
 
     QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 1);
