@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <cstdio>
@@ -620,6 +621,11 @@ void TestItemStore::replaceStore()
         QCOMPARE(TestFolders::readFile(channel.storePath), QByteArray("new"));
     else
         QCOMPARE(TestFolders::readFile(channel.storePath + QStringLiteral("/keep")), QByteArray("kept"));
+    // The old store's extra link, which keeps freeing its blocks off this thread, goes too.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QFileInfo store(channel.storePath);
+    QCOMPARE(store.dir().entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{store.fileName()});
 }
 
 void TestItemStore::itemLimit_data()

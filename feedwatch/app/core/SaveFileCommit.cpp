@@ -3,7 +3,9 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -42,4 +44,18 @@ bool CommitSaveFile(QSaveFile& file, QString* error)
         return false;
     }
     return true;
+}
+
+bool CommitSaveFileAside(QSaveFile& file, const std::function<void()>& idle, QString* error)
+{
+    if (!idle)
+        return CommitSaveFile(file, error);
+    QString reason;
+    std::future<bool> done = std::async(std::launch::async, [&file, &reason] { return CommitSaveFile(file, &reason); });
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        idle();
+    const bool committed = done.get();
+    if (!committed && error)
+        *error = reason;
+    return committed;
 }

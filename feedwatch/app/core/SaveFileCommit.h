@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QSaveFile;
 
 // Commits a QSaveFile only when every byte reached the disk. QSaveFile::commit() alone renames
@@ -9,3 +11,8 @@ class QSaveFile;
 // replace a good file with a truncated one. On failure the old file stays and the temporary
 // file is removed; `error` gets the reason.
 bool CommitSaveFile(QSaveFile& file, QString* error = nullptr);
+
+// CommitSaveFile() on a thread of its own, with idle run every few milliseconds until it is
+// done: flushing and syncing a big file (or any file while the disk writes one back) can take a
+// tenth of a second and more. Nothing else may touch the file meanwhile.
+bool CommitSaveFileAside(QSaveFile& file, const std::function<void()>& idle, QString* error = nullptr);

@@ -45,7 +45,7 @@ void ChannelDocument::close()
     m_firstItem = nullptr;
     m_version.clear();
     m_formatError.clear();
-    m_doc = XmlDocument();
+    m_doc.releaseAside();
 }
 
 bool ChannelDocument::save(QString* error) const

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -538,7 +539,7 @@ public:
         result = m_result;
         const bool written = m_writer->end(&result.error);
         m_writer.reset();
-        result.ok = written && CommitSaveFile(*m_file, &result.error);
+        result.ok = written && CommitSaveFileAside(*m_file, m_idle, &result.error);
         result.writeFailed = !result.ok;
         if (!written)
             cancel();
@@ -772,7 +773,21 @@ bool replaceStore(const QString& tempPath, const QString& storePath)
     const fs::path from(tempPath.toStdU16String());
     const fs::path to(storePath.toStdU16String());
     std::error_code error;
+    // Dropping the old store's last link frees its blocks, which takes tens of milliseconds for a
+    // big one: a second link keeps them until a pool thread removes it. A run killed in between
+    // leaves it to the lock's clean-up of save files.
+    fs::path retired = to;
+    retired += u".retire";
+    fs::create_hard_link(to, retired, error);
+    const bool keeping = !error;
+    error.clear();
     fs::rename(from, to, error);
+    if (keeping) {
+        QThreadPool::globalInstance()->start([retired] {
+            std::error_code ignored;
+            fs::remove(retired, ignored);
+        });
+    }
     if (!error)
         return true;
 

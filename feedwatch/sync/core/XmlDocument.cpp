@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
@@ -516,6 +517,13 @@ XmlDocument XmlDocument::fromBuffer(const QByteArray& bytes)
         },
         static_cast<size_t>(bytes.size()), result.m_doc, result.m_error);
     return result;
+}
+
+void XmlDocument::releaseAside()
+{
+    m_error.clear();
+    if (xmlDoc* doc = m_doc.release())
+        QThreadPool::globalInstance()->start([doc] { xmlFreeDoc(doc); });
 }
 
 xmlNode* XmlDocument::root() const
