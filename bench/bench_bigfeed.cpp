@@ -38,8 +38,22 @@ struct ChildRun
     double peakMB = 0;
 };
 
-// Runs the tool on base while this thread's event loop serves the feed; wait4 gives the child's
-// own peak resident memory.
+// The child's peak resident memory so far (VmHWM), 0 when it cannot be read.
+double highWaterMB(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6; // in kB
+    }
+    return 0;
+}
+
+// Runs the tool on base while this thread's event loop serves the feed. The peak resident memory
+// is read from the child while it runs: wait4's figure would include this process's own, which
+// the spawned child shares until its exec.
 ChildRun runTool(const QString& base)
 {
     ChildRun run;
@@ -54,7 +68,9 @@ ChildRun runTool(const QString& base)
         return run;
     int status = 0;
     rusage usage{};
+    double peakMB = 0;
     for (;;) {
+        peakMB = std::max(peakMB, highWaterMB(pid));
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid)
             break;
@@ -68,7 +84,7 @@ ChildRun runTool(const QString& base)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
-    run.peakMB = double(usage.ru_maxrss) * 1024 / 1e6; // ru_maxrss is in KiB
+    run.peakMB = peakMB;
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -232,8 +232,10 @@ void DownloadJob::onReadyRead()
 
 bool DownloadJob::takeBody(QNetworkReply* reply)
 {
-    // Taken as it arrives, never more than the limit plus one piece of the read buffer.
-    const QByteArray piece = reply->read(std::max<qint64>(0, m_options.maxBodySize + 1 - m_received));
+    // Taken as it arrives, never more than the limit plus one piece of the read buffer. Asking
+    // for no more than is there: read() sets aside the whole size asked for first.
+    const qint64 wanted = std::min(reply->bytesAvailable(), m_options.maxBodySize + 1 - m_received);
+    const QByteArray piece = reply->read(std::max<qint64>(0, wanted));
     m_received += piece.size();
     if (m_received > m_options.maxBodySize) {
         m_tooLarge = true;
