@@ -26,9 +26,19 @@ cleanup() {
 trap cleanup EXIT
 
 w() { timeout 120 wine "$@"; }
+# reg under a loaded machine has failed once where it works otherwise: an idempotent change is
+# tried up to three times.
+reg_change() {
+    local attempt
+    for attempt in 1 2 3; do
+        w reg "$@" >/dev/null 2>&1 && return 0
+        sleep 1
+    done
+    return 1
+}
 
 timeout 300 wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not create the prefix"
-w reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null || fail "cannot set the version"
+reg_change add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f || fail "cannot set the version"
 
 # The version component.
 line=$(w "$bin/autorun_probe.exe" version | tr -d '\r')
@@ -54,7 +64,7 @@ run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 value_of() { w reg query "$1\\$run_key" /v Feedwatch 2>/dev/null | tr -d '\r' | sed -n 's/^ *Feedwatch *REG_SZ *//p'; }
 
 # An entry in the other hive must survive everything below.
-w reg add "$other_hive\\$run_key" /v Feedwatch /t REG_SZ /d 'other hive' /f >/dev/null
+reg_change add "$other_hive\\$run_key" /v Feedwatch /t REG_SZ /d 'other hive' /f || fail "cannot write the other hive"
 
 program='C:\Program Files\Newsling\Feedwatch.exe'
 w "$bin/autorun_probe.exe" register "$program" | tr -d '\r' || fail "register failed"
