@@ -827,6 +827,10 @@ void TestItemStore::onePassMergeIdlesEveryFewPieces()
     bool readingDone = false;
     const MergeResult result = mergeDownloadedFile(temp, {}, false, [&] {
         const OpenOffsets offsets = openOffsets(temp);
+        // Idle also runs while the written store commits, after its file is closed: nothing
+        // moves then.
+        if (offsets.writing < 0 && whileWriting > 0)
+            return;
         readingDone = readingDone || (offsets.reading < 0 && last > 0);
         const qint64 progress = (offsets.reading >= 0 ? offsets.reading
                                  : readingDone        ? download.size()
