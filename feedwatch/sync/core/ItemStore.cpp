@@ -2,6 +2,7 @@
 
 #include "FeedRecognition.h"
 #include "SaveFileCommit.h"
+#include "SaveTextToFile.h"
 #include "TextDecoding.h"
 #include "XmlDocument.h"
 
@@ -106,43 +107,6 @@ qsizetype indexOfUnit(const QByteArray& bytes, const QByteArray& needle, const B
     return index;
 }
 
-// Appends text to out with every CR, LF and CR LF made CR LF. afterCr carries a CR at the end of
-// one piece over to the next, so that pieces convert as the whole text would.
-void appendWithCrLf(QByteArray& out, const char* text, qsizetype size, bool& afterCr)
-{
-    // Written in place: every byte becomes at most two.
-    const qsizetype start = out.size();
-    out.resize(start + 2 * size);
-    char* to = out.data() + start;
-    const char* end = text + size;
-    while (text < end) {
-        const char* lineBreak = std::find_if(text, end, [](char c) { return c == '\r' || c == '\n'; });
-        if (lineBreak != text) {
-            std::memcpy(to, text, static_cast<size_t>(lineBreak - text));
-            to += lineBreak - text;
-            afterCr = false;
-        }
-        if (lineBreak == end)
-            break;
-        if (*lineBreak == '\r' || !afterCr) {
-            *to++ = '\r';
-            *to++ = '\n';
-        }
-        afterCr = *lineBreak == '\r';
-        text = lineBreak + 1;
-    }
-    out.truncate(to - out.constData());
-}
-
-QByteArray withCrLf(const QByteArray& text)
-{
-    QByteArray result;
-    result.reserve(text.size() + text.size() / 16);
-    bool afterCr = false;
-    appendWithCrLf(result, text.constData(), text.size(), afterCr);
-    return result;
-}
-
 const char kDeclaration[] = "<?xml version=\"1.0\"?>";
 const char kStylesheet[] = "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>";
 
@@ -226,9 +190,11 @@ private:
             return -2;
         QByteArray window;
         qint64 windowStart = m_order.bomLength;
-        qint64 sinceIdle = 0;
+        IdlePacer pacer(idle);
         for (;;) {
+            pacer.beforePiece();
             const QByteArray piece = m_file.read(XmlDocument::IdleBytes);
+            pacer.passed(piece.size());
             if (piece.isEmpty())
                 return m_file.error() == QFileDevice::NoError ? -1 : -2;
             window += piece;
@@ -240,11 +206,6 @@ private:
             const qsizetype keep = std::min<qsizetype>(needle.size() - 1, window.size());
             windowStart += window.size() - keep;
             window = window.right(keep);
-            sinceIdle += piece.size();
-            if (idle && sinceIdle >= XmlDocument::IdleBytes) {
-                sinceIdle = 0;
-                idle();
-            }
         }
     }
 
@@ -268,7 +229,7 @@ private:
             return false;
         m_position += count;
         if (m_order.unit == 1)
-            appendWithCrLf(m_out, m_raw.constData(), count, m_afterCr);
+            AppendWithCrLf(m_out, QByteArrayView(m_raw.constData(), count), m_afterCr);
         else
             m_out.append(m_raw.constData(), count);
         return true;
@@ -298,7 +259,12 @@ QByteArray prepareDownloadedText(const QByteArray& bytes)
     const qsizetype end = indexOfUnit(text, close, order);
     if (end >= 0)
         text.insert(end + close.size(), encodeAscii(kStylesheet, order));
-    return order.unit == 1 ? withCrLf(text) : text;
+    if (order.unit != 1)
+        return text;
+    QByteArray converted;
+    bool afterCr = false;
+    AppendWithCrLf(converted, text, afterCr);
+    return converted;
 }
 
 bool prepareDownloadedFile(const QString& path, QString* error)

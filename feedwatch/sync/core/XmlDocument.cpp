@@ -290,18 +290,13 @@ struct ParserContextFree
 struct InputReader
 {
     XmlInput& input;
-    const IdleCallback& idle;
-    qint64 sinceIdle = 0;
+    IdlePacer pacer;
 
     qint64 read(char* buffer, qint64 length)
     {
-        if (idle && sinceIdle >= XmlDocument::IdleBytes) {
-            sinceIdle = 0;
-            idle();
-        }
+        pacer.beforePiece();
         const qint64 count = input.read(buffer, std::min(length, XmlDocument::IdleBytes));
-        if (count > 0)
-            sinceIdle += count;
+        pacer.passed(count);
         return count;
     }
 };
@@ -335,14 +330,10 @@ private:
 
 int writeToDevice(void* context, const char* buffer, int length)
 {
-    auto* writer = static_cast<XmlPieceWriter::Sink*>(context);
-    if (writer->idle && writer->sinceIdle >= XmlDocument::IdleBytes) {
-        writer->sinceIdle = 0;
-        writer->idle();
-    }
-    const qint64 written = writer->device.write(buffer, length);
-    if (written > 0)
-        writer->sinceIdle += written;
+    auto* sink = static_cast<XmlPieceWriter::Sink*>(context);
+    sink->pacer.beforePiece();
+    const qint64 written = sink->device.write(buffer, length);
+    sink->pacer.passed(written);
     return static_cast<int>(written);
 }
 
@@ -457,7 +448,7 @@ QByteArray headOf(XmlInput& input, qint64 length)
 bool inputHasC1Bytes(XmlInput& input, const IdleCallback& idle)
 {
     QByteArray piece(XmlDocument::IdleBytes, '\0');
-    InputReader reader{input, idle};
+    InputReader reader{input, IdlePacer(idle)};
     for (qint64 count; (count = reader.read(piece.data(), piece.size())) > 0;) {
         if (hasC1Bytes(piece.constData(), piece.constData() + count))
             return true;
@@ -488,7 +479,7 @@ XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const Id
             result.m_error = QStringLiteral("cannot read %1").arg(url);
             return;
         }
-        InputReader reader{input, idle};
+        InputReader reader{input, IdlePacer(idle)};
         parseWith(
             [&](xmlParserCtxt* context) {
                 return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding, options);
@@ -629,7 +620,7 @@ private:
 };
 
 XmlPieceWriter::XmlPieceWriter(QIODevice& device, const IdleCallback& idle)
-    : m_sink{device, idle}
+    : m_sink{device, IdlePacer(idle)}
 {
 }
 

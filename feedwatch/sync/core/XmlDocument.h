@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -135,6 +136,29 @@ private:
     QString m_error;
 };
 
+// Runs an idle callback between pieces of reading or writing, once at least IdleBytes went by.
+class IdlePacer
+{
+public:
+    explicit IdlePacer(const IdleCallback& idle)
+        : m_idle(idle)
+    {
+    }
+    // Before the next piece.
+    void beforePiece()
+    {
+        if (m_idle && m_since >= XmlDocument::IdleBytes) {
+            m_since = 0;
+            m_idle();
+        }
+    }
+    void passed(qint64 bytes) { m_since += std::max<qint64>(bytes, 0); }
+
+private:
+    const IdleCallback& m_idle;
+    qint64 m_since = 0;
+};
+
 // Writes a document in pieces exactly as XmlDocument::saveToFile() writes it whole, so that the
 // nodes written can be freed while the rest is still being parsed.
 class XmlPieceWriter
@@ -163,8 +187,7 @@ public:
     struct Sink
     {
         QIODevice& device;
-        const IdleCallback& idle;
-        qint64 sinceIdle = 0;
+        IdlePacer pacer;
     };
 
 private:

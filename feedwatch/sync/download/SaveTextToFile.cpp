@@ -4,6 +4,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 bool IsWideText(const QByteArray& bytes)
@@ -20,24 +22,40 @@ bool IsWideText(const QByteArray& bytes)
            (b[0] == '\0' && b[1] == '\0' && b[2] == '\0' && b[3] == '<');
 }
 
+void AppendWithCrLf(QByteArray& out, QByteArrayView bytes, bool& afterCr)
+{
+    // Written in place: every byte becomes at most two.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* to = out.data() + start;
+    const char* text = bytes.data();
+    const char* const end = text + bytes.size();
+    while (text < end) {
+        const char* lineBreak = std::find_if(text, end, [](char c) { return c == '\r' || c == '\n'; });
+        if (lineBreak != text) {
+            std::memcpy(to, text, static_cast<size_t>(lineBreak - text));
+            to += lineBreak - text;
+            afterCr = false;
+        }
+        if (lineBreak == end)
+            break;
+        if (*lineBreak == '\r' || !afterCr) {
+            *to++ = '\r';
+            *to++ = '\n';
+        }
+        afterCr = *lineBreak == '\r';
+        text = lineBreak + 1;
+    }
+    out.truncate(to - out.constData());
+}
+
 QByteArray ToCrLfText(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || IsWideText(bytes))
         return bytes;
     QByteArray text;
-    text.reserve(bytes.size() + bytes.size() / 16 + 2);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '\r') {
-            text += "\r\n";
-            if (i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-                ++i;
-        } else if (c == '\n') {
-            text += "\r\n";
-        } else {
-            text += c;
-        }
-    }
+    bool afterCr = false;
+    AppendWithCrLf(text, bytes, afterCr);
     if (!text.endsWith("\r\n"))
         text += "\r\n";
     return text;
@@ -86,30 +104,11 @@ void CrLfTextConverter::convert(QByteArrayView bytes, QByteArray& out)
         out.append(bytes);
         return;
     }
-    out.reserve(out.size() + bytes.size() + bytes.size() / 16 + 2);
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (p < end) {
-        if (m_afterCr && *p == '\n') {
-            m_afterCr = false;
-            ++p;
-            continue;
-        }
-        const char* q = p;
-        while (q < end && *q != '\r' && *q != '\n')
-            ++q;
-        if (q > p) {
-            out.append(p, q - p);
-            m_afterCr = false;
-            m_endsInBreak = false;
-        }
-        if (q == end)
-            break;
-        out += "\r\n";
-        m_afterCr = *q == '\r';
-        m_endsInBreak = true;
-        p = q + 1;
-    }
+    const qsizetype before = out.size();
+    AppendWithCrLf(out, bytes, m_afterCr);
+    // Only a line break is written as CR LF; an LF that completed a CR writes nothing.
+    if (out.size() > before)
+        m_endsInBreak = out.endsWith("\r\n");
 }
 
 bool SaveTextToFile(const QString& fileName, const QByteArray& bytes)

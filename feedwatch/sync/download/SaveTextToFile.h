@@ -7,6 +7,10 @@
 // character '<' is stored in 2 or 4 bytes. Such text must not have its LF bytes rewritten.
 bool IsWideText(const QByteArray& bytes);
 
+// Appends bytes to out with every line break (CR, LF or CR LF) made CR LF. afterCr carries a CR
+// that ended the previous piece over to the next, so that pieces convert as the whole text would.
+void AppendWithCrLf(QByteArray& out, QByteArrayView bytes, bool& afterCr);
+
 // Every line break (CR, LF or CR LF) becomes CR LF and a last line without one gets it; wide text
 // and empty text come back unchanged.
 QByteArray ToCrLfText(const QByteArray& bytes);
@@ -27,7 +31,7 @@ private:
     Mode m_mode = Mode::Undecided;
     QByteArray m_head;          // the first bytes while fewer than four came
     bool m_afterCr = false;     // the last byte was a CR: an LF right after it belongs to it
-    bool m_endsInBreak = false; // the output so far ends with CR LF
+    bool m_endsInBreak = false; // the narrow output so far ends with CR LF
     bool m_any = false;
 };
 
