@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -309,17 +308,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
             doc.lines.insert(at + i, added.at(i));
     }
 
-    QSaveFile file(m_path);
-    const QByteArray bytes = serialize(doc);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        m_lastError = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    if (!CommitSaveFile(file, &m_lastError))
-        return false;
-    return true;
+    return SaveBytesToFile(m_path, serialize(doc), &m_lastError);
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value)

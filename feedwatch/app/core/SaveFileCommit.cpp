@@ -46,6 +46,19 @@ bool CommitSaveFile(QSaveFile& file, QString* error)
     return true;
 }
 
+bool SaveBytesToFile(const QString& path, QByteArrayView bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes.data(), bytes.size()) != bytes.size())
+        return cancel(file, file.errorString(), error);
+    return CommitSaveFile(file, error);
+}
+
 bool CommitSaveFileAside(QSaveFile& file, const std::function<void()>& idle, QString* error)
 {
     if (!idle)

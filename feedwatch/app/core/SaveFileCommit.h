@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -11,6 +12,10 @@ class QSaveFile;
 // replace a good file with a truncated one. On failure the old file stays and the temporary
 // file is removed; `error` gets the reason.
 bool CommitSaveFile(QSaveFile& file, QString* error = nullptr);
+
+// Writes bytes to path through a temporary file beside it, committed by CommitSaveFile(): path
+// then holds all of bytes, or what it held before. error gets the reason of a failure.
+bool SaveBytesToFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
 // CommitSaveFile() on a thread of its own, with idle run every few milliseconds until it is
 // done: flushing and syncing a big file (or any file while the disk writes one back) can take a

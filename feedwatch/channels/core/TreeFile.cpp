@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <libxml/parser.h>
@@ -308,16 +307,7 @@ QByteArray TreeFile::serialize(const ChannelTree& tree) const
 
 bool TreeFile::save(const QString& path, const ChannelTree& tree) const
 {
-    const QByteArray bytes = serialize(tree);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return CommitSaveFile(file);
+    return SaveBytesToFile(path, serialize(tree));
 }
 
 TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode) const

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -420,8 +419,8 @@ bool TfmNewChannelFrm::fetchChannelList(const QUrl& url)
         QFile source(url.toLocalFile());
         if (!source.open(QIODevice::ReadOnly))
             return false;
-        QSaveFile copy(channelListFile());
-        return copy.open(QIODevice::WriteOnly) && copy.write(source.readAll()) == source.size() && CommitSaveFile(copy);
+        const QByteArray list = source.readAll();
+        return source.error() == QFileDevice::NoError && SaveBytesToFile(channelListFile(), list);
     }
     return m_http.DownloadDocument(url.toString(), channelListFile(), m_progress.get(), {}, {}) == 0;
 }

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -121,13 +120,7 @@ bool exportArchivePage(const QString& pagePath, const QString& exportName, const
             line.chop(1);
         out += line.toUtf8() + "\r\n";
     }
-    QSaveFile file(exportName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !CommitSaveFile(file, error)) {
-        if (error && error->isEmpty())
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveBytesToFile(exportName, out, error);
 }
 
 bool copyExportStyleSheet(const QString& workingStyleSheet, const QString& styleName)

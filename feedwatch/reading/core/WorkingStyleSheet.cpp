@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -52,8 +51,7 @@ StyleSheetResult writeWorkingStyleSheet(const QString& templatePath, const QStri
 
     QByteArray out("\xFF\xFE", 2);
     out += QStringEncoder(QStringConverter::Utf16LE).encode(text);
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !CommitSaveFile(file))
+    if (!SaveBytesToFile(outPath, out))
         return StyleSheetResult::WriteFailed;
     return StyleSheetResult::Written;
 }

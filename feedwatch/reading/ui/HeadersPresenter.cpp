@@ -7,13 +7,11 @@
 #include "XmlDocument.h"
 
 #include <QFile>
-
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-#include <vector>
 
 #include <algorithm>
 

@@ -761,8 +761,8 @@ bool replaceStore(const QString& tempPath, const QString& storePath)
     bool replaced = false;
     QFile in(tempPath);
     if (in.open(QIODevice::ReadOnly)) {
-        QSaveFile out(storePath);
-        replaced = out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size() && CommitSaveFile(out);
+        const QByteArray store = in.readAll();
+        replaced = in.error() == QFileDevice::NoError && SaveBytesToFile(storePath, store);
     }
     in.close();
     QFile::remove(tempPath);

@@ -2,7 +2,6 @@
 
 #include "SaveFileCommit.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -113,14 +112,5 @@ void CrLfTextConverter::convert(QByteArrayView bytes, QByteArray& out)
 
 bool SaveTextToFile(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = ToCrLfText(bytes);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return CommitSaveFile(file);
+    return SaveBytesToFile(fileName, ToCrLfText(bytes));
 }
