@@ -1,5 +1,6 @@
 #include "BaseFolderLock.h"
 #include "ChannelTreeModel.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "PasswordVault.h"
@@ -20,9 +21,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -323,16 +321,14 @@ void TestMainWindow::closeTellsOfTreeNotSaved()
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        // No file may grow: every save fails as on a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const rlimit none{0, old.rlim_max};
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
-        MessageBox::setNextAnswer(QMessageBox::Ok);
-        MessageBox::setNextAnswer(QMessageBox::No); // stays open: space can be made and the close tried again
-        const bool closed = form.close();
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+        bool closed = true;
+        {
+            const FileSizeLimit noRoom(0); // every save fails as on a full disk
+            QVERIFY(noRoom.isSet());
+            MessageBox::setNextAnswer(QMessageBox::Ok);
+            MessageBox::setNextAnswer(QMessageBox::No); // stays open: space can be made and the close tried again
+            closed = form.close();
+        }
 
         QVERIFY(!closed);
         QCOMPARE(MessageBox::shownCaptions().value(0), QStringLiteral("Błąd:"));
@@ -373,18 +369,13 @@ void TestMainWindow::lockThatCannotBeWrittenIsNoFolderInUse()
     prepareBase(folders);
     MessageBox::setAutoAnswer(true);
 
-    // No file may grow: the lock file's first write fails as on a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const rlimit none{0, old.rlim_max};
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
     bool created = true;
     {
+        const FileSizeLimit noRoom(0); // the lock file's first write fails as on a full disk
+        QVERIFY(noRoom.isSet());
         TfmMainFrm form(optionsFor(folders));
         created = form.created();
     }
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
 
     QVERIFY(!created);
     QCOMPARE(MessageBox::shownTexts(),

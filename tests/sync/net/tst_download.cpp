@@ -1,6 +1,7 @@
 #include "DownloadJob.h"
 #include "DownloadProgress.h"
 #include "Downloader.h"
+#include "FileSizeLimit.h"
 #include "HttpTestServer.h"
 #include "SaveTextToFile.h"
 #include "SyncReport.h"
@@ -13,10 +14,8 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
 #include <memory>
-
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -347,18 +346,13 @@ void tst_Download::unwritableTargetFails()
         QVERIFY(TestFolders::writeFile(path, kOldContent));
     m_server.setEndpoint("/large", HttpTestServer::ok(QByteArray(256 * 1024, 'x')));
 
-    // A file beyond the limit fails its write instead of killing the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    if (roomForFiles > 0) {
-        const rlimit room{rlim_t(roomForFiles), old.rlim_max};
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &room), 0);
-    }
+    std::optional<FileSizeLimit> room;
+    if (roomForFiles > 0)
+        QVERIFY(room.emplace(rlim_t(roomForFiles)).isSet());
     const std::unique_ptr<DownloadJob> job = m_downloader->startDownload(m_server.url("/large"), path, {}, {});
     job->setProgress(&m_progress);
     QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 20000);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+    room.reset();
 
     QCOMPARE(job->result(), -1);
     QCOMPARE(job->errorLine(), QStringLiteral("Nie można zapisać pobranego kanału w pliku %1 (brak miejsca na dysku "
