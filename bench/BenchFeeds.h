@@ -25,3 +25,28 @@ inline QByteArray newsFeed(int items, int descriptionBytes, const QByteArray& li
     }
     return feed + "</channel>" + br + "</rss>" + br;
 }
+
+// The items of newsFeed() as an Atom 1.0 feed: same titles, links, descriptions (as html content),
+// dates and authors, with the link as the entry's id.
+inline QByteArray atomNewsFeed(int items, int descriptionBytes, const QByteArray& lineBreak)
+{
+    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
+    QByteArray description;
+    while (description.size() < descriptionBytes)
+        description += text;
+    const QByteArray& br = lineBreak;
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + br + "<feed xmlns=\"http://www.w3.org/2005/Atom\">" +
+                      br + "<title>Kanał testowy</title>" + br + "<link href=\"http://example.com/\"/>" + br +
+                      "<id>http://example.com/</id>" + br + "<updated>2003-06-10T04:00:00Z</updated>" + br;
+    feed.reserve(qsizetype(items) * (descriptionBytes + 500));
+    for (int i = 0; i < items; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray day = QByteArray::number(1 + i % 28).rightJustified(2, '0');
+        feed += "<entry>" + br + "<title>Wiadomość numer " + n + (i % 2 ? " &amp;#38; więcej" : " – przegląd") +
+                "</title>" + br + "<link href=\"http://example.com/news/" + n + "\"/>" + br + "<id>http://example.com/news/" +
+                n + "</id>" + br + "<content type=\"html\">" + description + "</content>" + br +
+                "<published>2003-06-" + day + "T04:00:00Z</published>" + br +
+                "<author><name>Redakcja</name></author>" + br + "</entry>" + br;
+    }
+    return feed + "</feed>" + br;
+}

@@ -1,7 +1,8 @@
 // feedwatch-sync end to end on one big channel: a 10,000-item feed of about 23 MB from a server on
 // 127.0.0.1, the whole program run per iteration. Reports the wall time and the child's peak
 // resident memory. Arg 0: a first synchronisation (no store yet); arg 1: the store of an earlier
-// run is there, so its read marks are read first.
+// run is there, so its read marks are read first. Arg 1 of each pair: the same items as Atom 1.0,
+// which is converted as it streams and must cost about what RSS costs.
 #include "BenchFeeds.h"
 #include "ChannelTree.h"
 #include "HttpTestServer.h"
@@ -94,6 +95,7 @@ ChildRun runTool(const QString& base)
 void BM_BigFeedSync(benchmark::State& state)
 {
     const bool withStore = state.range(0) != 0;
+    const bool atom = state.range(1) != 0;
     int argc = 1;
     char name[] = "bench";
     char* argv[] = {name, nullptr};
@@ -101,7 +103,7 @@ void BM_BigFeedSync(benchmark::State& state)
     Q_UNUSED(app);
 
     HttpTestServer server;
-    const QByteArray feed = newsFeed(10000, 2000, "\r\n");
+    const QByteArray feed = atom ? atomNewsFeed(10000, 2000, "\r\n") : newsFeed(10000, 2000, "\r\n");
     server.setEndpoint(QStringLiteral("/big.xml"), HttpTestServer::ok(feed));
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
@@ -144,4 +146,10 @@ void BM_BigFeedSync(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BigFeedSync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_BigFeedSync)
+    ->ArgNames({"store", "atom"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

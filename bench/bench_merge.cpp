@@ -38,6 +38,7 @@ struct Channel
     bool ok = false;
 };
 
+// The reference route: the prepared download parsed whole, then merged.
 void BM_MergeDownload(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
@@ -86,7 +87,7 @@ void BM_ReadOldMarks(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// The whole file work of one channel's synchronisation after the download.
+// The whole file work of one channel's synchronisation after the download, on the route it runs.
 void BM_SyncFiles(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
@@ -98,8 +99,7 @@ void BM_SyncFiles(benchmark::State& state)
         writeFile(channel.tempPath, raw);
         state.ResumeTiming();
         const ReadMarks marks = readOldMarks(channel.storePath);
-        if (!prepareDownloadedFile(channel.tempPath) || !mergeDownload(channel.tempPath, marks, true).ok ||
-            !replaceStore(channel.tempPath, channel.storePath))
+        if (!mergeDownloadedFile(channel.tempPath, marks, true).ok || !replaceStore(channel.tempPath, channel.storePath))
             state.SkipWithError("sync failed");
     }
     state.SetComplexityN(state.range(0));

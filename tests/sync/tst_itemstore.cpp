@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdio>
 #include <unistd.h>
@@ -34,10 +35,47 @@ QByteArray rssFeed(const QStringList& titles)
     QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
                       "<title>Kanał</title>\n<link>http://example.com/</link>\n";
     for (qsizetype i = 0; i < titles.size(); ++i) {
+        // Each link follows its title, so that items match by title as far as links go.
         feed += "<item>\n<title>" + titles.at(i).toUtf8() + "</title>\n<link>http://example.com/" +
-                QByteArray::number(i) + "</link>\n</item>\n";
+                QUrl::toPercentEncoding(titles.at(i)) + "</link>\n</item>\n";
     }
     return feed + "</channel>\n</rss>\n";
+}
+
+struct FeedItem
+{
+    QByteArray guid; // none when empty
+    QByteArray link; // none when empty
+    QByteArray title;
+};
+
+QByteArray rssFeed(const QList<FeedItem>& items)
+{
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>K</title>\n";
+    for (const FeedItem& item : items) {
+        feed += "<item><title>" + item.title + "</title>";
+        if (!item.link.isEmpty())
+            feed += "<link>" + item.link + "</link>";
+        if (!item.guid.isEmpty())
+            feed += "<guid isPermaLink=\"false\">" + item.guid + "</guid>";
+        feed += "</item>\n";
+    }
+    return feed + "</channel></rss>\n";
+}
+
+// A feed declared in encoding whose title "\x93Cytat\x94" (curly quotes of the Windows code page
+// that extends it) stands in an item that starts at about offset.
+QByteArray quotesAt(const QByteArray& encoding, qsizetype offset)
+{
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<rss version=\"2.0\"><channel><title>K</title>\n";
+    for (int i = 0; feed.size() < offset; ++i)
+        feed += "<item><title>Item " + QByteArray::number(i) + "</title><description>" + QByteArray(200, 'x') +
+                "</description></item>\n";
+    feed += "<item><title>\x93"
+            "Cytat\x94</title></item>\n";
+    for (int i = 0; i < 20; ++i)
+        feed += "<item><title>Po " + QByteArray::number(i) + "</title></item>\n";
+    return feed + "</channel></rss>\n";
 }
 
 QByteArray encoded(const QString& text, QStringConverter::Encoding encoding)
@@ -94,12 +132,14 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("temp"));
     }
 
-    MergeResult sync(const QByteArray& download, bool alerts = false, const std::function<void()>& perItem = {})
+    // The route a synchronisation takes: the raw download merged in one streamed pass.
+    MergeResult sync(const QByteArray& download, bool alerts = false, const std::function<void()>& idle = {},
+                     const QString& address = QStringLiteral("http://example.com/feed"))
     {
         const ReadMarks marks = readOldMarks(storePath);
-        if (!TestFolders::writeFile(tempPath, prepareDownloadedText(download)))
+        if (!TestFolders::writeFile(tempPath, download))
             return {};
-        MergeResult result = mergeDownload(tempPath, marks, alerts, perItem);
+        MergeResult result = mergeDownloadedFile(tempPath, marks, alerts, idle, address);
         if (result.ok && !replaceStore(tempPath, storePath))
             result.ok = false;
         return result;
@@ -180,6 +220,20 @@ OpenOffsets openOffsets(const QString& path)
     return offsets;
 }
 
+// An Atom 1.0 feed of entries of about 1 KB with titles "Wpis n".
+QByteArray atomFeed(int entries)
+{
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+                      "xml:base=\"http://example.com/\">\n<title>Kanał</title>\n";
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        feed += "<entry><title>Wpis " + n + "</title><link href=\"wpis/" + n + "\"/><id>urn:" + n +
+                "</id><updated>2026-12-01T10:00:00Z</updated><content type=\"html\">" + QByteArray(900, 'x') +
+                "</content></entry>\n";
+    }
+    return feed + "</feed>\n";
+}
+
 // A big RSS 2.0 feed: items of about 1 KB with titles "Wiadomość n".
 QByteArray bigFeed(int items, const QByteArray& lineBreak = "\r\n")
 {
@@ -197,6 +251,8 @@ const QRegularExpression kGuidShape(QStringLiteral("^\\{[0-9A-F]{8}-([0-9A-F]{4}
 
 } // namespace
 
+Q_DECLARE_METATYPE(FeedItem)
+
 class TestItemStore : public QObject
 {
     Q_OBJECT
@@ -209,6 +265,13 @@ private slots:
     void secondSyncKeepsMarksAndRenewsGuids();
     void mergeCarriesMarksByTitle_data();
     void mergeCarriesMarksByTitle();
+    void marksFollowIdentity_data();
+    void marksFollowIdentity();
+    void windowsCodePageWhereverItsBytesStand_data();
+    void windowsCodePageWhereverItsBytesStand();
+    void otherFormatsAreStoredAsRss20_data();
+    void otherFormatsAreStoredAsRss20();
+    void atomMarksSurviveAChangedFeed();
     void storeKeepsTheFeedAndNormalisesItems();
     void storeIsWrittenInTheDeclaredEncoding_data();
     void storeIsWrittenInTheDeclaredEncoding();
@@ -394,6 +457,168 @@ void TestItemStore::mergeCarriesMarksByTitle()
     const QList<StoredItem> items = channel.items();
     QCOMPARE(column(items, &StoredItem::title), titles);
     QCOMPARE(column(items, &StoredItem::unread), unread);
+}
+
+void TestItemStore::marksFollowIdentity_data()
+{
+    QTest::addColumn<QList<FeedItem>>("first");
+    QTest::addColumn<QList<int>>("read"); // items of the first sync then marked read
+    QTest::addColumn<QList<FeedItem>>("second");
+    QTest::addColumn<QStringList>("unread");
+    QTest::addColumn<QStringList>("announced");
+
+    QTest::newRow("edited-title-keeps-its-mark-and-is-not-announced")
+        << QList<FeedItem>{{"g1", "http://e.com/1", "Stary tytuł"}, {"g2", "http://e.com/2", "B"}} << QList<int>{0}
+        << QList<FeedItem>{{"g1", "http://e.com/1", "Nowy tytuł"}, {"g2", "http://e.com/2", "B"}}
+        << QStringList{"0", "1"} << QStringList{};
+    QTest::newRow("unread-item-with-edited-title-stays-unread-and-is-not-announced")
+        << QList<FeedItem>{{"g1", "", "Stary"}} << QList<int>{} << QList<FeedItem>{{"g1", "", "Nowy"}}
+        << QStringList{"1"} << QStringList{};
+    QTest::newRow("two-items-of-one-title-keep-their-own-marks")
+        << QList<FeedItem>{{"g1", "http://e.com/1", "Ten sam"}, {"g2", "http://e.com/2", "Ten sam"}}
+        << QList<int>{1} << QList<FeedItem>{{"g1", "http://e.com/1", "Ten sam"}, {"g2", "http://e.com/2", "Ten sam"}}
+        << QStringList{"1", "0"} << QStringList{};
+    QTest::newRow("guids-new-on-every-fetch-fall-back-to-the-title")
+        << QList<FeedItem>{{"r1", "", "A"}, {"r2", "", "B"}} << QList<int>{0}
+        << QList<FeedItem>{{"r3", "", "A"}, {"r4", "", "B"}} << QStringList{"0", "1"} << QStringList{};
+    QTest::newRow("item-without-guid-matched-by-link")
+        << QList<FeedItem>{{"", "http://e.com/a", "A"}} << QList<int>{0}
+        << QList<FeedItem>{{"", "http://e.com/a", "A, poprawione"}} << QStringList{"0"} << QStringList{};
+    QTest::newRow("guid-wins-over-a-link-another-item-had")
+        << QList<FeedItem>{{"g1", "http://e.com/x", "A"}, {"g2", "http://e.com/y", "B"}} << QList<int>{0}
+        << QList<FeedItem>{{"g2", "http://e.com/x", "B"}} << QStringList{"1"} << QStringList{};
+    QTest::newRow("only-an-item-nothing-matches-is-new")
+        << QList<FeedItem>{{"g1", "http://e.com/1", "A"}} << QList<int>{0}
+        << QList<FeedItem>{{"g1", "http://e.com/1", "A"}, {"g2", "http://e.com/2", "A"}} << QStringList{"0", "0"}
+        << QStringList{};
+    QTest::newRow("new-guid-new-link-new-title")
+        << QList<FeedItem>{{"g1", "http://e.com/1", "A"}} << QList<int>{0}
+        << QList<FeedItem>{{"g2", "http://e.com/2", "Nowa"}, {"g1", "http://e.com/1", "A"}}
+        << QStringList{"1", "0"} << QStringList{"Nowa"};
+}
+
+void TestItemStore::marksFollowIdentity()
+{
+    QFETCH(QList<FeedItem>, first);
+    QFETCH(QList<int>, read);
+    QFETCH(QList<FeedItem>, second);
+    QFETCH(QStringList, unread);
+    QFETCH(QStringList, announced);
+
+    Channel channel;
+    QVERIFY(channel.sync(rssFeed(first)).ok);
+    QVERIFY(channel.markRead(read));
+    const MergeResult result = channel.sync(rssFeed(second), true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(column(channel.items(), &StoredItem::unread), unread);
+    QCOMPARE(result.newTitles, announced);
+    QCOMPARE(result.newItems, announced.size());
+}
+
+void TestItemStore::windowsCodePageWhereverItsBytesStand_data()
+{
+    QTest::addColumn<QByteArray>("download");
+
+    for (const QByteArray encoding : {"ISO-8859-1", "TIS-620"}) {
+        QTest::newRow(encoding + "-in-the-first-item") << quotesAt(encoding, 0);
+        QTest::newRow(encoding + "-after-the-first-item") << quotesAt(encoding, 300);
+        QTest::newRow(encoding + "-after-several-kilobytes") << quotesAt(encoding, 8 * 1024);
+        // The read goes in pieces of 64 KB and IdleBytes: the first quote ends one.
+        for (const qsizetype piece : {qsizetype(64 * 1024), qsizetype(XmlDocument::IdleBytes)}) {
+            const QByteArray head = "<?xml version=\"1.0\" encoding=\"" + encoding +
+                                    "\"?>\n<rss version=\"2.0\"><channel><title>K</title>\n";
+            const QByteArray item = "<item><title>";
+            QTest::newRow(encoding + "-across-a-piece-end-" + QByteArray::number(piece / 1024) + "k")
+                << paddedTo(head, piece - 1 - item.size(), item + "\x93" "Cytat\x94</title></item></channel></rss>\n");
+        }
+    }
+}
+
+void TestItemStore::windowsCodePageWhereverItsBytesStand()
+{
+    QFETCH(QByteArray, download);
+
+    Channel channel;
+    const MergeResult result = channel.sync(download);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(column(channel.items(), &StoredItem::title).contains(QStringLiteral("\u201CCytat\u201D")));
+}
+
+void TestItemStore::otherFormatsAreStoredAsRss20_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("pubDates");
+
+    QTest::newRow("atom-1.0") << "atom10.xml"
+                              << QStringList{"Pierwszy & najlepszy", "Drugi wpis", "Bez identyfikatora"}
+                              << QStringList{"http://blog.example/wpisy/pierwszy.html", "", "http://inny.example/3"}
+                              << QStringList{"2026-12-09", "2026-12-08", ""};
+    QTest::newRow("atom-0.3") << "atom03.xml" << QStringList{"Wpis 0.3", "Wpis base64"}
+                              << QStringList{"http://stary.example/1", "http://stary.example/2"}
+                              << QStringList{"2004-01-01", "2004-01-02"};
+    QTest::newRow("json-feed") << "jsonfeed.json"
+                               << QStringList{"Pierwszy",
+                                              "Wpis bez tytułu, którego tekst jest długi i ciągnie się dalej niż "
+                                              "osiemdziesiąt",
+                                              "Z załącznikiem"}
+                               << QStringList{"http://json.example/1", "", "http://inny.example/3"}
+                               << QStringList{"2026-12-01", "", ""};
+}
+
+void TestItemStore::otherFormatsAreStoredAsRss20()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, pubDates);
+
+    Channel channel;
+    const MergeResult result = channel.sync(TestFolders::readFile(fixture(file)), true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, titles.size());
+    QCOMPARE(result.newTitles, titles.mid(0, 3));
+
+    const QByteArray bytes = TestFolders::readFile(channel.storePath);
+    QVERIFY2(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kStylesheet + "\n<rss version=\"2.0\"><channel>"),
+             bytes.left(160).constData());
+    QVERIFY(!bytes.contains("javascript:"));
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(column(items, &StoredItem::title), titles);
+    QCOMPARE(column(items, &StoredItem::pubDate), pubDates);
+    QCOMPARE(column(items, &StoredItem::unread), QStringList(titles.size(), QStringLiteral("1")));
+    QStringList storedLinks;
+    for (const StoredItem& item : items)
+        storedLinks.append(xml::textContent(xml::childElement(item.node, "link")));
+    QCOMPARE(storedLinks, links);
+}
+
+void TestItemStore::atomMarksSurviveAChangedFeed()
+{
+    const auto entry = [](const QByteArray& id, const QByteArray& title) {
+        return "<entry><id>" + id + "</id><title>" + title + "</title><link href=\"http://e.com/" + id + "\"/></entry>";
+    };
+    const auto feed = [](const QByteArray& entries) {
+        return "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>K</title>" + entries + "</feed>";
+    };
+    Channel channel;
+    QVERIFY(channel.sync(feed(entry("a", "Alfa") + entry("b", "Beta") + entry("c", "Gamma"))).ok);
+    QVERIFY(channel.markRead({0, 2}));
+
+    // Titles edited, entries moved, one new: the marks follow the ids, only the new entry is announced.
+    const MergeResult result = channel.sync(
+        feed(entry("n", "Nowy") + entry("c", "Gamma, poprawiona") + entry("b", "Beta") + entry("a", "ALFA!")), true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.newItems, 1);
+    QCOMPARE(result.newTitles, QStringList{"Nowy"});
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(column(items, &StoredItem::title), (QStringList{"Nowy", "Gamma, poprawiona", "Beta", "ALFA!"}));
+    QCOMPARE(column(items, &StoredItem::unread), (QStringList{"1", "0", "1", "0"}));
+
+    // And once more: a third synchronisation reads the marks the second one stored.
+    QVERIFY(channel.sync(feed(entry("c", "Gamma") + entry("a", "Alfa"))).ok);
+    QCOMPARE(column(channel.items(), &StoredItem::unread), (QStringList{"0", "0"}));
 }
 
 void TestItemStore::storeKeepsTheFeedAndNormalisesItems()
@@ -728,6 +953,8 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()
     const auto file = [](const char* name) { return TestFolders::readFile(fixture(QString::fromLatin1(name))); };
     QTest::newRow("iso-8859-1-read-as-windows-1252") << file("iso-8859-1_windows-1252.xml") << true;
     QTest::newRow("tis-620-read-as-windows-874") << file("tis-620_windows-874.xml") << true;
+    QTest::newRow("iso-8859-1-quotes-after-several-kilobytes") << quotesAt("ISO-8859-1", 8 * 1024) << true;
+    QTest::newRow("tis-620-quotes-after-several-kilobytes") << quotesAt("TIS-620", 8 * 1024) << true;
     QTest::newRow("iso-8859-2-stored-as-windows-1250") << file("iso-8859-2.xml") << true;
     QTest::newRow("utf-16le-fixture") << file("utf16le.xml") << true;
     QTest::newRow("utf-8-bom-no-declaration-fixture") << file("utf8_bom_no_declaration.xml") << true;
@@ -737,6 +964,24 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()
     QTest::newRow("entity-declarations") << file("internal_entity.xml") << true;
     QTest::newRow("rss-1.0-items-under-the-root") << file("rss_version_1_0.xml") << true;
     QTest::newRow("rss-empty-channel") << file("rss_empty_channel.xml") << true;
+    QTest::newRow("atom-1.0") << file("atom10.xml") << true;
+    QTest::newRow("atom-0.3") << file("atom03.xml") << true;
+    QTest::newRow("json-feed") << file("jsonfeed.json") << true;
+    QTest::newRow("atom-without-entries")
+        << QByteArray("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Pusty</title></feed>") << true;
+    QTest::newRow("atom-metadata-after-the-first-entry")
+        << QByteArray("<?xml version=\"1.0\"?><!-- przed --><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+                      "<entry><title>A</title><id>a</id></entry><title>Za późno</title>"
+                      "<entry><title>B</title><id>b</id></entry></feed>")
+        << true;
+    QTest::newRow("atom-entries-across-pieces") << atomFeed(400) << true;
+    QTest::newRow("atom-entity-declarations")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE feed [<!ENTITY e \"encja\">]>"
+                      "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>&e;</title>"
+                      "<entry><title>Z &e;</title><id>a</id></entry></feed>")
+        << true;
+    QTest::newRow("json-that-is-no-feed") << QByteArray("{\"version\": \"1\", \"items\": []}") << false;
+    QTest::newRow("json-cut-short") << file("jsonfeed.json").left(200) << false;
 
     // What stands around the items is written as the whole tree would write it.
     const QByteArray around =
@@ -793,9 +1038,10 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite()
     ReadMarks old;
     old.add(QStringLiteral("Znana"), true);
 
-    QVERIFY(prepareDownloadedFile(twoPasses));
-    const MergeResult expected = mergeDownload(twoPasses, old, true);
-    const MergeResult result = mergeDownloadedFile(onePass, old, true);
+    const QString address = QStringLiteral("http://example.com/feeds/feed.xml");
+    QVERIFY(prepareDownloadedFile(twoPasses, nullptr, address));
+    const MergeResult expected = mergeDownload(twoPasses, old, true, {}, address);
+    const MergeResult result = mergeDownloadedFile(onePass, old, true, {}, address);
     QCOMPARE(expected.ok, ok);
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.newItems, expected.newItems);

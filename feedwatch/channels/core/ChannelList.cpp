@@ -1,6 +1,7 @@
 #include "ChannelList.h"
 
 #include "TreeEscapes.h"
+#include "XmlDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,15 +15,6 @@
 #include <memory>
 
 namespace {
-
-struct XmlDocFree
-{
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct XmlParserCtxtFree
-{
-    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
 
 bool isElement(const xmlNode* node)
 {
@@ -80,10 +72,10 @@ ChannelListResult ReadChannelList(const QByteArray& document)
 {
     if (document.size() > INT_MAX)
         return failure(QStringLiteral("document too large"));
-    const std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> context(xmlNewParserCtxt());
+    const xml::ParserContextPtr context(xmlNewParserCtxt());
     if (!context)
         return failure(QStringLiteral("out of memory"));
-    const std::unique_ptr<xmlDoc, XmlDocFree> doc(
+    const xml::DocPtr doc(
         xmlCtxtReadMemory(context.get(), document.constData(), static_cast<int>(document.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {

@@ -6,6 +6,7 @@
 #include "SaveFileCommit.h"
 #include "TextRoutines.h"
 #include "TreeEscapes.h"
+#include "XmlDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,19 +62,6 @@ QByteArray utf16LeWithBom(const QString& text)
 }
 
 // ---- reading ----
-
-struct XmlDocFree
-{
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct XmlParserCtxtFree
-{
-    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-struct XmlCharFree
-{
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
 
 bool isElement(const xmlNode* node, const char* name)
 {
@@ -333,10 +321,10 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
     // No network, no DTD loading and no entity substitution: the file cannot reach outside.
     // libxml2's own size limits are off ("huge"): past 10 MB they refuse some well-formed files
     // depending on where its buffers end; MaxFileSize bounds the work instead.
-    const std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> context(xmlNewParserCtxt());
+    const xml::ParserContextPtr context(xmlNewParserCtxt());
     if (!context)
         return broken(tree, QStringLiteral("out of memory"));
-    const std::unique_ptr<xmlDoc, XmlDocFree> doc(
+    const xml::DocPtr doc(
         xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
     if (!doc) {

@@ -1,6 +1,8 @@
 #include "ChannelProbe.h"
 
+#include "AtomFeed.h"
 #include "FeedRecognition.h"
+#include "JsonFeed.h"
 #include "TextDecoding.h"
 #include "XmlDocument.h"
 
@@ -46,6 +48,29 @@ QString imageUrl(const xmlNode* channel)
     return url.isEmpty() ? defaultChannelImage() : url;
 }
 
+// The probed feed; Atom and JSON Feed read as the RSS 2.0 document the store will keep of them.
+XmlDocument readFeedAsRss(const QString& fileName, const QString& url, QString* error)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && looksLikeJson(file.peek(64))) {
+        const JsonFeedResult converted = jsonFeedToRss(file.readAll(), url);
+        if (!converted.ok) {
+            fail(error, converted.error);
+            return {};
+        }
+        return XmlDocument::fromBuffer(converted.rss);
+    }
+    file.close();
+    XmlDocument doc = XmlDocument::fromFile(fileName);
+    if (doc.isNull()) {
+        fail(error, doc.errorString());
+        return doc;
+    }
+    if (atomVersionOf(doc.root()) != AtomVersion::None)
+        doc = atomToRssDocument(doc, url);
+    return doc;
+}
+
 } // namespace
 
 QString defaultChannelImage()
@@ -56,9 +81,9 @@ QString defaultChannelImage()
 bool ParseChannelInfo(const QString& url, const QString& fileName, bool alerts, QString& name, TtvChannel& record,
                       QString* error)
 {
-    XmlDocument doc = XmlDocument::fromFile(fileName);
+    XmlDocument doc = readFeedAsRss(fileName, url, error);
     if (doc.isNull())
-        return fail(error, doc.errorString());
+        return false;
     // The encoding repair and the rss-without-channel check of feed recognition; the item it finds
     // is not needed here.
     xmlNode* firstItem = nullptr;

@@ -1,47 +1,14 @@
 #pragma once
 
+#include "DownloadText.h"
+#include "ItemStream.h"
+#include "ReadMarks.h"
 #include "XmlDocument.h"
 
-#include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-// Titles of the items of an old item store and whether each was read. Titles compare ignoring
-// case (Unicode case folding); one read item makes its title read, however often it repeats.
-class ReadMarks
-{
-public:
-    enum class Mark { Unknown, Unread, Read };
-
-    void add(const QString& title, bool read);
-    Mark mark(const QString& title) const;
-    bool isEmpty() const { return m_read.isEmpty() && m_unread.isEmpty(); }
-    qsizetype readCount() const { return m_read.size(); }
-    qsizetype unreadCount() const { return m_unread.size(); }
-
-private:
-    QSet<QString> m_read;
-    QSet<QString> m_unread;
-};
-
-// The read marks of the item store at storePath. A missing store, or one that cannot be read,
-// gives no marks: the synchronisation then treats every item as never seen.
-// The store is parsed in pieces, an item at a time; idle runs between them.
-ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle = {});
-
-// The downloaded text as it goes into the merge: a declaration `<?xml version="1.0"?>` in front
-// when the text has no "<?xml", the stylesheet instruction for rss_xslt.xsl right after the first
-// "?>", line breaks made CR LF. A UTF-16 or UTF-32 body keeps its bytes and gets the additions in
-// its own encoding: rewriting line-break bytes would corrupt it.
-QByteArray prepareDownloadedText(const QByteArray& bytes);
-// prepareDownloadedText() applied to the file at path, in place.
-bool prepareDownloadedFile(const QString& path, QString* error = nullptr);
-
-// True for the root of a feed: an rss element or an RDF document.
-bool isFeedRoot(const xmlNode* root);
 
 // A feed with more items is refused: no real channel comes near, every item is a row of the
 // headers list, and the smallest items would let a 64 MiB download hold millions.
@@ -57,22 +24,29 @@ struct MergeResult
     bool tooManyItems = false; // more than MaxFeedItems: refused, and the parse stopped there
 };
 
-// Turns the prepared download at tempPath into the new item store, in place: every item gets its
-// decoded title, its read mark carried over by title from old, a new GUID and its pubDate as
-// YYYY-MM-DD. perItem runs before each node of the walk, so a window can process its events.
-// Not ok for text that is not well-formed XML, a root that is neither rss nor RDF, an rss root
-// without channel, more than MaxFeedItems items, a file that cannot be read or written; the file at
-// tempPath is then left in place.
-MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
-                          const std::function<void()>& perItem = {});
+// The item as the store keeps it: decoded title, read mark carried over by identity from old, a new
+// GUID, pubDate as YYYY-MM-DD; counted in result when none of old's items matches it.
+void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& result);
+void setTooManyItems(MergeResult& result);
 
-// prepareDownloadedFile() and mergeDownload() in one pass, with the same store as result: the
-// download at tempPath is read in pieces and prepared on the way into the parser, and each item is
-// merged and written as soon as it is parsed, so memory stays far below the feed's size. idle runs
-// after each item and every XmlDocument::IdleBytes read or written. When the result is not ok, the
-// file at tempPath is left as downloaded.
+// The production route: the download at tempPath (RSS, RDF, Atom or JSON Feed) turned into the new
+// item store in one streamed pass. The download is read in pieces and prepared on the way into the
+// parser, and each item is merged and written as soon as it is parsed, so memory stays far below
+// the feed's size. Atom and JSON Feed are stored as RSS 2.0; feedAddress resolves their relative
+// links. idle runs after each item and every XmlDocument::IdleBytes read or written. Not ok for
+// text that is no feed, an rss root without channel, more than MaxFeedItems items, a file that
+// cannot be read or written; the file at tempPath is then left as downloaded.
 MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts,
-                                const IdleCallback& idle = {});
+                                const IdleCallback& idle = {}, const QString& feedAddress = {});
+
+// The reference route the streamed one is checked against, and its fallback where streaming
+// cannot give the same store: the prepared download at tempPath (see prepareDownloadedFile())
+// parsed whole, merged item by item and saved in place. perItem runs before each node of the walk.
+MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
+                          const std::function<void()>& perItem = {}, const QString& feedAddress = {});
+// The same for a document already parsed from the prepared download at tempPath.
+MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
+                        const IdleCallback& perItem, const QString& feedAddress);
 
 // Renames tempPath over storePath, so the channel keeps its old store until the new one is in
 // place. The temporary file is gone afterwards, whether or not the store was replaced.

@@ -1,52 +1,11 @@
 #include "SaveTextToFile.h"
 
 #include "SaveFileCommit.h"
-
+#include "TextEncoding.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-bool IsWideText(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return true; // UTF-16 either way, and UTF-32 little-endian (FF FE 00 00)
-    if (bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
-        return true;
-    // No mark: an XML document starts with '<', so a NUL byte beside it gives the width away.
-    if (bytes.size() < 4)
-        return false;
-    const char* b = bytes.constData();
-    return (b[0] == '<' && b[1] == '\0') || (b[0] == '\0' && b[1] == '<') ||
-           (b[0] == '\0' && b[1] == '\0' && b[2] == '\0' && b[3] == '<');
-}
-
-void AppendWithCrLf(QByteArray& out, QByteArrayView bytes, bool& afterCr)
-{
-    // Written in place: every byte becomes at most two.
-    const qsizetype start = out.size();
-    out.resize(start + 2 * bytes.size());
-    char* to = out.data() + start;
-    const char* text = bytes.data();
-    const char* const end = text + bytes.size();
-    while (text < end) {
-        const char* lineBreak = std::find_if(text, end, [](char c) { return c == '\r' || c == '\n'; });
-        if (lineBreak != text) {
-            std::memcpy(to, text, static_cast<size_t>(lineBreak - text));
-            to += lineBreak - text;
-            afterCr = false;
-        }
-        if (lineBreak == end)
-            break;
-        if (*lineBreak == '\r' || !afterCr) {
-            *to++ = '\r';
-            *to++ = '\n';
-        }
-        afterCr = *lineBreak == '\r';
-        text = lineBreak + 1;
-    }
-    out.truncate(to - out.constData());
-}
 
 QByteArray ToCrLfText(const QByteArray& bytes)
 {

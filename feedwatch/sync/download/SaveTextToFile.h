@@ -3,13 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// True when the bytes are UTF-16 or UTF-32 text: a byte-order mark, or an XML document whose first
-// character '<' is stored in 2 or 4 bytes. Such text must not have its LF bytes rewritten.
-bool IsWideText(const QByteArray& bytes);
-
-// Appends bytes to out with every line break (CR, LF or CR LF) made CR LF. afterCr carries a CR
-// that ended the previous piece over to the next, so that pieces convert as the whole text would.
-void AppendWithCrLf(QByteArray& out, QByteArrayView bytes, bool& afterCr);
+#include "TextEncoding.h"
 
 // Every line break (CR, LF or CR LF) becomes CR LF and a last line without one gets it; wide text
 // and empty text come back unchanged.

@@ -210,7 +210,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     }
     download.reset();
 
-    const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); });
+    const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); }, record.url);
     if (!merge.ok) {
         m_report.ReportError(merge.writeFailed    ? storeNotWrittenText(name)
                              : merge.tooManyItems ? tooManyItemsText(name)

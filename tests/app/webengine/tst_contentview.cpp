@@ -1,6 +1,7 @@
 #include "ContentView.h"
 #include "HttpTestServer.h"
 #include "HeadersPresenter.h"
+#include "ItemStore.h"
 #include "LocalFileGuard.h"
 #include "MainWindowFixture.h"
 #include "PageText.h"
@@ -31,6 +32,16 @@ QByteArray hostileStore(const QString& secretPath)
            "</channel></rss>\n";
 }
 
+// An Atom feed whose entry carries XHTML content with a script and a javascript: link.
+const QByteArray kAtomFeed =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">"
+    "<title>Kanał Atom</title><id>urn:kanal</id><updated>2026-12-01T10:00:00Z</updated>"
+    "<entry><title type=\"html\">Wpis &lt;i&gt;z Atomu&lt;/i&gt;</title><id>urn:wpis:1</id>"
+    "<link href=\"javascript:alert(1)\"/><updated>2026-12-01T10:00:00Z</updated>"
+    "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p id=\"tresc\">Treść z <b>Atomu</b></p>"
+    "<script>document.title='pwned';document.getElementById('tresc').textContent='SKRYPT';</script></div>"
+    "</content></entry></feed>\n";
+
 } // namespace
 
 // The content view with the real engine: the selected row's item rendered from its store through
@@ -41,6 +52,7 @@ class TestContentView : public QObject
 
 private slots:
     void rendersSelectedItemSafely();
+    void rendersAnAtomBornItem();
 };
 
 void TestContentView::rendersSelectedItemSafely()
@@ -88,6 +100,32 @@ void TestContentView::rendersSelectedItemSafely()
     rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
     QVERIFY(!form.content().backButton()->isEnabled());
+}
+
+void TestContentView::rendersAnAtomBornItem()
+{
+    MainWindowFixture fixture;
+    ChannelTree tree;
+    tree.addChannel(tree.root(), "Kanał Atom", MainWindowFixture::record(1));
+    QVERIFY(fixture.saveTree(tree));
+    // Stored as a synchronisation stores it.
+    const QString download = fixture.storePath(1) + QStringLiteral(".download");
+    QVERIFY(TestFolders::writeFile(download, kAtomFeed));
+    const MergeResult merge = mergeDownloadedFile(download, {}, false, {}, QStringLiteral("http://atom.example/feed"));
+    QVERIFY2(merge.ok, qPrintable(merge.error));
+    QVERIFY(replaceStore(download, fixture.storePath(1)));
+
+    TfmMainFrm form(fixture.options());
+    QVERIFY(form.created());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWebEngineView* view = form.content().browser();
+    auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Wpis z Atomu"));
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść z Atomu"), 20000);
+    QVERIFY(!pageText(view->page()).contains("SKRYPT"));
+    QVERIFY(view->page()->title() != QLatin1String("pwned"));
 }
 
 QTEST_MAIN(TestContentView)

@@ -451,6 +451,11 @@ private slots:
         QTest::newRow("feed-without-image-gets-archive-jpg")
             << QStringLiteral("rss-no-image.xml") << QStringLiteral("Kronika Miejska") << QStringLiteral("archive.jpg")
             << QString();
+        QTest::newRow("atom-logo-and-alternate-link-resolved-against-xml-base")
+            << QStringLiteral("atom-logo.xml") << QStringLiteral("Wydania Projektu")
+            << QStringLiteral("http://wydania.example/logo.png") << QString();
+        QTest::newRow("json-feed-icon") << QStringLiteral("jsonfeed.json") << QStringLiteral("Dziennik JSON")
+                                        << QStringLiteral("http://json.example/ikona.png") << QString();
         QTest::newRow("body-that-is-no-xml") << QStringLiteral("not-xml.html") << QString() << QString()
                                              << QStringLiteral("Niepoprawny format kanału RSS");
         QTest::newRow("http-404") << QString() << QString() << QString()

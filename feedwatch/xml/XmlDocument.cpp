@@ -2,10 +2,10 @@
 
 #include "QuietXmlErrors.h"
 #include "SaveFileCommit.h"
+#include "TextEncoding.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -281,11 +281,6 @@ QString parserError(xmlParserCtxt* context)
     return QStringLiteral("line %1: %2").arg(error->line).arg(QString::fromUtf8(error->message).trimmed());
 }
 
-struct ParserContextFree
-{
-    void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
-};
-
 // Feeds libxml2 from an XmlInput and lets the idle callback run between pieces.
 struct InputReader
 {
@@ -361,7 +356,7 @@ template <typename Parse>
 void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, ParseObserver* observer = nullptr)
 {
     QuietXmlErrors();
-    std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+    ParserContextPtr context(xmlNewParserCtxt());
     if (!context) {
         error = QStringLiteral("out of memory");
         return;
@@ -397,39 +392,6 @@ void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, Parse
     }
 }
 
-// The encoding named by an 8-bit XML declaration at the start of the bytes, lower case.
-QByteArray declaredEncoding(QByteArray head)
-{
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    if (!head.startsWith("<?xml"))
-        return {};
-    head.truncate(head.indexOf("?>"));
-    static const QRegularExpression name(QStringLiteral("\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
-    const QRegularExpressionMatch match = name.match(QString::fromLatin1(head));
-    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
-}
-
-// Servers declare an ISO set while sending the Windows code page that extends it (quotes and
-// dashes in 0x80-0x9F), as browsers assume.
-const char* windowsSuperset(const QByteArray& encoding)
-{
-    if (encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" || encoding == "iso_8859-1" ||
-        encoding == "l1")
-        return "windows-1252";
-    if (encoding == "tis-620" || encoding == "tis620" || encoding == "iso-8859-11" || encoding == "iso8859-11")
-        return "windows-874";
-    return nullptr;
-}
-
-bool hasC1Bytes(const char* begin, const char* end)
-{
-    return std::any_of(begin, end, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0x80 && b <= 0x9F;
-    });
-}
-
 // The first bytes of input, up to length.
 QByteArray headOf(XmlInput& input, qint64 length)
 {
@@ -450,7 +412,7 @@ bool inputHasC1Bytes(XmlInput& input, const IdleCallback& idle)
     QByteArray piece(XmlDocument::IdleBytes, '\0');
     InputReader reader{input, IdlePacer(idle)};
     for (qint64 count; (count = reader.read(piece.data(), piece.size())) > 0;) {
-        if (hasC1Bytes(piece.constData(), piece.constData() + count))
+        if (hasC1Bytes(QByteArrayView(piece.constData(), count)))
             return true;
     }
     return false;
@@ -482,7 +444,10 @@ XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const Id
         InputReader reader{input, IdlePacer(idle)};
         parseWith(
             [&](xmlParserCtxt* context) {
-                return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding, options);
+                // The superset is kept to the end: the declaration would otherwise switch the parser
+                // back to the ISO set after its first buffer, for every byte read after that.
+                return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding,
+                                     options | (encoding ? XML_PARSE_IGNORE_ENC : 0));
             },
             static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error, observer);
     };
@@ -507,6 +472,13 @@ XmlDocument XmlDocument::fromBuffer(const QByteArray& bytes)
                                      kParseOptions);
         },
         static_cast<size_t>(bytes.size()), result.m_doc, result.m_error);
+    return result;
+}
+
+XmlDocument XmlDocument::adopt(xml::DocPtr doc)
+{
+    XmlDocument result;
+    result.m_doc = std::move(doc);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -22,6 +23,12 @@ struct CharFree
     void operator()(xmlChar* text) const noexcept { xmlFree(text); }
 };
 using CharPtr = std::unique_ptr<xmlChar, CharFree>;
+
+struct ParserContextFree
+{
+    void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
+};
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextFree>;
 
 inline const xmlChar* chars(const char* text)
 {
@@ -105,6 +112,8 @@ public:
     static XmlDocument fromInput(XmlInput& input, const QString& url, const IdleCallback& idle = {},
                                  Use use = Use::Edit, ParseObserver* observer = nullptr);
     static XmlDocument fromBuffer(const QByteArray& bytes);
+    // A document built in code (a feed turned into RSS) takes ownership of its tree.
+    static XmlDocument adopt(xml::DocPtr doc);
 
     bool isNull() const { return !m_doc; }
     // Why parsing failed ("line 3: ..."); empty after a successful parse.

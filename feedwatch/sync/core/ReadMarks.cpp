@@ -1,0 +1,132 @@
+#include "ReadMarks.h"
+
+#include "FeedRecognition.h"
+#include "ItemStream.h"
+
+#include <QFile>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A channel's own element by its exact name first, so that an item's <link> wins over an
+// <atom:link> beside it.
+QString childText(const xmlNode* item, const char* name)
+{
+    const xmlNode* child = xml::childElement(item, name);
+    if (!child)
+        child = xml::childElementByAnyName(item, name);
+    return xml::textContent(child).trimmed();
+}
+
+void note(QHash<QString, bool>& marks, const QString& key, bool read)
+{
+    if (key.isEmpty())
+        return;
+    bool& mark = marks[key];
+    mark = mark || read;
+}
+
+ReadMarks::Mark markIn(const QHash<QString, bool>& marks, const QString& key)
+{
+    if (key.isEmpty())
+        return ReadMarks::Mark::Unknown;
+    const auto found = marks.constFind(key);
+    if (found == marks.constEnd())
+        return ReadMarks::Mark::Unknown;
+    return *found ? ReadMarks::Mark::Read : ReadMarks::Mark::Unread;
+}
+
+} // namespace
+
+ItemIdentity identityOf(const xmlNode* item)
+{
+    return {childText(item, "guid"), childText(item, "link"),
+            xml::textContent(xml::childElementByAnyName(item, "title"))};
+}
+
+void ReadMarks::add(const ItemIdentity& item, bool read)
+{
+    note(m_guids, item.guid, read);
+    note(m_links, item.link, read);
+    const QString title = item.title.toCaseFolded();
+    const auto found = m_titles.find(title);
+    if (found == m_titles.end()) {
+        m_titles.insert(title, read);
+        m_readTitles += read ? 1 : 0;
+    } else if (read && !*found) {
+        *found = true;
+        ++m_readTitles;
+    }
+}
+
+ReadMarks::Mark ReadMarks::mark(const ItemIdentity& item) const
+{
+    if (const Mark byGuid = markIn(m_guids, item.guid); byGuid != Mark::Unknown)
+        return byGuid;
+    if (const Mark byLink = markIn(m_links, item.link); byLink != Mark::Unknown)
+        return byLink;
+    return markIn(m_titles, item.title.toCaseFolded());
+}
+
+namespace {
+
+void addMark(ReadMarks& marks, const xmlNode* item)
+{
+    const QString unread = xml::textContent(xml::childElement(item, "unread"));
+    marks.add(identityOf(item), unread == QLatin1String("0"));
+}
+
+// The read marks of a store taken while it is parsed.
+class MarksStream : public ItemStream
+{
+public:
+    using ItemStream::ItemStream;
+
+    ReadMarks marks;
+
+protected:
+    void restart() override { marks = {}; }
+    bool firstItem(xmlParserCtxt* context, xmlNode*) override
+    {
+        // Entity references are measured against the whole tree; an ISO-8859-2 store is rewritten.
+        const xmlDoc* doc = context->myDoc;
+        return !(doc->intSubset && doc->intSubset->entities) && !isIso88592(parsedEncoding(context));
+    }
+    void itemEnded(xmlNode* item) override { addMark(marks, item); }
+    void passed(xmlNode*) override {}
+};
+
+ReadMarks marksOf(const QString& storePath, const IdleCallback& idle)
+{
+    MarksStream stream(idle);
+    XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly, &stream);
+    if (doc.isNull())
+        return {};
+    if (stream.following())
+        return stream.marks;
+    ReadMarks marks;
+    xmlNode* firstItem = nullptr;
+    QString version;
+    if (!RecognizeFeed(doc, storePath, firstItem, version))
+        return marks;
+    forEachItem(firstItem, {}, [&](xmlNode* item) { addMark(marks, item); });
+    return marks;
+}
+
+} // namespace
+
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
+{
+    if (!QFile::exists(storePath))
+        return {};
+    ReadMarks marks = marksOf(storePath, idle);
+#ifdef __GLIBC__
+    // The parse leaves the heap full of small free pieces; the download that follows would
+    // otherwise grow the heap past them and the peak by about a feed's size.
+    malloc_trim(0);
+#endif
+    return marks;
+}

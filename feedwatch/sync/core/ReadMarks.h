@@ -1,0 +1,50 @@
+#pragma once
+
+#include "XmlDocument.h"
+
+#include <QHash>
+#include <QString>
+
+// What identifies an item across synchronisations: the feed's own guid (an Atom or JSON id), its
+// link and its title. The store's GUID attribute is new at every synchronisation and is no part of it.
+struct ItemIdentity
+{
+    QString guid;
+    QString link;
+    QString title;
+};
+
+// The identity of an item element of a feed or store.
+ItemIdentity identityOf(const xmlNode* item);
+
+// The read marks of an old item store by identity. An item takes the mark of the old item with the
+// same guid; failing that, of one with the same link; failing that, of one with the same title
+// (ignoring case), so feeds whose guids or links change on every fetch still match by title. When a
+// key repeats, one read item makes it read.
+class ReadMarks
+{
+public:
+    enum class Mark { Unknown, Unread, Read };
+
+    void add(const ItemIdentity& item, bool read);
+    Mark mark(const ItemIdentity& item) const;
+    // By title alone.
+    void add(const QString& title, bool read) { add(ItemIdentity{{}, {}, title}, read); }
+    Mark mark(const QString& title) const { return mark(ItemIdentity{{}, {}, title}); }
+
+    bool isEmpty() const { return m_titles.isEmpty(); }
+    qsizetype readCount() const { return m_readTitles; }
+    qsizetype unreadCount() const { return m_titles.size() - m_readTitles; }
+
+private:
+    // key -> read
+    QHash<QString, bool> m_guids;
+    QHash<QString, bool> m_links;
+    QHash<QString, bool> m_titles; // case-folded
+    qsizetype m_readTitles = 0;
+};
+
+// The read marks of the item store at storePath. A missing store, or one that cannot be read,
+// gives no marks: the synchronisation then treats every item as never seen.
+// The store is parsed in pieces, an item at a time; idle runs between them.
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle = {});
