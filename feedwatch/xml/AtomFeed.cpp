@@ -20,26 +20,6 @@ bool inNamespace(const xmlNode* node, const char* href)
     return node->ns && node->ns->href && std::strcmp(xml::chars(node->ns->href), href) == 0;
 }
 
-// Characters XML 1.0 cannot hold (a control character from base64 or a character reference in
-// HTML) would make the whole stored document unreadable, so they go.
-QString xmlSafe(const QString& text)
-{
-    QString safe;
-    safe.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            safe.append(c);
-            safe.append(text.at(++i));
-            continue;
-        }
-        const char16_t u = c.unicode();
-        if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD))
-            safe.append(c);
-    }
-    return safe;
-}
-
 void appendText(xmlNode* parent, const char* name, const QString& text)
 {
     if (!text.isEmpty())
@@ -464,18 +444,28 @@ xmlNode* AtomToRss::itemFromEntry(const xmlNode* entry, xmlDoc* target) const
     return EntryReader(m_version, m_feedAddress).item(entry, target);
 }
 
+xml::DocPtr atomRssSkeleton(const xmlDoc* atom)
+{
+    xml::DocPtr rss(xmlNewDoc(xml::chars("1.0")));
+    rss->encoding = xmlStrdup(xml::chars("UTF-8"));
+    const xmlNode* atomRoot = xmlDocGetRootElement(atom);
+    for (const xmlNode* node = atom->children; node && node != atomRoot; node = node->next)
+        xmlAddChild(reinterpret_cast<xmlNode*>(rss.get()), xmlDocCopyNode(const_cast<xmlNode*>(node), rss.get(), 1));
+    xmlNode* root = xmlNewDocNode(rss.get(), nullptr, xml::chars("rss"), nullptr);
+    xml::setAttribute(root, "version", QStringLiteral("2.0"));
+    xmlAddChild(reinterpret_cast<xmlNode*>(rss.get()), root);
+    xml::appendElement(root, "channel");
+    return rss;
+}
+
 XmlDocument atomToRssDocument(const XmlDocument& atom, const QString& feedAddress)
 {
     const xmlNode* feed = atom.root();
     const AtomVersion version = atomVersionOf(feed);
     if (version == AtomVersion::None)
         return {};
-    xml::DocPtr doc(xmlNewDoc(xml::chars("1.0")));
-    doc->encoding = xmlStrdup(xml::chars("UTF-8"));
-    xmlNode* rss = xmlNewDocNode(doc.get(), nullptr, xml::chars("rss"), nullptr);
-    xmlDocSetRootElement(doc.get(), rss);
-    xml::setAttribute(rss, "version", QStringLiteral("2.0"));
-    xmlNode* channel = xml::appendElement(rss, "channel");
+    xml::DocPtr doc = atomRssSkeleton(atom.get());
+    xmlNode* channel = xmlDocGetRootElement(doc.get())->children;
 
     AtomToRss converter(version, feedAddress);
     bool headWritten = false;

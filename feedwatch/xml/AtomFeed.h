@@ -47,6 +47,10 @@ private:
     bool m_linkSeen = false;
 };
 
-// The whole tree at once: `<rss version="2.0"><channel>...</channel></rss>` in UTF-8, one item per
-// entry in document order; a null document when atom is no Atom feed.
+// The start of the RSS 2.0 document an Atom feed becomes: what stands before the feed's root (a
+// stylesheet instruction), then `<rss version="2.0"><channel/></rss>`, in UTF-8.
+xml::DocPtr atomRssSkeleton(const xmlDoc* atom);
+
+// The whole tree at once, on atomRssSkeleton(): one item per entry in document order; a null
+// document when atom is no Atom feed.
 XmlDocument atomToRssDocument(const XmlDocument& atom, const QString& feedAddress);

@@ -58,6 +58,24 @@ QString textOfHtml(const QString& html)
     return text.simplified();
 }
 
+QString xmlSafe(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            safe.append(c);
+            safe.append(text.at(++i));
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD))
+            safe.append(c);
+    }
+    return safe;
+}
+
 QString htmlOfText(const QString& text)
 {
     QString html = text.toHtmlEscaped();

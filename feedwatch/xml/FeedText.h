@@ -15,6 +15,10 @@ QString rfc822Date(const QString& iso);
 // made one space, trimmed.
 QString textOfHtml(const QString& html);
 
+// text without the characters XML 1.0 cannot hold (a control character, a lone surrogate): one of
+// them would make the whole stored document unreadable.
+QString xmlSafe(const QString& text);
+
 // Plain text as HTML: '&', '<' and '>' escaped, each line break kept as <br/>.
 QString htmlOfText(const QString& text);
 

@@ -28,28 +28,6 @@ QByteArrayView withoutBom(QByteArrayView bytes)
     return bytes.startsWith(Utf8Bom) ? bytes.sliced(Utf8Bom.size()) : bytes;
 }
 
-// JSON may carry characters XML 1.0 cannot hold (\u0001, a lone surrogate); one of them would make
-// the whole document unreadable, so they go.
-QString xmlSafe(const QString& text)
-{
-    QString safe;
-    safe.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            safe.append(c);
-            safe.append(text.at(++i));
-            continue;
-        }
-        const char16_t u = c.unicode();
-        const bool allowed =
-            u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
-        if (allowed)
-            safe.append(c);
-    }
-    return safe;
-}
-
 QString stringOf(const QJsonObject& object, QLatin1String key)
 {
     return object.value(key).toString();

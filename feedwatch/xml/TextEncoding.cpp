@@ -27,6 +27,9 @@ ByteOrder byteOrderOf(QByteArrayView bytes)
         return {2, true, 2};
     if (startsWith(bytes, "\xFF\xFE", 2))
         return {2, false, 2};
+    // Without a mark, the width shows only once four bytes are there.
+    if (bytes.size() < 4)
+        return {};
     if (startsWith(bytes, "\x00\x00\x00<", 4))
         return {4, true, 0};
     if (startsWith(bytes, "<\x00\x00\x00", 4))

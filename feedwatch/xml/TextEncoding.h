@@ -13,7 +13,8 @@ struct ByteOrder
     qsizetype bomLength = 0;
 };
 
-// By byte-order mark, or else by how the first '<' of an XML document is written.
+// By byte-order mark, or else by how the first '<' of an XML document is written (in the first
+// four bytes; fewer are 8-bit text).
 ByteOrder byteOrderOf(QByteArrayView bytes);
 
 // True when the bytes are UTF-16 or UTF-32 text, whose LF bytes must not be rewritten.

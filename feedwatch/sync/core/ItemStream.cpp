@@ -94,7 +94,8 @@ void ItemStream::elementEnded(xmlParserCtxt* context, xmlNode* element)
 bool ItemStream::isItem(const xmlNode* element) const
 {
     if (m_atom)
-        return xml::hasLocalName(element, "entry") && element->ns == m_container->ns;
+        return xml::hasLocalName(element, "entry") && element->ns && m_container->ns &&
+               xmlStrEqual(element->ns->href, m_container->ns->href);
     return m_seenItem || !m_flat ? xml::hasLocalName(element, "item") : xml::hasQualifiedName(element, "item");
 }
 
@@ -115,18 +116,4 @@ bool ItemStream::findContainer(xmlNode* root, xmlNode* parent)
     else if (parent->parent == root && parent == firstSiblingNamed(root->children, "channel"))
         m_container = parent;
     return m_container != nullptr;
-}
-
-xml::DocPtr atomRssSkeleton(const xmlDoc* atom)
-{
-    xml::DocPtr rss(xmlNewDoc(xml::chars("1.0")));
-    rss->encoding = xmlStrdup(xml::chars("UTF-8"));
-    const xmlNode* atomRoot = xmlDocGetRootElement(atom);
-    for (const xmlNode* node = atom->children; node && node != atomRoot; node = node->next)
-        xmlAddChild(reinterpret_cast<xmlNode*>(rss.get()), xmlDocCopyNode(const_cast<xmlNode*>(node), rss.get(), 1));
-    xmlNode* root = xmlNewDocNode(rss.get(), nullptr, xml::chars("rss"), nullptr);
-    xmlSetProp(root, xml::chars("version"), xml::chars("2.0"));
-    xmlAddChild(reinterpret_cast<xmlNode*>(rss.get()), root);
-    xmlNewChild(root, nullptr, xml::chars("channel"), nullptr);
-    return rss;
 }

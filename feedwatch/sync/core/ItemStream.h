@@ -78,7 +78,3 @@ private:
     int m_items = 0;
     bool m_tooManyItems = false;
 };
-
-// The start of the RSS 2.0 document an Atom feed is stored as: what stands before the feed's root
-// (the stylesheet instruction), then `<rss version="2.0"><channel/></rss>`, in UTF-8.
-xml::DocPtr atomRssSkeleton(const xmlDoc* atom);

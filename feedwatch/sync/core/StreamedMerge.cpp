@@ -135,8 +135,7 @@ private:
     bool firstEntry(xmlDoc* doc, xmlNode* root)
     {
         m_converter = std::make_unique<AtomToRss>(atomVersionOf(root), m_feedAddress);
-        for (xmlNode* node = root->children; node && !(xml::hasLocalName(node, "entry") && node->ns == root->ns);
-             node = node->next)
+        for (xmlNode* node = root->children; node && !m_converter->isEntry(node); node = node->next)
             m_converter->noteFeedChild(node);
         m_rss = atomRssSkeleton(doc);
         xmlNode* rss = xmlDocGetRootElement(m_rss.get());
