@@ -1066,6 +1066,7 @@ void TestItemStore::onePassMergeIdlesEveryFewPieces()
     // give or take what sits in buffers.
     const qint64 bound = 3 * XmlDocument::IdleBytes;
     qint64 last = 0;
+    qint64 lastWriting = 0;
     qint64 largestStep = 0;
     int whileReading = 0;
     int whileWriting = 0;
@@ -1073,10 +1074,12 @@ void TestItemStore::onePassMergeIdlesEveryFewPieces()
     bool readingDone = false;
     const MergeResult result = mergeDownloadedFile(temp, {}, false, [&] {
         const OpenOffsets offsets = openOffsets(temp);
-        // Idle also runs while the written store commits, after its file is closed: nothing
-        // moves then.
-        if (offsets.writing < 0 && whileWriting > 0)
+        // Idle also runs while the written store commits on a pool thread, after its file is
+        // closed, when the folder holds no file being written or one the commit opened afresh
+        // (at offset 0): nothing moves then. The store's own offset only grows.
+        if (whileWriting > 0 && offsets.writing < lastWriting)
             return;
+        lastWriting = std::max<qint64>(lastWriting, offsets.writing);
         readingDone = readingDone || (offsets.reading < 0 && last > 0);
         const qint64 progress = (offsets.reading >= 0 ? offsets.reading
                                  : readingDone        ? download.size()
