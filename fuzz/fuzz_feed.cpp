@@ -18,10 +18,11 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The GUID attributes are new at every merge.
+// The GUID attributes are new at every merge; in 8-bit text or in the code units of UTF-16 and UTF-32.
 QByteArray withoutGuids(const QByteArray& text)
 {
-    static const QRegularExpression guid(QStringLiteral("GUID=\"\\{[-0-9A-F]{36}\\}\""));
+    static const QRegularExpression guid(
+        QStringLiteral("G\\x00*U\\x00*I\\x00*D\\x00*=\\x00*\"\\x00*\\{[-0-9A-F\\x00]{36,200}\\}"));
     return QString::fromLatin1(text).replace(guid, QStringLiteral("GUID")).toLatin1();
 }
 
