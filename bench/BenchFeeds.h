@@ -2,14 +2,21 @@
 
 #include <QByteArray>
 
+// Polish news text of at least bytes, with a character reference.
+inline QByteArray newsDescription(int bytes)
+{
+    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
+    QByteArray description;
+    while (description.size() < bytes)
+        description += text;
+    return description;
+}
+
 // An RSS 2.0 feed of news items with descriptions of about descriptionBytes, titles unique and half
 // of them with character references to decode.
 inline QByteArray newsFeed(int items, int descriptionBytes, const QByteArray& lineBreak)
 {
-    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
-    QByteArray description;
-    while (description.size() < descriptionBytes)
-        description += text;
+    const QByteArray description = newsDescription(descriptionBytes);
     const QByteArray& br = lineBreak;
     QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + br +
                       "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" + br + "<channel>" + br +
@@ -30,10 +37,7 @@ inline QByteArray newsFeed(int items, int descriptionBytes, const QByteArray& li
 // dates and authors, with the link as the entry's id.
 inline QByteArray atomNewsFeed(int items, int descriptionBytes, const QByteArray& lineBreak)
 {
-    const QByteArray text = "Zażółć gęślą jaźń &amp; inne wiadomości dnia, opisane szerzej w artykule. ";
-    QByteArray description;
-    while (description.size() < descriptionBytes)
-        description += text;
+    const QByteArray description = newsDescription(descriptionBytes);
     const QByteArray& br = lineBreak;
     QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + br + "<feed xmlns=\"http://www.w3.org/2005/Atom\">" +
                       br + "<title>Kanał testowy</title>" + br + "<link href=\"http://example.com/\"/>" + br +
