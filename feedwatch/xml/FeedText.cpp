@@ -58,20 +58,36 @@ QString textOfHtml(const QString& html)
     return text.simplified();
 }
 
+namespace {
+
+// Whether the character at i may stand in XML; width tells how many code units it takes.
+bool xmlAllows(const QString& text, qsizetype i, int& width)
+{
+    const QChar c = text.at(i);
+    width = 1;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        width = 2;
+        return true;
+    }
+    const char16_t u = c.unicode();
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
+}
+
+} // namespace
+
 QString xmlSafe(const QString& text)
 {
-    QString safe;
-    safe.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            safe.append(c);
-            safe.append(text.at(++i));
-            continue;
-        }
-        const char16_t u = c.unicode();
-        if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD))
-            safe.append(c);
+    // Nearly every text is clean: it is handed back as it is, without a copy.
+    qsizetype i = 0;
+    int width = 1;
+    while (i < text.size() && xmlAllows(text, i, width))
+        i += width;
+    if (i == text.size())
+        return text;
+    QString safe = text.first(i);
+    for (; i < text.size(); i += width) {
+        if (xmlAllows(text, i, width))
+            safe.append(text.constData() + i, width);
     }
     return safe;
 }
