@@ -24,9 +24,7 @@ void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& re
         }
     }
 
-    ItemIdentity identity = identityOf(item);
-    identity.title = title;
-    const ReadMarks::Mark mark = old.mark(identity);
+    const ReadMarks::Mark mark = old.mark(identityOf(item, title));
     xml::setTextContent(xml::childElementOrNew(item, "unread"),
                         mark == ReadMarks::Mark::Read ? QStringLiteral("0") : QStringLiteral("1"));
     if (mark == ReadMarks::Mark::Unknown) {

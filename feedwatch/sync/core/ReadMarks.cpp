@@ -41,10 +41,14 @@ ReadMarks::Mark markIn(const QHash<QString, bool>& marks, const QString& key)
 
 } // namespace
 
+ItemIdentity identityOf(const xmlNode* item, const QString& title)
+{
+    return {childText(item, "guid"), childText(item, "link"), title};
+}
+
 ItemIdentity identityOf(const xmlNode* item)
 {
-    return {childText(item, "guid"), childText(item, "link"),
-            xml::textContent(xml::childElementByAnyName(item, "title"))};
+    return identityOf(item, xml::textContent(xml::childElementByAnyName(item, "title")));
 }
 
 void ReadMarks::add(const ItemIdentity& item, bool read)

@@ -14,8 +14,9 @@ struct ItemIdentity
     QString title;
 };
 
-// The identity of an item element of a feed or store.
+// The identity of an item element of a feed or store; with its title where the caller has it.
 ItemIdentity identityOf(const xmlNode* item);
+ItemIdentity identityOf(const xmlNode* item, const QString& title);
 
 // The read marks of an old item store by identity. An item takes the mark of the old item with the
 // same guid; failing that, of one with the same link; failing that, of one with the same title
