@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 ChannelNode::ChannelNode(NodeKind kind, QString nodeName, ChannelNode* parent, TtvChannel* record)
     : name(std::move(nodeName))
@@ -132,6 +133,21 @@ bool ChannelTree::moveNode(ChannelNode* node, ChannelNode* newParent)
     owned->m_parent = newParent;
     newParent->m_children.push_back(std::move(owned));
     return true;
+}
+
+ChannelNode* ChannelTree::graft(ChannelNode* parent, ChannelTree&& other)
+{
+    if (!parent || &other == this || !contains(parent))
+        return nullptr;
+    std::unique_ptr<ChannelNode> top = std::exchange(
+        other.m_root, std::make_unique<ChannelNode>(NodeKind::Group, defaultRootName(), nullptr, nullptr));
+    top->m_parent = parent;
+    parent->m_children.push_back(std::move(top));
+    m_records.reserve(m_records.size() + other.m_records.size());
+    for (auto& record : other.m_records)
+        m_records.push_back(std::move(record));
+    other.m_records.clear();
+    return parent->m_children.back().get();
 }
 
 bool ChannelTree::contains(const ChannelNode* node) const

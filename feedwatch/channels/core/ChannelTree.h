@@ -64,6 +64,11 @@ public:
     // Refused for the root and for a new parent inside the node's own subtree.
     bool moveNode(ChannelNode* node, ChannelNode* newParent);
 
+    // Makes other's root, with everything below it, the last child of parent, and appends other's
+    // records to this record list in their order; other is left empty. One step however large the
+    // subtree, for an import built apart from the tree on view.
+    ChannelNode* graft(ChannelNode* parent, ChannelTree&& other);
+
     bool contains(const ChannelNode* node) const; // the node lies in this tree
 
     // Removes everything below the root, all records, and gives the root its default name.
