@@ -122,6 +122,12 @@ OpmlImport planImport(const OpmlDocument& document, const QString& groupName, co
     for (const auto& record : existing.records())
         planner.known.insert(addressKey(record->url));
     planner.add(document.outlines, result.staged.root());
+    // A file whose every feed was skipped (imported before, say) would leave only empty groups.
+    if (result.channels == 0) {
+        result.staged.clear();
+        result.staged.root()->name = groupName;
+        result.groups = 0;
+    }
     return result;
 }
 

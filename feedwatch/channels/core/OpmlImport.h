@@ -23,7 +23,7 @@ struct OpmlImport
     int groups = 0; // groups made from the file's outlines; the new top group is not counted
     std::vector<OpmlSkip> skipped;
 
-    bool addsNothing() const { return channels == 0 && groups == 0; }
+    bool addsNothing() const { return channels == 0; }
     // "Zaimportowano kanałów: N, grup: M. Pominięto: K."
     QString summaryText() const;
     // One line per skipped address: the address and why.
@@ -43,7 +43,8 @@ QString importGroupName(const OpmlDocument& document, const QString& filePath);
 // announced, "archive.jpg", no credentials; htmlUrl as the page link), named by text, else title,
 // else the address. Outlines holding others become groups (a feed outline holding others keeps
 // them below its channel, as the tree allows). Addresses that are not http or https, or already
-// in existing, or repeated in the file, are skipped with the reason.
+// in existing, or repeated in the file, are skipped with the reason. When no channel is left,
+// nothing is added (no empty groups either).
 OpmlImport planImport(const OpmlDocument& document, const QString& groupName, const ChannelTree& existing);
 
 } // namespace opml

@@ -6,6 +6,7 @@
 #include "ChannelTree.h"
 #include "Downloader.h"
 #include "IniFile.h"
+#include "OpmlTool.h"
 #include "PasswordVault.h"
 #include "SettingsKeys.h"
 #include "SyncReport.h"
@@ -19,7 +20,7 @@ namespace synctool {
 
 QString helpText()
 {
-    return QStringLiteral("Użycie: feedwatch-sync [--base FOLDER]\n"
+    return QStringLiteral("Użycie: feedwatch-sync [--base FOLDER] [--import-opml PLIK | --export-opml PLIK]\n"
                           "\n"
                           "Synchronizuje wszystkie włączone kanały programu Newsling, w kolejności drzewa kanałów,\n"
                           "i zapisuje listę kanałów. Każdy wiersz raportu (\"Uaktualniono ...\" i opisy błędów)\n"
@@ -28,17 +29,26 @@ QString helpText()
                           "Opcje:\n"
                           "  --base FOLDER  folder bazowy z podfolderami data i temp (domyślnie ten sam,\n"
                           "                 którego używa program Newsling)\n"
+                          "  --import-opml PLIK\n"
+                          "                 zamiast synchronizacji dodaje kanały z pliku OPML, w nowej grupie\n"
+                          "                 na najwyższym poziomie drzewa; kanały już obecne i adresy inne niż\n"
+                          "                 http i https pomija (podsumowanie na standardowym wyjściu)\n"
+                          "  --export-opml PLIK\n"
+                          "                 zamiast synchronizacji zapisuje całe drzewo kanałów do pliku OPML 2.0\n"
+                          "                 (bez nazw użytkowników i haseł)\n"
                           "  -h, --help     wyświetla ten opis\n"
                           "\n"
                           "Ustawienie seDownloadsAhead w sekcji [config] pliku data/config.ini mówi, ile kanałów\n"
                           "pobiera się naraz (domyślnie 8, od 1 do 32; najwyżej 6 z jednego serwera).\n"
+                          "Ustawienie seUserAgent zastępuje nazwę, którą program przedstawia się serwerom.\n"
                           "\n"
                           "Kod wyjścia:\n"
                           "  0  wszystkie kanały zsynchronizowano\n"
                           "  1  synchronizacja co najmniej jednego kanału się nie powiodła\n"
                           "  2  błędne wywołanie albo nie można odczytać listy kanałów\n"
                           "  3  folder bazowy jest używany przez działający program Newsling lub inną synchronizację\n"
-                          "  4  nie można zapisać w folderze bazowym (na przykład brak miejsca na dysku)\n");
+                          "  4  nie można zapisać w folderze bazowym (na przykład brak miejsca na dysku)\n"
+                          "  5  nie można odczytać pliku OPML do importu albo zapisać pliku eksportu\n");
 }
 
 namespace {
@@ -47,6 +57,8 @@ struct Options
 {
     bool help = false;
     QString base;
+    QString importOpml;
+    QString exportOpml;
     QString error;
 };
 
@@ -65,11 +77,23 @@ Options parse(const QStringList& arguments)
             options.base = arguments.at(++i);
         } else if (argument.startsWith(QLatin1String("--base="))) {
             options.base = argument.mid(7);
+        } else if (argument == QLatin1String("--import-opml") || argument == QLatin1String("--export-opml")) {
+            if (i + 1 >= arguments.size()) {
+                options.error = QStringLiteral("Brak nazwy pliku po opcji %1.").arg(argument);
+                return options;
+            }
+            (argument == QLatin1String("--import-opml") ? options.importOpml : options.exportOpml) = arguments.at(++i);
+        } else if (argument.startsWith(QLatin1String("--import-opml="))) {
+            options.importOpml = argument.mid(14);
+        } else if (argument.startsWith(QLatin1String("--export-opml="))) {
+            options.exportOpml = argument.mid(14);
         } else {
             options.error = QStringLiteral("Nieznana opcja: %1").arg(argument);
             return options;
         }
     }
+    if (!options.importOpml.isEmpty() && !options.exportOpml.isEmpty())
+        options.error = QStringLiteral("Opcji --import-opml i --export-opml nie można użyć razem.");
     return options;
 }
 
@@ -139,6 +163,11 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
         return UsageError;
     }
 
+    if (!options.importOpml.isEmpty())
+        return opmltool::importFile(options.importOpml, tree, treeFile, treePath, out, err) ? Success : OpmlFailed;
+    if (!options.exportOpml.isEmpty())
+        return opmltool::exportFile(options.exportOpml, tree, folders.data(), err) ? Success : OpmlFailed;
+
     SyncReport report;
     QObject::connect(&report, &SyncReport::lineAdded, &report, [&out](const QString& text, ReportKind) {
         out << text << '\n';
@@ -147,6 +176,7 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     Downloader downloader(&report);
     const QString configPath = folders.dataFile(QStringLiteral("config.ini"));
     downloader.setProxySource([configPath, &vault] { return proxyFrom(configPath, vault); });
+    downloader.setUserAgent(Downloader::userAgentSetting(configPath));
     ChannelSynchronizer synchronizer(folders, downloader, report);
     synchronizer.setDownloadsAhead(settings::readInt(IniFile(configPath), settings::key::seDownloadsAhead));
 

@@ -1,0 +1,179 @@
+#include "ChannelTree.h"
+#include "PasswordVault.h"
+#include "SyncToolRun.h"
+#include "TestFolders.h"
+#include "TreeFile.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+const QString opmlData = QStringLiteral(FEEDWATCH_TEST_DATA "/channels/opml/");
+
+} // namespace
+
+// feedwatch-sync --import-opml and --export-opml: the real program on a base folder.
+class TestSyncToolOpml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void importAddsUnderOneGroupAndSavesOnce();
+    void importOfUnreadableFileChangesNothing_data();
+    void importOfUnreadableFileChangesNothing();
+    void exportLeavesCredentialsOutAndImportsBack();
+    void helpNamesTheOptions();
+    void optionsTogetherAreAUsageError();
+
+private:
+    QString base() const { return m_folders->root() + "base/"; }
+    QString treePath() const { return base() + "data/tvChannels.xml"; }
+    PasswordVault vault() const { return PasswordVault(m_folders->configFolder() + "Newsling/password.key"); }
+    void writeTree(const ChannelTree& tree);
+    ChannelTree loadTree();
+    SyncToolRun runTool(const QStringList& arguments)
+    {
+        return runSyncTool(QStringLiteral(FEEDWATCH_SYNC_TOOL), *m_folders, arguments);
+    }
+
+    std::unique_ptr<TestFolders> m_folders;
+};
+
+void TestSyncToolOpml::init()
+{
+    m_folders = std::make_unique<TestFolders>();
+    QVERIFY(QDir().mkpath(base() + "data"));
+    QVERIFY(QDir().mkpath(base() + "temp"));
+}
+
+void TestSyncToolOpml::writeTree(const ChannelTree& tree)
+{
+    QVERIFY(TreeFile(vault()).save(treePath(), tree));
+}
+
+ChannelTree TestSyncToolOpml::loadTree()
+{
+    ChannelTree tree;
+    const TreeLoadResult loaded = TreeFile(vault()).load(treePath(), tree);
+    if (!loaded.ok)
+        qWarning() << loaded.errorText;
+    return tree;
+}
+
+void TestSyncToolOpml::importAddsUnderOneGroupAndSavesOnce()
+{
+    ChannelTree tree;
+    auto known = std::make_unique<TtvChannel>();
+    known->url = "http://known.example.net/rss";
+    known->GUID = "{11111111-1111-1111-1111-111111111111}";
+    tree.addChannel(tree.root(), "Znany", std::move(known));
+    writeTree(tree);
+
+    const SyncToolRun run = runTool({"--base", base(), "--import-opml", opmlData + "nested.opml"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("Zaimportowano kanałów: 6, grup: 3. Pominięto: 5."));
+    QCOMPARE(lines.size(), 6);
+    QVERIFY(lines.contains("javascript:alert(1) — to nie jest adres http ani https"));
+    QVERIFY(lines.contains("http://Known.example.net/rss — ten kanał już jest na liście kanałów"));
+
+    ChannelTree saved = loadTree();
+    QCOMPARE(saved.records().size(), size_t(7));
+    QCOMPARE(saved.root()->childCount(), 2);
+    const ChannelNode* group = saved.root()->child(1);
+    QCOMPARE(group->name, QStringLiteral("Subskrypcje z innego czytnika"));
+    QCOMPARE(group->child(0)->name, QStringLiteral("Technika"));
+    QCOMPARE(group->child(0)->child(0)->record()->url, QStringLiteral("http://example.com/linux.xml"));
+    QVERIFY(group->child(0)->child(0)->record()->enabled);
+
+    // The same file again adds nothing: every address is known by now.
+    const QByteArray before = TestFolders::readFile(treePath());
+    const SyncToolRun again = runTool({"--base", base(), "--import-opml", opmlData + "nested.opml"});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out.split('\n').value(0), QStringLiteral("Zaimportowano kanałów: 0, grup: 0. Pominięto: 11."));
+    QCOMPARE(TestFolders::readFile(treePath()), before);
+}
+
+void TestSyncToolOpml::importOfUnreadableFileChangesNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not OPML") << "not-opml.xml" << "to nie jest plik OPML";
+    QTest::newRow("cut short") << "cut-short.opml" << "błąd w wierszu 6";
+    QTest::newRow("missing") << "none.opml" << "nie można otworzyć pliku";
+}
+
+void TestSyncToolOpml::importOfUnreadableFileChangesNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    writeTree(ChannelTree());
+    const QByteArray before = TestFolders::readFile(treePath());
+
+    const SyncToolRun run = runTool({"--base", base(), "--import-opml", opmlData + file});
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(opmlData + file)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(TestFolders::readFile(treePath()), before);
+}
+
+void TestSyncToolOpml::exportLeavesCredentialsOutAndImportsBack()
+{
+    ChannelTree tree;
+    ChannelNode* group = tree.addGroup(tree.root(), "Wiadomości & komentarze");
+    auto record = std::make_unique<TtvChannel>();
+    record->url = "https://example.com/feed?a=1&b=2";
+    record->username = "uzytkownik-tajny";
+    record->password = "haslo-tajne";
+    record->GUID = "{22222222-2222-2222-2222-222222222222}";
+    tree.addChannel(group, "Kanał \"pierwszy\"", std::move(record));
+    writeTree(tree);
+
+    const QString out = m_folders->root() + "eksport.opml";
+    const SyncToolRun run = runTool({"--base", base(), "--export-opml=" + out});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray opml = TestFolders::readFile(out);
+    QVERIFY(opml.contains("xmlUrl=\"https://example.com/feed?a=1&amp;b=2\""));
+    QVERIFY(!opml.contains("uzytkownik-tajny"));
+    QVERIFY(!opml.contains("haslo-tajne"));
+
+    // Into an empty tree: the same groups, names and addresses, under the title of the export.
+    writeTree(ChannelTree());
+    QCOMPARE(runTool({"--base", base(), "--import-opml", out}).exitCode, 0);
+    ChannelTree back = loadTree();
+    const ChannelNode* top = back.root()->child(0);
+    QCOMPARE(top->name, ChannelTree::defaultRootName());
+    QCOMPARE(top->child(0)->name, QStringLiteral("Wiadomości & komentarze"));
+    QCOMPARE(top->child(0)->child(0)->name, QStringLiteral("Kanał \"pierwszy\""));
+    QCOMPARE(top->child(0)->child(0)->record()->url, QStringLiteral("https://example.com/feed?a=1&b=2"));
+    QVERIFY(top->child(0)->child(0)->record()->username.isEmpty());
+
+    // An export that cannot be written is a failure with the reason.
+    const SyncToolRun failed = runTool({"--base", base(), "--export-opml", base() + "no-such-folder/x.opml"});
+    QCOMPARE(failed.exitCode, 5);
+    QVERIFY(failed.err.contains("x.opml"));
+}
+
+void TestSyncToolOpml::helpNamesTheOptions()
+{
+    const SyncToolRun run = runTool({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("--import-opml PLIK"));
+    QVERIFY(run.out.contains("--export-opml PLIK"));
+}
+
+void TestSyncToolOpml::optionsTogetherAreAUsageError()
+{
+    writeTree(ChannelTree());
+    const SyncToolRun run = runTool({"--base", base(), "--import-opml", "a.opml", "--export-opml", "b.opml"});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains("nie można użyć razem"));
+    const SyncToolRun missing = runTool({"--base", base(), "--import-opml"});
+    QCOMPARE(missing.exitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(TestSyncToolOpml)
+#include "tst_synctoolopml.moc"
