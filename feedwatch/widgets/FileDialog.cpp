@@ -5,14 +5,9 @@
 namespace {
 QStringList nextNames;
 QList<FileDialog::Shown> shownDialogs;
-} // namespace
 
-QString FileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& filter)
+QString ask(QFileDialog& dialog, const QString& caption)
 {
-    QFileDialog dialog(parent, caption, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QString());
     dialog.setSizeGripEnabled(true);
 
     // Under a test, a dialog nobody answers would wait for ever: it counts as cancelled.
@@ -27,6 +22,24 @@ QString FileDialog::saveFileName(QWidget* parent, const QString& caption, const 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
+QString FileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString());
+    return ask(dialog, caption);
+}
+
+QString FileDialog::openFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return ask(dialog, caption);
 }
 
 void FileDialog::setNextFileName(const QString& name)

@@ -26,6 +26,9 @@ public:
     // file, or empty when the user cancels.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter);
 
+    // An open dialog for an existing file. The chosen file, or empty when the user cancels.
+    static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
+
     // Test seam: the next dialogs return these names (an empty one cancels) instead of being shown.
     static void setNextFileName(const QString& name);
     static QList<Shown> shown();

@@ -8,6 +8,7 @@ QList<QMessageBox::StandardButton> nextAnswers;
 bool autoAnswer = false;
 QStringList texts;
 QStringList captions;
+QStringList details;
 } // namespace
 
 QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
@@ -23,6 +24,18 @@ QMessageBox::StandardButton MessageBox::error(QWidget* parent, const QString& ca
 QMessageBox::StandardButton MessageBox::question(QWidget* parent, const QString& caption, const QString& text)
 {
     return show(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QString& caption, const QString& text,
+                                                    const QString& moreText)
+{
+    return show(parent, QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok, moreText);
+}
+
+QMessageBox::StandardButton MessageBox::error(QWidget* parent, const QString& caption, const QString& text,
+                                              const QString& moreText)
+{
+    return show(parent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok, moreText);
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
@@ -45,16 +58,22 @@ QStringList MessageBox::shownCaptions()
     return captions;
 }
 
+QStringList MessageBox::shownDetails()
+{
+    return details;
+}
+
 void MessageBox::clearShown()
 {
     texts.clear();
     captions.clear();
+    details.clear();
     nextAnswers.clear();
 }
 
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                              const QString& text, QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton)
+                                             QMessageBox::StandardButton defaultButton, const QString& moreText)
 {
     // Under a test, a box nobody answers would wait for ever: take its default and say so.
     const bool unattended = QStandardPaths::isTestModeEnabled() && nextAnswers.isEmpty() && !autoAnswer;
@@ -63,9 +82,12 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
     if (!nextAnswers.isEmpty() || autoAnswer || unattended) {
         texts.append(text);
         captions.append(caption);
+        details.append(moreText);
         return nextAnswers.isEmpty() ? defaultButton : nextAnswers.takeFirst();
     }
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    if (!moreText.isEmpty())
+        box.setDetailedText(moreText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
