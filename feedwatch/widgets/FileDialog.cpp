@@ -25,12 +25,13 @@ QString ask(QFileDialog& dialog, const QString& caption)
 }
 } // namespace
 
-QString FileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& filter)
+QString FileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                 const QString& defaultSuffix)
 {
     QFileDialog dialog(parent, caption, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QString());
+    dialog.setDefaultSuffix(defaultSuffix);
     return ask(dialog, caption);
 }
 

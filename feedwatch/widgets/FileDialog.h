@@ -22,9 +22,11 @@ public:
         QString defaultSuffix;
     };
 
-    // A save dialog: asks before overwriting, no default extension, no initial name. The chosen
+    // A save dialog: asks before overwriting, no initial name, the extension added when the name has
+    // none (no extension unless defaultSuffix names one). The chosen
     // file, or empty when the user cancels.
-    static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter);
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                const QString& defaultSuffix = {});
 
     // An open dialog for an existing file. The chosen file, or empty when the user cancels.
     static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);

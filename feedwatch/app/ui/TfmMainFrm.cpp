@@ -18,6 +18,7 @@
 #include "ItemActions.h"
 #include "ItemNodes.h"
 #include "MessageBox.h"
+#include "OpmlTransfer.h"
 #include "OwnerDrawnTabWidget.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
@@ -473,6 +474,7 @@ void TfmMainFrm::updateActions()
     acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
     acSyncAll->setEnabled(m_tree.root()->childCount() > 0 && !syncing); // more than the root alone
     acChannelsAdd->setEnabled(!m_gate->syncingAll());
+    acChannelsImport->setEnabled(!m_gate->syncingAll());
     acChannelsEditChanel->setEnabled(channel);
     acChannelsEdit->setEnabled(node != nullptr);
     acRename->setEnabled(node != nullptr);
@@ -739,6 +741,28 @@ void TfmMainFrm::acChannelsGroupAddExecute()
     tvChannels->expand(index.parent());
     tvChannels->setCurrentIndex(index);
     tvChannels->edit(index);
+}
+
+void TfmMainFrm::acChannelsImportExecute()
+{
+    const QString treePath = m_folders.dataFile(treeFileName());
+    const QModelIndex group = opmlui::importFromFile(
+        this, *m_treeModel, [this, treePath] { return TreeFile(m_vault).save(treePath, m_tree); },
+        treeNotSavedText(treePath));
+    if (!group.isValid())
+        return;
+    tvChannels->expand(group);
+    tvChannels->scrollTo(group);
+}
+
+void TfmMainFrm::acChannelsExportExecute()
+{
+    const opmlui::ExportResult result =
+        opmlui::exportToFile(this, m_tree, [this] { return selectedNode(); }, m_folders.data());
+    if (result.written)
+        setStatusText(0, QStringLiteral("Wyeksportowano kanałów: %1 do pliku %2")
+                             .arg(result.channels)
+                             .arg(QDir::toNativeSeparators(result.path)));
 }
 
 void TfmMainFrm::acChannelsEditExecute()

@@ -170,6 +170,8 @@ private:
 
     // Action handlers.
     void acChannelsGroupAddExecute();
+    void acChannelsImportExecute();
+    void acChannelsExportExecute();
     void acChannelsEditExecute();
     void acRenameExecute();
     void acRemoveTreeItemExecute();
@@ -256,6 +258,8 @@ private:
 
     QAction* acChannelsAdd = nullptr;
     QAction* acChannelsGroupAdd = nullptr;
+    QAction* acChannelsImport = nullptr;
+    QAction* acChannelsExport = nullptr;
     QAction* acChannelsEdit = nullptr;
     QAction* acRename = nullptr;
     QAction* acRemoveTreeItem = nullptr;

@@ -116,6 +116,10 @@ void TfmMainFrm::createActions()
     acChannelsGroupAdd =
         makeAction(this, "acChannelsGroupAdd", QStringLiteral("&Dodaj nową grupę"), QStringLiteral("Dodaj nową grupę"));
     acChannelsGroupAdd->setIcon(images::icon(images::Group));
+    acChannelsImport = makeAction(this, "acChannelsImport", QStringLiteral("&Importuj kanały z pliku OPML..."),
+                                  QStringLiteral("Importuj kanały z pliku OPML"));
+    acChannelsExport = makeAction(this, "acChannelsExport", QStringLiteral("&Eksportuj kanały do pliku OPML..."),
+                                  QStringLiteral("Eksportuj kanały do pliku OPML"));
     acChannelsEdit = makeAction(this, "acChannelsEdit", QStringLiteral("Edytuj"), QStringLiteral("Edytuj/zmień nazwę"));
     acRename = makeAction(this, "acRename", QStringLiteral("&Zmień nazwę"));
     acRemoveTreeItem = makeAction(this, "acRemoveTreeItem", QStringLiteral("&Usuń"), QStringLiteral("Usuń"),
@@ -155,6 +159,8 @@ void TfmMainFrm::createActions()
     for (QAction* action : findChildren<QAction*>())
         addAction(action); // shortcuts work wherever the focus is in the window
     connect(acChannelsGroupAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsGroupAddExecute);
+    connect(acChannelsImport, &QAction::triggered, this, &TfmMainFrm::acChannelsImportExecute);
+    connect(acChannelsExport, &QAction::triggered, this, &TfmMainFrm::acChannelsExportExecute);
     connect(acChannelsEdit, &QAction::triggered, this, &TfmMainFrm::acChannelsEditExecute);
     connect(acRename, &QAction::triggered, this, &TfmMainFrm::acRenameExecute);
     connect(acRemoveTreeItem, &QAction::triggered, this, &TfmMainFrm::acRemoveTreeItemExecute);
@@ -361,7 +367,7 @@ QWidget* TfmMainFrm::createHeadersPane()
 void TfmMainFrm::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
-    file->addActions({acChannelsAdd, acChannelsGroupAdd});
+    file->addActions({acChannelsAdd, acChannelsGroupAdd, acChannelsImport, acChannelsExport});
     file->addSeparator();
     file->addActions({acSaveToFile, acPrintHeader});
     file->addSeparator();
@@ -384,7 +390,7 @@ void TfmMainFrm::createMenus()
 
     mnChannels = new QMenu(this);
     mnChannels->setObjectName(QStringLiteral("mnChannels"));
-    mnChannels->addActions({acChannelsAdd, acChannelsGroupAdd});
+    mnChannels->addActions({acChannelsAdd, acChannelsGroupAdd, acChannelsImport, acChannelsExport});
     mnChannels->addSeparator();
     mnChannels->addActions({acChannelsEditChanel, acChannelsSendChannel});
     mnChannels->addSeparator();

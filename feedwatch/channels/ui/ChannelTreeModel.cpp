@@ -64,6 +64,17 @@ QModelIndex ChannelTreeModel::addChannel(ChannelNode* parent, const QString& nam
     return createIndex(row, 0, added);
 }
 
+QModelIndex ChannelTreeModel::graft(ChannelNode* parent, ChannelTree&& staged)
+{
+    if (!m_tree.contains(parent))
+        return {};
+    const int row = parent->childCount();
+    beginInsertRows(indexOf(parent), row, row);
+    ChannelNode* added = m_tree.graft(parent, std::move(staged));
+    endInsertRows();
+    return added ? createIndex(row, 0, added) : QModelIndex();
+}
+
 bool ChannelTreeModel::removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease)
 {
     if (!node || !node->parent() || !m_tree.contains(node))

@@ -33,6 +33,8 @@ public:
     QModelIndex addGroup(ChannelNode* parent, const QString& name);
     // For the new-channel wizard: the record joins the channel record list.
     QModelIndex addChannel(ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record);
+    // Makes staged's root the parent's last child with everything below it, in one row insertion.
+    QModelIndex graft(ChannelNode* parent, ChannelTree&& staged);
     // Removes a node that is not the root with its subtree; see treeops::removeNode for
     // beforeRelease, which runs before any row leaves the model.
     bool removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease = {});
