@@ -16,6 +16,29 @@ QString pathOnly(const QString& pathAndQuery)
     return pathAndQuery.section(QLatin1Char('?'), 0, 0);
 }
 
+// If-None-Match compares weakly: W/"x" and "x" name the same body; "*" names any.
+bool etagListNames(const QByteArray& list, const QByteArray& etag)
+{
+    const auto opaque = [](QByteArray tag) {
+        tag = tag.trimmed();
+        return tag.startsWith("W/") ? tag.mid(2) : tag;
+    };
+    for (const QByteArray& tag : list.split(',')) {
+        if (tag.trimmed() == "*" || opaque(tag) == opaque(etag))
+            return true;
+    }
+    return false;
+}
+
+bool notModified(const HttpTestServer::Endpoint& endpoint, const HttpTestServer::Request& request)
+{
+    if (endpoint.status < 200 || endpoint.status >= 300)
+        return false;
+    if (request.hasHeader("If-None-Match"))
+        return !endpoint.etag.isEmpty() && etagListNames(request.header("If-None-Match"), endpoint.etag);
+    return !endpoint.lastModified.isEmpty() && request.header("If-Modified-Since") == endpoint.lastModified;
+}
+
 } // namespace
 
 bool HttpTestServer::Request::hasHeader(const QByteArray& name) const
@@ -188,8 +211,21 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
         send(socket, 403, "Forbidden", {}, "Forbidden");
         return;
     }
+    if (!endpoint.refuseUserAgent.isEmpty() && request.header("User-Agent").contains(endpoint.refuseUserAgent)) {
+        send(socket, 403, "Forbidden", {}, "Forbidden");
+        return;
+    }
 
     Headers headers = endpoint.headers;
+    if (!endpoint.etag.isEmpty())
+        headers.append({"ETag", endpoint.etag});
+    if (!endpoint.lastModified.isEmpty())
+        headers.append({"Last-Modified", endpoint.lastModified});
+    if (notModified(endpoint, request)) {
+        ++m_notModified;
+        send(socket, 304, "Not Modified", headers, {});
+        return;
+    }
     if (!endpoint.setCookie.isEmpty())
         headers.append({"Set-Cookie", endpoint.setCookie});
     if (!endpoint.redirectTo.isEmpty()) {
@@ -224,6 +260,7 @@ void HttpTestServer::sendSplit(QTcpSocket* socket, const Endpoint& endpoint, con
     for (const auto& [name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    m_bodyBytesSent += body.size();
     socket->write(head + body.left(endpoint.splitAt));
     socket->flush();
     const QByteArray rest = body.mid(endpoint.splitAt);
@@ -269,6 +306,7 @@ void HttpTestServer::send(QTcpSocket* socket, int status, const QByteArray& reas
     for (const auto& [name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    m_bodyBytesSent += body.size();
 
     if (stallMs == 0) {
         socket->write(head + body);

@@ -44,6 +44,13 @@ public:
         // > 0: the body's first splitAt bytes go out with the headers, the rest splitGapMs later.
         int splitAt = 0;
         int splitGapMs = 100;
+        // When set, sent with a 2xx answer; a request that sends them back (If-None-Match naming
+        // the ETag, weak or not, else If-Modified-Since equal to the Last-Modified text) gets
+        // 304 Not Modified without a body.
+        QByteArray etag;
+        QByteArray lastModified;
+        // A request whose User-Agent contains this text gets 403 Forbidden, as block lists answer.
+        QByteArray refuseUserAgent;
     };
 
     struct Request
@@ -78,6 +85,8 @@ public:
     int hits(const QString& path) const; // requests for path, with or without a query
     void clearRequests() { m_requests.clear(); }
     qint64 bytesStreamed() const { return m_bytesStreamed; } // body bytes of streaming endpoints written so far
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }  // body bytes of every other answer so far
+    int notModifiedAnswers() const { return m_notModified; }
 
     int openConnections() const { return m_openConnections; } // accepted and not yet closed
     int peakConnections() const { return m_peakConnections; } // most open at once so far
@@ -105,6 +114,8 @@ private:
     QList<Request> m_requests;
     QByteArray m_proxyCredentials; // empty: the proxy asks for none
     qint64 m_bytesStreamed = 0;
+    qint64 m_bodyBytesSent = 0;
+    int m_notModified = 0;
     int m_openConnections = 0;
     int m_peakConnections = 0;
 };

@@ -480,6 +480,7 @@ void TfmMainFrm::createSync()
     idHTTPClient->setObjectName(QStringLiteral("idHTTPClient"));
     idHTTPClient->setPortalAddress(QStringLiteral(FEEDWATCH_PORTAL_ADDRESS));
     idHTTPClient->setProxySource([this] { return currentProxy(); });
+    idHTTPClient->setUserAgent(Downloader::userAgentSetting(m_folders.dataFile(QStringLiteral("config.ini"))));
     m_progress = std::make_unique<StatusBarProgress>(m_statusPanels[0], pbDownloadProgress);
     m_sync = new ChannelSynchronizer(m_folders, *idHTTPClient, m_report, this);
     m_sync->setProgress(m_progress.get());
@@ -574,6 +575,7 @@ void TfmMainFrm::createDialogs()
     m_dialogHttp->setObjectName(QStringLiteral("idDialogHTTPClient"));
     m_dialogHttp->setPortalAddress(idHTTPClient->portalAddress());
     m_dialogHttp->setProxySource([this] { return currentProxy(); });
+    m_dialogHttp->setUserAgent(idHTTPClient->userAgent());
     fmNewChannel = new TfmNewChannelFrm(*m_dialogHttp, sink, m_folders.data(), m_folders.temp(), this);
     fmNewChannel->setChannelsListUrl(m_channelsListUrl);
     fmEditChannel = new TfmEditChannelFrm(this);

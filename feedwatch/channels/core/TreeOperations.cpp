@@ -1,5 +1,7 @@
 #include "TreeOperations.h"
 
+#include "HttpValidators.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -126,7 +128,11 @@ QString itemStorePath(const QString& dataFolder, const QString& guid)
 bool deleteItemStore(const QString& dataFolder, const QString& guid)
 {
     const QString path = itemStorePath(dataFolder, guid);
-    return !path.isEmpty() && QFile::remove(path);
+    if (path.isEmpty())
+        return false;
+    // The validators describe this store, so they go with it.
+    HttpValidators::removeChannel(dataFolder, guid);
+    return QFile::remove(path);
 }
 
 } // namespace treeops

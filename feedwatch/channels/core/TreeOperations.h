@@ -47,7 +47,8 @@ bool removeNode(ChannelTree& tree, ChannelNode* node, const std::function<void(c
 // A channel's item store: dataFolder + GUID + ".xml". Empty when the GUID holds a path separator,
 // so a tampered tree file cannot point a deletion outside the data folder.
 QString itemStorePath(const QString& dataFolder, const QString& guid);
-// Deletes the channel's item store file; false when there was none or it could not be deleted.
+// Deletes the channel's item store file and its HTTP validators; false when there was no store or
+// it could not be deleted.
 bool deleteItemStore(const QString& dataFolder, const QString& guid);
 
 } // namespace treeops

@@ -1,6 +1,7 @@
 #include "DownloadJob.h"
 
 #include "DownloadProgress.h"
+#include "RetryAfter.h"
 #include "SaveFileCommit.h"
 
 #include <QDir>
@@ -40,6 +41,16 @@ QString statusLine(const QNetworkReply* reply)
     return QStringLiteral("HTTP/1.1 %1 %2")
         .arg(statusOf(reply))
         .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
+// The validators an answer carries; a 304 may leave out what has not changed.
+DownloadJob::Validators validatorsOf(const QNetworkReply* reply, const DownloadJob::Validators& kept)
+{
+    DownloadJob::Validators validators;
+    validators.etag = reply->hasRawHeader("ETag") ? reply->rawHeader("ETag").trimmed() : kept.etag;
+    validators.lastModified =
+        reply->hasRawHeader("Last-Modified") ? reply->rawHeader("Last-Modified").trimmed() : kept.lastModified;
+    return validators;
 }
 
 } // namespace
@@ -185,8 +196,14 @@ void DownloadJob::sendRequest()
         return;
     }
     QNetworkRequest request(m_current);
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+    // Feed types first: a server that chooses by Accept would otherwise send its HTML page.
+    request.setRawHeader("Accept", "application/rss+xml, application/rdf+xml, application/atom+xml, "
+                                   "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8");
+    request.setRawHeader("User-Agent", m_options.userAgent);
+    if (!m_options.conditional.etag.isEmpty())
+        request.setRawHeader("If-None-Match", m_options.conditional.etag);
+    if (!m_options.conditional.lastModified.isEmpty())
+        request.setRawHeader("If-Modified-Since", m_options.conditional.lastModified);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setMaximumRedirectsAllowed(m_redirectsLeft);
     if (!m_options.authorization.isEmpty()) {
@@ -341,6 +358,7 @@ void DownloadJob::onReplyFinished()
     }
 
     const int status = statusOf(reply);
+    m_httpStatus = status;
     int result = -1;
     QString line;
     if (m_timedOut) {
@@ -353,7 +371,20 @@ void DownloadJob::onReplyFinished()
         line = QStringLiteral("Wymagana autoryzacja (") + statusLine(reply) + QLatin1Char(')');
     } else if (status == 404) {
         line = QStringLiteral("Niepoprawny adres URL (") + m_shownUrl + QLatin1Char(')');
+    } else if (status == 429 || status == 503) {
+        m_retryAfter = retryafter::notBefore(reply->rawHeader("Retry-After"), reply->rawHeader("Date"),
+                                             QDateTime::currentDateTimeUtc());
+        if (m_retryAfter.isValid()) {
+            line = QStringLiteral("Serwer prosi o ponowną próbę po ") + retryafter::localText(m_retryAfter) +
+                   QStringLiteral(" (") + m_shownUrl + QLatin1Char(')');
+        }
+    } else if (status == 304 && !m_options.conditional.isEmpty()) {
+        // Nothing changed since the body the validators came with: the caller keeps what it has.
+        m_notModified = true;
+        m_receivedValidators = validatorsOf(reply, m_options.conditional);
+        result = 0;
     } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        m_receivedValidators = validatorsOf(reply, {});
         if (takeBody(reply) && writeOut(m_converter.finish())) {
             commitInBackground();
             return;

@@ -3,6 +3,7 @@
 #include "ProxySettings.h"
 #include "SaveTextToFile.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,16 @@ class DownloadJob : public QObject
 {
     Q_OBJECT
 public:
+    // A server's ETag and Last-Modified of a body, sent back as If-None-Match and If-Modified-Since.
+    struct Validators
+    {
+        QByteArray etag;
+        QByteArray lastModified;
+
+        bool isEmpty() const { return etag.isEmpty() && lastModified.isEmpty(); }
+        bool operator==(const Validators&) const = default;
+    };
+
     struct Options
     {
         int readTimeoutMs = 0;
@@ -37,6 +48,8 @@ public:
         int maxRedirects = 0;
         QByteArray authorization; // "Basic ..." or empty
         ProxySettings proxy;
+        QByteArray userAgent;
+        Validators conditional; // empty: an unconditional request
     };
 
     DownloadJob(QNetworkAccessManager* manager, const QString& url, const QString& fileName, Options options,
@@ -53,8 +66,18 @@ public:
 
     bool isStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
-    int result() const { return m_result; } // 0 when the file was written, else -1
+    // 0 when the file was written, or when a conditional request was answered 304; else -1.
+    int result() const { return m_result; }
+    // The server answered the conditional request with 304: nothing was written.
+    bool notModified() const { return m_notModified; }
+    const Validators& sentValidators() const { return m_options.conditional; }
+    // What the answer that ended the job (a 200 or a 304) carried, for the next request.
+    const Validators& receivedValidators() const { return m_receivedValidators; }
+    // The moment (UTC) a 429 or 503 asked not to be asked before; invalid when none was named.
+    QDateTime retryAfter() const { return m_retryAfter; }
     QString errorLine() const { return m_errorLine; }
+    // The HTTP status of the answer that ended the job; 0 when none came.
+    int httpStatus() const { return m_httpStatus; }
     qint64 bytesReceived() const { return m_received; } // body bytes taken from the network so far
     QString url() const { return m_shownUrl; }          // without a password written into it
     QString fileName() const { return m_fileName; }
@@ -127,4 +150,8 @@ private:
     bool m_finished = false;
     int m_result = -1;
     QString m_errorLine;
+    int m_httpStatus = 0;
+    bool m_notModified = false;
+    Validators m_receivedValidators;
+    QDateTime m_retryAfter;
 };

@@ -1,12 +1,21 @@
 #include "Downloader.h"
 
 #include "DownloadProgress.h"
+#include "IniFile.h"
+#include "SettingsKeys.h"
 #include "SyncReport.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 
 #include <algorithm>
+
+#ifndef FEEDWATCH_VERSION
+#define FEEDWATCH_VERSION ""
+#endif
+#ifndef FEEDWATCH_HOME_URL
+#define FEEDWATCH_HOME_URL ""
+#endif
 
 Downloader::Downloader(SyncReport* report, QNetworkAccessManager* manager, QObject* parent)
     : QObject(parent)
@@ -22,6 +31,34 @@ bool Downloader::sendsCredentials(const QString& url, const QString& userName) c
     return m_portalAddress.isEmpty() || !url.contains(m_portalAddress);
 }
 
+QString Downloader::defaultUserAgent()
+{
+    return QStringLiteral("Feedwatch/" FEEDWATCH_VERSION " (Newsling; +" FEEDWATCH_HOME_URL ")");
+}
+
+namespace {
+
+// A name with a line break or another control character would not be one header.
+QString userAgentOrDefault(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const bool fits = std::none_of(trimmed.begin(), trimmed.end(),
+                                   [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return trimmed.isEmpty() || !fits ? Downloader::defaultUserAgent() : trimmed;
+}
+
+} // namespace
+
+QString Downloader::userAgentSetting(const QString& configPath)
+{
+    return userAgentOrDefault(settings::readText(IniFile(configPath), settings::key::seUserAgent));
+}
+
+void Downloader::setUserAgent(const QString& userAgent)
+{
+    m_userAgent = userAgentOrDefault(userAgent);
+}
+
 void Downloader::reportError(const QString& text)
 {
     if (m_report)
@@ -29,9 +66,12 @@ void Downloader::reportError(const QString& text)
 }
 
 std::unique_ptr<DownloadJob> Downloader::startDownload(const QString& url, const QString& fileName,
-                                                       const QString& userName, const QString& password)
+                                                       const QString& userName, const QString& password,
+                                                       const DownloadJob::Validators& conditional)
 {
     DownloadJob::Options options;
+    options.userAgent = m_userAgent.toUtf8();
+    options.conditional = conditional;
     options.readTimeoutMs = m_readTimeoutMs;
     options.deadlineMs = m_deadlineMs;
     options.maxBodySize = m_maxBodySize;
@@ -87,6 +127,8 @@ int Downloader::DownloadDocument(const QString& url, const QString& fileName, Do
     m_busy = true;
     const QPointer<Downloader> self(this);
     const std::unique_ptr<DownloadJob> job = startDownload(url, fileName, userName, password);
+    m_document = job.get();
+    m_lastDocumentStatus = 0;
     job->setProgress(progress);
     if (!job->isFinished()) {
         QEventLoop loop;
@@ -100,5 +142,12 @@ int Downloader::DownloadDocument(const QString& url, const QString& fileName, Do
     if (!job->errorLine().isEmpty())
         reportError(job->errorLine());
     m_busy = false;
+    m_lastDocumentStatus = job->httpStatus();
     return job->result();
+}
+
+void Downloader::abortDocument()
+{
+    if (m_document && !m_document->isFinished())
+        m_document->abort();
 }

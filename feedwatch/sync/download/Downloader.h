@@ -50,8 +50,15 @@ public:
 
     // Starts a download with the settings as they are now (the proxy is asked here). The job runs
     // when its host has a connection free; its failure line is left to the caller to report.
+    // With validators, the request is a conditional one (a 304 ends it without a file).
     std::unique_ptr<DownloadJob> startDownload(const QString& url, const QString& fileName, const QString& userName,
-                                               const QString& password);
+                                               const QString& password,
+                                               const DownloadJob::Validators& conditional = {});
+
+    // Ends the DownloadDocument under way, as a failure without a report line.
+    void abortDocument();
+    // The HTTP status that ended the last DownloadDocument; 0 when no answer came.
+    int lastDocumentStatus() const { return m_lastDocumentStatus; }
 
     bool isBusy() const { return m_busy; }
     QNetworkAccessManager* manager() const { return m_manager; }
@@ -62,6 +69,15 @@ public:
 
     // Asked at every download, so a change in the settings applies to the next one.
     void setProxySource(std::function<ProxySettings()> source) { m_proxySource = std::move(source); }
+
+    // The name the client sends: "Feedwatch/<version> (Newsling; +<program page>)".
+    static QString defaultUserAgent();
+    // seUserAgent of the settings file at configPath, or the default when it is empty, missing
+    // or holds a character no header may carry.
+    static QString userAgentSetting(const QString& configPath);
+    // Empty text (or text no header may carry) gives the default.
+    void setUserAgent(const QString& userAgent);
+    QString userAgent() const { return m_userAgent; }
 
     // Longest wait for incoming data before the download fails.
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
@@ -88,8 +104,11 @@ private:
     QNetworkAccessManager* m_manager;
     QString m_portalAddress;
     std::function<ProxySettings()> m_proxySource;
+    QString m_userAgent = defaultUserAgent();
     int m_readTimeoutMs = DefaultReadTimeoutMs;
     int m_deadlineMs = DefaultDeadlineMs;
     qint64 m_maxBodySize = DefaultMaxBodySize;
     bool m_busy = false;
+    QPointer<DownloadJob> m_document;
+    int m_lastDocumentStatus = 0;
 };

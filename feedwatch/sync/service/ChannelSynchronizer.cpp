@@ -4,6 +4,7 @@
 #include "DownloadJob.h"
 #include "Downloader.h"
 #include "ItemStore.h"
+#include "RetryAfter.h"
 #include "SyncReport.h"
 #include "TtvChannel.h"
 
@@ -27,9 +28,10 @@ struct ChannelSynchronizer::Ahead
     QString password;
     std::unique_ptr<DownloadJob> job;
 
-    bool isFor(const TtvChannel& record) const
+    bool isFor(const TtvChannel& record, const DownloadJob::Validators& conditional) const
     {
-        return guid == record.GUID && url == record.url && userName == record.username && password == record.password;
+        return guid == record.GUID && url == record.url && userName == record.username &&
+               password == record.password && job->sentValidators() == conditional;
     }
 };
 
@@ -37,6 +39,7 @@ ChannelSynchronizer::ChannelSynchronizer(const BaseFolder& folders, Downloader& 
                                          QObject* parent)
     : QObject(parent)
     , m_folders(folders)
+    , m_validators(folders.data())
     , m_downloader(downloader)
     , m_report(report)
     , m_longResponse(&report)
@@ -50,20 +53,24 @@ void ChannelSynchronizer::setDownloadsAhead(int count)
     m_downloadsAhead = std::clamp(count, 1, MaxDownloadsAhead);
 }
 
-void ChannelSynchronizer::downloadAhead(const TtvChannel& record)
+bool ChannelSynchronizer::downloadAhead(const TtvChannel& record)
 {
-    if (!isValidGuid(record.GUID))
-        return;
+    if (!isValidGuid(record.GUID) || notBefore(record).isValid())
+        return false;
     for (const Ahead& ahead : m_ahead) {
         // One download per temp file: two channels sharing a GUID take their turns one by one.
         if (ahead.guid == record.GUID)
-            return;
+            return true;
     }
     QDir().mkpath(m_folders.temp());
+    // Whether the store can be read is known only at the channel's turn; a download that then
+    // turns out to have asked for the wrong thing is made again.
+    const DownloadJob::Validators conditional = conditionalFor(record, QFile::exists(storePath(record)));
     Ahead ahead{record.GUID, record.url, record.username, record.password, nullptr};
     ahead.job = m_downloader.startDownload(record.url, m_folders.tempFile(record.GUID + QStringLiteral(".xml")),
-                                           record.username, record.password);
+                                           record.username, record.password, conditional);
     m_ahead.push_back(std::move(ahead));
+    return true;
 }
 
 int ChannelSynchronizer::downloadsPending() const
@@ -85,15 +92,17 @@ void ChannelSynchronizer::abortDownloadsAhead()
     m_ahead.clear();
 }
 
-std::unique_ptr<DownloadJob> ChannelSynchronizer::takeAhead(const TtvChannel& record)
+std::unique_ptr<DownloadJob> ChannelSynchronizer::takeAhead(const TtvChannel& record,
+                                                            const DownloadJob::Validators& conditional)
 {
     std::unique_ptr<DownloadJob> taken;
     for (auto it = m_ahead.begin(); it != m_ahead.end();) {
         if (it->guid != record.GUID) {
             ++it;
         } else {
-            // The channel's address or credentials changed since it started: fetch it anew.
-            if (it->isFor(record))
+            // The channel's address or credentials changed since it started, or its store cannot
+            // take what a conditional request gives: fetch it anew.
+            if (it->isFor(record, conditional))
                 taken = std::move(it->job);
             else
                 it->job->abort();
@@ -101,6 +110,61 @@ std::unique_ptr<DownloadJob> ChannelSynchronizer::takeAhead(const TtvChannel& re
         }
     }
     return taken;
+}
+
+DownloadJob::Validators ChannelSynchronizer::conditionalFor(const TtvChannel& record, bool storeUsable) const
+{
+    if (!storeUsable)
+        return {};
+    const HttpValidators::Entry entry = m_validators.entry(record.GUID);
+    if (!HttpValidators::takenFor(entry, record.url, record.username, record.password, m_vault))
+        return {};
+    return {entry.etag, entry.lastModified};
+}
+
+QDateTime ChannelSynchronizer::notBefore(const TtvChannel& record) const
+{
+    const HttpValidators::Entry entry = m_validators.entry(record.GUID);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!entry.notBefore.isValid() || entry.notBefore <= now || entry.address != record.url)
+        return {};
+    // A time further ahead than any answer can ask for came from a clock set back since.
+    return std::min(entry.notBefore, now.addSecs(retryafter::MaxWaitSeconds));
+}
+
+QString ChannelSynchronizer::skippedText(const QString& name, const QDateTime& until)
+{
+    return QStringLiteral("Pominięto ") + name + QStringLiteral(" do ") + retryafter::localText(until) +
+           QStringLiteral(" na prośbę serwera");
+}
+
+void ChannelSynchronizer::keepValidators(const TtvChannel& record, const DownloadJob::Validators& validators)
+{
+    // They describe the store now in place, taken for this address and these credentials; any
+    // wait the server asked for is over.
+    const HttpValidators::Entry old = m_validators.entry(record.GUID);
+    if (!validators.isEmpty() && old.etag == validators.etag && old.lastModified == validators.lastModified &&
+        !old.notBefore.isValid() && HttpValidators::takenFor(old, record.url, record.username, record.password, m_vault))
+        return; // unchanged: the file is not written
+    HttpValidators::Entry entry;
+    const std::optional<QString> credentials =
+        validators.isEmpty() ? std::nullopt
+                             : HttpValidators::credentialsFingerprint(record.username, record.password, m_vault);
+    if (credentials)
+        entry = {record.url, *credentials, validators.etag, validators.lastModified, {}};
+    m_validators.setEntry(record.GUID, entry); // none kept: the next download is a full one
+}
+
+void ChannelSynchronizer::keepNotBefore(const TtvChannel& record, const QDateTime& moment)
+{
+    HttpValidators::Entry entry = m_validators.entry(record.GUID);
+    if (entry.address != record.url) {
+        // Validators of another address are of no use any more.
+        entry = {};
+        entry.address = record.url;
+    }
+    entry.notBefore = moment;
+    m_validators.setEntry(record.GUID, entry);
 }
 
 QString ChannelSynchronizer::longResponseText(const QString& name)
@@ -180,15 +244,17 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     if (m_hooks.saveViewed)
         m_hooks.saveViewed();
     const ReadMarks marks = readOldMarks(store, [this] { idle(); });
+    // A store that is missing or cannot be read (no marks come from it) needs the whole feed.
+    const DownloadJob::Validators conditional = conditionalFor(record, !marks.isEmpty());
 
-    std::unique_ptr<DownloadJob> download = takeAhead(record);
+    std::unique_ptr<DownloadJob> download = takeAhead(record, conditional);
     if (download) {
         // The feed's time counts from its request, not from its turn.
         m_longResponse.arm(longResponseText(name), download->elapsedMs());
     } else {
         // A temp folder removed while the program ran (or by a cleaner) is made again.
         QDir().mkpath(m_folders.temp());
-        download = m_downloader.startDownload(record.url, temp, record.username, record.password);
+        download = m_downloader.startDownload(record.url, temp, record.username, record.password, conditional);
     }
     download->setProgress(m_progress);
     if (!download->isFinished()) {
@@ -204,10 +270,19 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     download->setProgress(nullptr);
     if (!download->errorLine().isEmpty())
         m_report.ReportError(download->errorLine());
+    if (download->retryAfter().isValid())
+        keepNotBefore(record, download->retryAfter());
     if (download->result() != 0) {
         m_report.ReportError(QStringLiteral("Nie można pobrać nowych nagłówków z ") + name);
         return -1;
     }
+    if (download->notModified()) {
+        // Nothing new: the store stays byte for byte, with its marks; no merge runs.
+        keepValidators(record, download->receivedValidators());
+        record.lastupdate = QDateTime::currentDateTime();
+        return 0;
+    }
+    const DownloadJob::Validators received = download->receivedValidators();
     download.reset();
 
     const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); }, record.url);
@@ -230,6 +305,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
         return -1;
     }
     record.lastupdate = QDateTime::currentDateTime();
+    keepValidators(record, received);
     if (viewed && m_hooks.reopenViewed)
         m_hooks.reopenViewed([this] { idle(); });
 
@@ -275,16 +351,18 @@ SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& sync
         if (cancelled)
             synchronizer.abortDownloadsAhead();
         ChannelNode* node = order[i];
-        if (!cancelled && takesPart(node)) {
+        const QDateTime notBefore = takesPart(node) ? synchronizer.notBefore(*node->record()) : QDateTime();
+        if (!cancelled && notBefore.isValid()) {
+            ++result.skipped;
+            report.AddReportLine(ChannelSynchronizer::skippedText(node->name, notBefore), ReportKind::Information);
+        } else if (!cancelled && takesPart(node)) {
             // The feeds of this channel and the next ones, up to the number allowed, download
             // from here on; the ones already on their way go on.
             if (ahead > 1) {
                 int started = 0;
                 for (size_t next = i; next < order.size() && started < ahead; ++next) {
-                    if (!takesPart(order[next]) || !ChannelSynchronizer::isValidGuid(order[next]->record()->GUID))
-                        continue;
-                    synchronizer.downloadAhead(*order[next]->record());
-                    ++started;
+                    if (takesPart(order[next]) && synchronizer.downloadAhead(*order[next]->record()))
+                        ++started;
                 }
             }
             ++result.synchronised;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BaseFolder.h"
+#include "DownloadJob.h"
+#include "HttpValidators.h"
 #include "LongResponseTimer.h"
+#include "PasswordVault.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +15,6 @@
 #include <vector>
 
 class ChannelTree;
-class DownloadJob;
 class DownloadProgress;
 class Downloader;
 class SyncReport;
@@ -32,7 +34,10 @@ struct ViewedStoreHooks
 // SyncChannel: download a channel's feed, carry the read marks over by title, replace its item
 // store. Holds the channel-sync flag and the new-item lists of the run, and the downloads a
 // sync-all starts ahead of their channels' turns: SyncChannel takes the one of its channel when
-// there is one (same address and credentials), so a feed is never fetched twice.
+// there is one (same address, credentials and validators), so a feed is never fetched twice.
+// A channel's ETag and Last-Modified (data/validators.ini) make its next request a conditional
+// one; a 304 keeps the store as it is. A 429 or 503 with Retry-After is remembered there too, and
+// a sync-all asks no channel before its time (SyncChannel itself, the user's own request, does).
 class ChannelSynchronizer : public QObject
 {
     Q_OBJECT
@@ -60,8 +65,9 @@ public:
     void setDownloadsAhead(int count);
     int downloadsAhead() const { return m_downloadsAhead; }
     // Starts the channel's download ahead of its turn unless one runs already. Nothing for a
-    // channel whose GUID is no GUID, or whose temp file another download ahead is writing.
-    void downloadAhead(const TtvChannel& record);
+    // channel whose GUID is no GUID, whose temp file another download ahead is writing, or whose
+    // server asked to be left alone until later. True when a download of the channel runs.
+    bool downloadAhead(const TtvChannel& record);
     // Downloads started ahead and not yet taken by SyncChannel.
     int downloadsPending() const;
     // Drops every download started ahead: their requests end now and write nothing.
@@ -71,6 +77,14 @@ public:
     const QStringList& newItemTitles() const { return m_newItemTitles; }
     const QStringList& newItemChannels() const { return m_newItemChannels; }
     void resetNewItems();
+
+    // The moment (UTC) before which the channel's server asked not to be asked again, held to a
+    // day from now; invalid when that moment has passed or was named for another address.
+    QDateTime notBefore(const TtvChannel& record) const;
+    // The report line of a sync-all that leaves the channel alone until then.
+    static QString skippedText(const QString& name, const QDateTime& until);
+
+    const HttpValidators& validators() const { return m_validators; }
 
     QString storePath(const TtvChannel& record) const;
     static bool isValidGuid(const QString& guid);
@@ -89,10 +103,17 @@ private:
     struct Ahead;
 
     int syncUnguarded(TtvChannel& record, const QString& name);
-    std::unique_ptr<DownloadJob> takeAhead(const TtvChannel& record);
+    std::unique_ptr<DownloadJob> takeAhead(const TtvChannel& record, const DownloadJob::Validators& conditional);
+    // The validators to send: only for a store that is there and readable, and only when they
+    // were taken for the channel's address and credentials as they are now.
+    DownloadJob::Validators conditionalFor(const TtvChannel& record, bool storeUsable) const;
+    void keepValidators(const TtvChannel& record, const DownloadJob::Validators& validators);
+    void keepNotBefore(const TtvChannel& record, const QDateTime& moment);
     void idle() const;
 
     BaseFolder m_folders;
+    HttpValidators m_validators;
+    PasswordVault m_vault;
     Downloader& m_downloader;
     SyncReport& m_report;
     DownloadProgress* m_progress = nullptr;
@@ -112,11 +133,13 @@ struct SyncAllResult
 {
     int synchronised = 0; // channels that took part
     int failed = 0;       // of those, the ones SyncChannel returned -1 for
+    int skipped = 0;      // enabled channels left alone at their servers' request
     bool cancelled = false;
 };
 
 // The loop of a sync-all without its dialog: every enabled channel in tree order, an
-// "Uaktualniono" line for each that worked. cancelRequested is asked before every channel;
+// "Uaktualniono" line for each that worked, a "Pominięto" line for each whose server asked to
+// be left alone until later (no request goes there). cancelRequested is asked before every channel;
 // afterNode gets the node's tree index + 1 after each node, groups and skipped channels included.
 // With downloadsAhead() above 1 the next channels' feeds download while earlier ones are merged
 // (one at a time, in tree order, so everything written is as in a run of one download at a

@@ -403,8 +403,11 @@ void tst_Download::reportsProgressAndStatus()
 
     const HttpTestServer::Request& request = m_server.requests().constLast();
     QCOMPARE(request.method, QByteArray("GET"));
-    QCOMPARE(request.header("Accept"), QByteArray("text/html, */*"));
-    QCOMPARE(request.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(request.header("Accept"), QByteArray("application/rss+xml, application/rdf+xml, application/atom+xml, "
+                                                  "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8"));
+    QCOMPARE(request.header("User-Agent"), Downloader::defaultUserAgent().toUtf8());
+    QVERIFY(!request.hasHeader("If-None-Match"));
+    QVERIFY(!request.hasHeader("If-Modified-Since"));
 }
 
 void tst_Download::passwordInUrlIsNeverShown()
