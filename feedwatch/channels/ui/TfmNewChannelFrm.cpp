@@ -6,6 +6,8 @@
 #include "ChannelList.h"
 #include "ChannelProbe.h"
 #include "DownloadProgress.h"
+#include "FeedChoiceDialog.h"
+#include "FeedDiscovery.h"
 #include "Downloader.h"
 #include "ImageList.h"
 #include "MessageBox.h"
@@ -402,9 +404,12 @@ void TfmNewChannelFrm::keyPressEvent(QKeyEvent* event)
 
 void TfmNewChannelFrm::btCancelClick()
 {
-    // Cancelling in the middle of a list stops before its next channel.
-    if (m_busy)
-        m_cancelled = true;
+    // Cancelling stops the subscription under way: its probe adds nothing, and a list stops
+    // before its next channel.
+    if (m_busy) {
+        ++m_cancels;
+        m_http.abortDocument();
+    }
     reject();
 }
 
@@ -545,11 +550,21 @@ void TfmNewChannelFrm::btNextClick()
     if (m_busy)
         return;
     m_busy = true;
-    m_cancelled = false;
     if (pgMain->currentIndex() == tsEnterName) {
-        ProbeChannel(edURL->text().trimmed(), edUserName->text(), edPassword->text(), cbBalloonAlerts->isChecked());
-        clearCredentials();
+        const quint64 run = m_cancels;
+        m_loginRefused = false;
+        const bool added =
+            ProbeChannel(edURL->text().trimmed(), edUserName->text(), edPassword->text(), cbBalloonAlerts->isChecked());
         m_busy = false;
+        if (m_cancels != run)
+            return;
+        // A server that wants a login keeps the dialog open with the address, for the user name
+        // and password it asked for.
+        if (!added && m_loginRefused && isVisible()) {
+            edUserName->setFocus();
+            return;
+        }
+        clearCredentials();
         accept();
         return;
     }
@@ -562,7 +577,8 @@ void TfmNewChannelFrm::subscribeFromList()
     // Rows are looked up afresh after every probe: each one lets the event loop run.
     bool subscribed = false;
     ChannelNode* headingGroup = nullptr;
-    for (int index = 0; index < lvChannels->topLevelItemCount() && !m_cancelled; ++index) {
+    const quint64 run = m_cancels;
+    for (int index = 0; index < lvChannels->topLevelItemCount() && m_cancels == run; ++index) {
         QTreeWidgetItem* row = lvChannels->topLevelItem(index);
         if (isHeading(row)) {
             bool anyChecked = false;
@@ -588,7 +604,7 @@ void TfmNewChannelFrm::subscribeFromList()
             subscribed = true;
         }
     }
-    if (m_cancelled)
+    if (m_cancels != run)
         return;
     if (!subscribed && lvChannels->topLevelItemCount() > 0) {
         MessageBox::information(this, QStringLiteral("Informacja:"), nothingCheckedText());
@@ -613,33 +629,84 @@ bool TfmNewChannelFrm::ProbeChannel(const QString& url, const QString& userName,
     pnProgress->show();
     pgMain->setEnabled(false);
     repaint();
-    m_progress->setStatusText(QStringLiteral("Pobieranie inf. o kanale"));
 
-    const QString fileName = channelInfoFile();
-    QFile::remove(fileName); // a file left by an earlier run is no proof of this download
-    const bool downloaded = m_http.DownloadDocument(url, fileName, m_progress.get(), userName, password) == 0;
-    if (!downloaded || !QFile::exists(fileName)) {
-        MessageBox::error(this, QStringLiteral("Błąd:"), probeFailedText() + shownUrl(url));
-        pnProgress->hide();
-        pgMain->setEnabled(true);
-        return false;
-    }
-
-    bool added = false;
-    auto record = std::make_unique<TtvChannel>();
-    QString name;
-    if (!ParseChannelInfo(url, fileName, alerts, name, *record)) {
-        MessageBox::error(this, QStringLiteral("Błąd:"), badFormatText());
-    } else if (m_sink.tree && m_sink.addChannel) {
-        record->username = userName;
-        record->password = password;
-        ChannelNode* selected = m_sink.selectedNode ? m_sink.selectedNode() : nullptr;
-        ChannelNode* parent = !selected ? m_sink.tree->root() : selected->isChannel() ? selected->parent() : selected;
-        added = m_sink.addChannel(parent, name, std::move(record)) != nullptr;
-    }
+    const bool added = probeAddress(url, userName, password, alerts, true);
 
     pnProgress->hide();
     pgMain->setEnabled(true);
-    QFile::remove(fileName);
+    QFile::remove(channelInfoFile());
     return added;
+}
+
+bool TfmNewChannelFrm::probeAddress(const QString& url, const QString& userName, const QString& password,
+                                    bool alerts, bool mayDiscover)
+{
+    m_progress->setStatusText(QStringLiteral("Pobieranie inf. o kanale"));
+    const quint64 run = m_cancels;
+    const QString fileName = channelInfoFile();
+    QFile::remove(fileName); // a file left by an earlier run is no proof of this download
+    const bool downloaded = m_http.DownloadDocument(url, fileName, m_progress.get(), userName, password) == 0;
+    // The download let the user act: a Cancel meanwhile means nothing is added.
+    if (m_cancels != run)
+        return false;
+    if (!downloaded || !QFile::exists(fileName)) {
+        m_loginRefused = m_http.lastDocumentStatus() == 401;
+        QString text = probeFailedText() + shownUrl(url);
+        if (m_loginRefused)
+            text += userName.isEmpty() ? QStringLiteral("\n\nSerwer wymaga nazwy użytkownika i hasła. Wpisz je w polach "
+                                                        "„Użytkownik:” i „Hasło:” i spróbuj ponownie.")
+                                       : QStringLiteral("\n\nSerwer nie przyjął podanej nazwy użytkownika i hasła.");
+        MessageBox::error(this, QStringLiteral("Błąd:"), text);
+        return false;
+    }
+
+    auto record = std::make_unique<TtvChannel>();
+    QString name;
+    if (!ParseChannelInfo(url, fileName, alerts, name, *record)) {
+        QUrl feed;
+        const Discovery discovery = mayDiscover ? discoverFeed(fileName, url, feed) : Discovery::None;
+        if (discovery == Discovery::Cancelled || m_cancels != run)
+            return false;
+        if (discovery == Discovery::Found) {
+            // Credentials typed for the page go only to a feed on the same server.
+            const QUrl page(url);
+            const bool sameServer = feed.scheme() == page.scheme() && feed.host() == page.host() &&
+                                    feed.port(feed.scheme() == QLatin1String("https") ? 443 : 80) ==
+                                        page.port(page.scheme() == QLatin1String("https") ? 443 : 80);
+            return probeAddress(feed.toString(), sameServer ? userName : QString(),
+                                sameServer ? password : QString(), alerts, false);
+        }
+        MessageBox::error(this, QStringLiteral("Błąd:"), badFormatText());
+        return false;
+    }
+    if (!m_sink.tree || !m_sink.addChannel)
+        return false;
+    record->username = userName;
+    record->password = password;
+    // Asked now, after the waits: the user may have changed the selection meanwhile.
+    ChannelNode* selected = m_sink.selectedNode ? m_sink.selectedNode() : nullptr;
+    ChannelNode* parent = !selected ? m_sink.tree->root() : selected->isChannel() ? selected->parent() : selected;
+    return m_sink.addChannel(parent, name, std::move(record)) != nullptr;
+}
+
+TfmNewChannelFrm::Discovery TfmNewChannelFrm::discoverFeed(const QString& fileName, const QString& pageUrl,
+                                                           QUrl& feed)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Discovery::None;
+    const QByteArray page = file.read(4 * 1024 * 1024);
+    if (!looksLikeHtml(page))
+        return Discovery::None;
+    const QList<DiscoveredFeed> feeds = discoverFeeds(page, QUrl(pageUrl));
+    if (feeds.isEmpty())
+        return Discovery::None;
+    int row = 0;
+    if (feeds.size() > 1) {
+        row = FeedChoiceDialog::choose(feeds, this);
+        if (row < 0 || row >= feeds.size())
+            return Discovery::Cancelled;
+    }
+    feed = feeds.at(row).url;
+    return Discovery::Found;
 }

@@ -91,6 +91,13 @@ private:
     void subscribeFromList();
     void placeProgressPanel();
 
+    // One address probed; a web page instead of a feed is searched for the feeds it announces
+    // when mayDiscover (once: a feed address found there is not searched again).
+    bool probeAddress(const QString& url, const QString& userName, const QString& password, bool alerts,
+                      bool mayDiscover);
+    enum class Discovery { None, Found, Cancelled };
+    Discovery discoverFeed(const QString& fileName, const QString& pageUrl, QUrl& feed);
+
     static bool isHeading(const QTreeWidgetItem* item);
     QTreeWidgetItem* selectedRow() const;
 
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<DownloadProgress> m_progress;
 
     bool m_busy = false;       // a subscription is running: no second one from Enter or the button
-    bool m_cancelled = false;  // the dialog was cancelled while a subscription ran
+    bool m_loginRefused = false; // the last probe's server answered 401
+    quint64 m_cancels = 0;     // Cancels while a subscription ran; a probe that sees it change adds nothing
     bool m_showingRow = false; // lvChannelsChange is filling the edits from the selected row
 };

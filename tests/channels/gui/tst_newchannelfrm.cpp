@@ -1,6 +1,7 @@
 #include "ChannelSink.h"
 #include "ChannelTree.h"
 #include "Downloader.h"
+#include "FeedChoiceDialog.h"
 #include "HttpTestServer.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -145,7 +146,11 @@ class TstNewChannelFrm : public QObject
 
 private slots:
     void initTestCase() { MessageBox::setAutoAnswer(true); }
-    void init() { MessageBox::clearShown(); }
+    void init()
+    {
+        MessageBox::clearShown();
+        FeedChoiceDialog::clearOffered();
+    }
 
     void controlsStandAsDesigned()
     {
@@ -495,6 +500,161 @@ private slots:
         }
         if (fixture.isEmpty())
             QCOMPARE(h.report.lines().value(0).text, QStringLiteral("Niepoprawny adres URL (%1)").arg(url));
+    }
+
+    void findsTheFeedBehindAPage_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("choice");         // the row the user picks; -1 cancels; unused for one feed
+        QTest::addColumn<int>("offered");        // feeds offered to choose from; 0 when none was asked
+        QTest::addColumn<QString>("feedPath");   // of the channel added; empty when none
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("one relative rss link is taken")
+            << QByteArray("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"kanaly/rss.xml\">") << 0
+            << 0 << "/site/kanaly/rss.xml" << QString();
+        QTest::newRow("base names the folder of the atom feed")
+            << QByteArray("<base href=\"/inne/\"><link rel=\"alternate\" type=\"application/atom+xml\" "
+                          "href=\"atom.xml\">")
+            << 0 << 0 << "/inne/atom.xml" << QString();
+        QTest::newRow("several: the second is chosen")
+            << QByteArray("<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Atom\" href=\"/inne/atom.xml\">"
+                          "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"RSS\" href=\"kanaly/rss.xml\">")
+            << 1 << 2 << "/site/kanaly/rss.xml" << QString();
+        QTest::newRow("several: the choice is cancelled")
+            << QByteArray("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/inne/atom.xml\">"
+                          "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"kanaly/rss.xml\">")
+            << -1 << 2 << QString() << QString();
+        QTest::newRow("none announced") << QByteArray("<link rel=\"stylesheet\" href=\"a.css\">") << 0 << 0
+                                        << QString() << "Niepoprawny format kanału RSS";
+    }
+
+    void findsTheFeedBehindAPage()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, choice);
+        QFETCH(int, offered);
+        QFETCH(QString, feedPath);
+        QFETCH(QString, message);
+
+        Harness h;
+        h.server.setEndpoint(QStringLiteral("/site/index.html"),
+                             HttpTestServer::ok("<!DOCTYPE html>\n<html><head><title>Strona</title>" + head +
+                                                    "</head><body><p>Treść</p></body></html>",
+                                                "text/html"));
+        h.server.setEndpoint(QStringLiteral("/site/kanaly/rss.xml"), feedFile(QStringLiteral("rss-no-image.xml")));
+        h.server.setEndpoint(QStringLiteral("/inne/atom.xml"), feedFile(QStringLiteral("atom-logo.xml")));
+        if (offered > 0)
+            FeedChoiceDialog::setNextChoice(choice);
+
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/site/index.html")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(FeedChoiceDialog::offered().size(), offered > 0 ? 1 : 0);
+        if (offered > 0)
+            QCOMPARE(FeedChoiceDialog::offered().at(0).size(), offered);
+        QCOMPARE(MessageBox::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY(!h.form->isVisible());
+        QVERIFY(!QFile::exists(h.temp() + QStringLiteral("channel_info.xml")));
+        if (feedPath.isEmpty()) {
+            QCOMPARE(h.tree.nodeCount(), 1);
+            return;
+        }
+        QCOMPARE(h.tree.records().size(), size_t(1));
+        QCOMPARE(h.tree.records().front()->url, h.server.url(feedPath));
+        QCOMPARE(h.server.hits(feedPath), 1);
+    }
+
+    void feedOnAnotherServerGetsNoCredentials()
+    {
+        Harness h;
+        HttpTestServer other;
+        other.setEndpoint(QStringLiteral("/rss.xml"), feedFile(QStringLiteral("rss-no-image.xml")));
+        const QString otherUrl = other.url(QStringLiteral("/rss.xml"));
+        HttpTestServer::Endpoint page = HttpTestServer::ok(
+            "<html><head><link rel=alternate type=application/rss+xml href=\"" + otherUrl.toUtf8() + "\"></head></html>",
+            "text/html");
+        page.requireUser = QStringLiteral("jan");
+        page.requirePassword = QStringLiteral("tajne");
+        h.server.setEndpoint(QStringLiteral("/strona.html"), page);
+
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/strona.html")));
+        h.control<QLineEdit>("edUserName")->setText(QStringLiteral("jan"));
+        h.control<QLineEdit>("edPassword")->setText(QStringLiteral("tajne"));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(h.tree.records().size(), size_t(1));
+        QCOMPARE(h.tree.records().front()->url, otherUrl);
+        QVERIFY(h.tree.records().front()->username.isEmpty());
+        QCOMPARE(other.hits(QStringLiteral("/rss.xml")), 1);
+        for (const HttpTestServer::Request& request : other.requests())
+            QVERIFY(!request.hasHeader("Authorization"));
+    }
+
+    void cancelDuringAStalledProbeAddsNothing()
+    {
+        Harness h;
+        HttpTestServer::Endpoint stalled = feedFile(QStringLiteral("rss-no-image.xml"));
+        stalled.latencyMs = 60000;
+        h.server.setEndpoint(QStringLiteral("/wolny.xml"), stalled);
+        h.server.setEndpoint(QStringLiteral("/szybki.xml"), feedFile(QStringLiteral("rss-channel-image.xml")));
+        // Cancel is pressed once the request is at the server, while the probe waits for it.
+        QPushButton* cancel = h.control<QPushButton>("btCancel");
+        const QMetaObject::Connection pressCancel =
+            connect(&h.server, &HttpTestServer::requestReceived, cancel,
+                    [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); }, Qt::QueuedConnection);
+
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/wolny.xml")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+        disconnect(pressCancel);
+
+        QCOMPARE(h.server.hits(QStringLiteral("/wolny.xml")), 1);
+        QVERIFY(!h.form->isVisible());
+        QCOMPARE(h.tree.nodeCount(), 1);
+        QCOMPARE(MessageBox::shownTexts(), QStringList());
+        QVERIFY(h.control<QFrame>("pnProgress")->isHidden());
+
+        // The next subscription runs at once and adds its one channel.
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/szybki.xml")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+        QCOMPARE(h.channels(), QStringList{QStringLiteral("Moje kanały/Gazeta Codzienna")});
+    }
+
+    void loginAskedKeepsTheAddress()
+    {
+        Harness h;
+        HttpTestServer::Endpoint guarded = feedFile(QStringLiteral("rss-no-image.xml"));
+        guarded.requireUser = QStringLiteral("jan");
+        guarded.requirePassword = QStringLiteral("tajne");
+        h.server.setEndpoint(QStringLiteral("/tajny.xml"), guarded);
+        const QString url = h.server.url(QStringLiteral("/tajny.xml"));
+
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(url);
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList{TfmNewChannelFrm::probeFailedText() + url +
+                             "\n\nSerwer wymaga nazwy użytkownika i hasła. Wpisz je w polach „Użytkownik:” i „Hasło:” "
+                             "i spróbuj ponownie."});
+        QVERIFY(h.form->isVisible());
+        QCOMPARE(h.control<QLineEdit>("edURL")->text(), url);
+        QCOMPARE(h.tree.nodeCount(), 1);
+
+        MessageBox::clearShown();
+        h.control<QLineEdit>("edUserName")->setText(QStringLiteral("jan"));
+        h.control<QLineEdit>("edPassword")->setText(QStringLiteral("złe"));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+        QVERIFY(MessageBox::shownTexts().value(0).endsWith("Serwer nie przyjął podanej nazwy użytkownika i hasła."));
+        QVERIFY(h.form->isVisible());
+
+        h.control<QLineEdit>("edPassword")->setText(QStringLiteral("tajne"));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+        QVERIFY(!h.form->isVisible());
+        QCOMPARE(h.record(QStringLiteral("Kronika Miejska"))->username, QStringLiteral("jan"));
     }
 
     void credentialsNeverGoToTheNextAddress()
