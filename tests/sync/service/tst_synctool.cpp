@@ -1,7 +1,12 @@
 #include "BaseFolderLock.h"
+#include "ChannelSynchronizer.h"
 #include "ChannelTree.h"
+#include "Downloader.h"
 #include "HttpTestServer.h"
+#include "HttpValidators.h"
 #include "PasswordVault.h"
+#include "RetryAfter.h"
+#include "SyncReport.h"
 #include "SyncToolRun.h"
 #include "TestFolders.h"
 #include "TreeFile.h"
@@ -31,6 +36,7 @@ private slots:
     void synchronisesEnabledChannelsInTreeOrder();
     void downloadsAtOnceComeFromTheSettings_data();
     void downloadsAtOnceComeFromTheSettings();
+    void keepsToTheServersWaitAndAsksConditionally();
     void usage_data();
     void usage();
     void refusesBaseFolderInUse();
@@ -154,6 +160,62 @@ void TestSyncTool::downloadsAtOnceComeFromTheSettings()
              (QStringList{"Uaktualniono Alfa", "Uaktualniono Beta", "Uaktualniono Gamma", "Uaktualniono Delta"}));
     QCOMPARE(m_server.peakConnections(), atOnce);
     QFile::remove(configPath);
+}
+
+void TestSyncTool::keepsToTheServersWaitAndAsksConditionally()
+{
+    HttpTestServer::Endpoint busy = HttpTestServer::status(429, "Too Many Requests");
+    busy.headers.append({QByteArray("Retry-After"), QByteArray("3600")});
+    m_server.setEndpoint("/busy.xml", busy);
+    HttpTestServer::Endpoint guarded = HttpTestServer::ok(kFeed);
+    guarded.etag = "\"g1\"";
+    guarded.refuseUserAgent = "Indy Library"; // as server block lists answer the old client name
+    m_server.setEndpoint("/guarded.xml", guarded);
+    writeTree({{"Alfa", "/busy.xml"}, {"Beta", "/guarded.xml"}});
+
+    // The window synchronised Alfa by hand and its server asked to come back in an hour.
+    {
+        SyncReport report;
+        Downloader downloader(&report);
+        ChannelSynchronizer window(BaseFolder(base()), downloader, report);
+        TtvChannel record;
+        record.url = m_server.url("/busy.xml");
+        record.GUID = kGuids[0];
+        QCOMPARE(window.SyncChannel(record, "Alfa"), -1);
+    }
+    const QDateTime notBefore = HttpValidators(base() + "data").entry(kGuids[0]).notBefore;
+    QVERIFY(notBefore.isValid());
+    const QStringList expected{"Pominięto Alfa do " + retryafter::localText(notBefore) + " na prośbę serwera",
+                               "Uaktualniono Beta"};
+    m_server.clearRequests();
+
+    const SyncToolRun first = runTool({"--base", base()});
+
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.out.split('\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(m_server.hits("/busy.xml"), 0);
+    QCOMPARE(m_server.requests().size(), 1);
+    QCOMPARE(m_server.requests().constFirst().header("User-Agent"), Downloader::defaultUserAgent().toUtf8());
+    QVERIFY(!m_server.requests().constFirst().hasHeader("If-None-Match"));
+    const QString store = base() + "data/" + kGuids[1] + ".xml";
+    const QByteArray stored = TestFolders::readFile(store);
+
+    // The next run asks Beta's server whether anything changed, under the name the settings give.
+    const QString configPath = base() + "data/config.ini";
+    QVERIFY(TestFolders::writeFile(configPath, "[config]\r\nseUserAgent=Czytnik-testowy/1.0\r\n"));
+    const int notModified = m_server.notModifiedAnswers();
+
+    const SyncToolRun second = runTool({"--base", base()});
+
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.out.split('\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(m_server.requests().size(), 2);
+    QCOMPARE(m_server.requests().constLast().header("User-Agent"), QByteArray("Czytnik-testowy/1.0"));
+    QCOMPARE(m_server.requests().constLast().header("If-None-Match"), QByteArray("\"g1\""));
+    QCOMPARE(m_server.notModifiedAnswers(), notModified + 1);
+    QCOMPARE(TestFolders::readFile(store), stored);
+    QFile::remove(configPath);
+    QFile::remove(base() + "data/validators.ini");
 }
 
 void TestSyncTool::usage_data()
