@@ -648,7 +648,7 @@ void TfmMainFrm::btFilterClick()
 
 void TfmMainFrm::markSelectedRows(bool read)
 {
-    StatusWork work(m_statusPanels[0], pbDownloadProgress, this);
+    StatusWork work(m_statusPanels[0], pbDownloadProgress, statusBar());
     work.begin(QStringLiteral("Chwileczkę... "), m_headers->selectedCount());
     m_headers->markSelected(read, [&work](int, int) { work.step(); });
 }
@@ -710,6 +710,10 @@ void TfmMainFrm::pcLeftPanelChange()
         }
         if (ChannelNode* node = selectedNode(); node && node->isChannel())
             FillHeaderList(node, false);
+    }
+    if (!m_headers->firstSelected()) {
+        m_lastShownRow = nullptr;
+        navigateBlank(); // the page of a row that is no longer listed goes with it
     }
     if (QTreeWidgetItem* current = lvHeaders->currentItem(); current && current->isSelected())
         lvHeaders->scrollToItem(current);

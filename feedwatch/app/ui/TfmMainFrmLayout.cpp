@@ -454,18 +454,28 @@ void TfmMainFrm::createStatusBar()
 bool TfmMainFrm::openArchive()
 {
     ArchivePresenter::Host host;
-    host.work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, this);
+    host.work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, statusBar());
     host.channelLinkAndImage = [this](const QString& chGuid) -> std::pair<QString, QString> {
         const TtvChannel* record = m_tree.recordByGuid(chGuid);
         return record ? std::pair(record->link, record->image) : std::pair<QString, QString>();
     };
     host.reportError = [this](const QString& message) { showInternalError(this, message); };
+    host.setStatus = [this](const QString& text) { setStatusText(0, text); };
     host.dialogParent = this;
     m_archive = new ArchivePresenter(m_archiveTab, *m_headers, cbAllArchiveFilter, acAddToArchive, acArchiveDelete,
                                      std::move(host), this);
     m_content->addBarButton(m_archive->addButton());
     m_content->addBarButton(m_archive->deleteButton());
-    connect(m_archive, &ArchivePresenter::listed, this, [this] { m_lastShownRow = nullptr; });
+    // A list without a row selected shows no row's page.
+    connect(m_archive, &ArchivePresenter::listed, this, [this] {
+        m_lastShownRow = nullptr;
+        navigateBlank();
+    });
+    connect(m_archive, &ArchivePresenter::rowsRemoved, this, [this] {
+        m_lastShownRow = nullptr;
+        navigateBlank();
+        lvHeadersChange();
+    });
     connect(pcLeftPanel, &QTabWidget::currentChanged, this, &TfmMainFrm::pcLeftPanelChange);
 
     if (m_archive->open(m_folders.data()))

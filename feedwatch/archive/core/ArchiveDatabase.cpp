@@ -107,20 +107,28 @@ bool TMyAdoTable::open(QString* error)
     return true;
 }
 
-bool TMyAdoTable::beginBatch()
+bool TMyAdoTable::beginBatch(QString* error)
 {
-    m_inBatch = sqlite::exec(m_connection.handle(), "BEGIN");
+    m_batchLost.clear();
+    m_inBatch = sqlite::exec(m_connection.handle(), "BEGIN", error);
     return m_inBatch;
 }
 
-bool TMyAdoTable::endBatch()
+bool TMyAdoTable::endBatch(QString* error)
 {
     if (!m_inBatch)
-        return false;
+        return fail(error, QStringLiteral("no batch was begun"));
     m_inBatch = false;
-    if (sqlite::exec(m_connection.handle(), "COMMIT"))
+    sqlite3* db = m_connection.handle();
+    if (!m_batchLost.isEmpty()) {
+        if (!sqlite3_get_autocommit(db))
+            sqlite::exec(db, "ROLLBACK");
+        return fail(error, m_batchLost);
+    }
+    if (sqlite::exec(db, "COMMIT", error))
         return true;
-    sqlite::exec(m_connection.handle(), "ROLLBACK");
+    if (!sqlite3_get_autocommit(db))
+        sqlite::exec(db, "ROLLBACK");
     return false;
 }
 
@@ -128,6 +136,8 @@ bool TMyAdoTable::append(const ArchiveRecord& record, QString* error)
 {
     if (!m_insert.isValid())
         return fail(error, QStringLiteral("the archive table is not open"));
+    if (!m_batchLost.isEmpty())
+        return fail(error, m_batchLost);
     sqlite3* db = m_connection.handle();
     if (!sqlite::exec(db, "SAVEPOINT item", error))
         return false;
@@ -146,6 +156,12 @@ bool TMyAdoTable::append(const ArchiveRecord& record, QString* error)
     const QString why = m_insert.error();
     m_insert.reset();
     if (!stored) {
+        // Some errors (a full disk, an I/O error) end the whole transaction; the records after
+        // it would otherwise be stored one by one outside the batch.
+        if (m_inBatch && sqlite3_get_autocommit(db)) {
+            m_batchLost = why;
+            return fail(error, why);
+        }
         sqlite::exec(db, "ROLLBACK TO item; RELEASE item");
         return fail(error, why);
     }
@@ -321,21 +337,33 @@ bool ArchiveCommand::setUnread(const QString& guid, bool unread)
     return update.isValid() && update.bind(1, QVariant(unread ? 1 : 0)).bind(2, guid).run();
 }
 
-bool ArchiveCommand::deleteByGuid(const QString& guid)
+bool ArchiveCommand::deleteByGuid(const QString& guid, QString* error)
 {
     sqlite::Statement remove(m_connection.handle(), "DELETE FROM archive WHERE sGUID = ?");
-    return remove.isValid() && remove.bind(1, guid).run();
-}
-
-bool ArchiveCommand::begin()
-{
-    return sqlite::exec(m_connection.handle(), "BEGIN");
-}
-
-bool ArchiveCommand::commit()
-{
-    if (sqlite::exec(m_connection.handle(), "COMMIT"))
+    if (remove.isValid() && remove.bind(1, guid).run())
         return true;
-    sqlite::exec(m_connection.handle(), "ROLLBACK");
+    return fail(error, remove.error());
+}
+
+bool ArchiveCommand::begin(QString* error)
+{
+    return sqlite::exec(m_connection.handle(), "BEGIN", error);
+}
+
+bool ArchiveCommand::commit(QString* error)
+{
+    sqlite3* db = m_connection.handle();
+    if (sqlite3_get_autocommit(db)) // the database rolled the transaction back on an error
+        return fail(error, QStringLiteral("the transaction was rolled back by the database"));
+    if (sqlite::exec(db, "COMMIT", error))
+        return true;
+    rollback();
     return false;
+}
+
+void ArchiveCommand::rollback()
+{
+    sqlite3* db = m_connection.handle();
+    if (!sqlite3_get_autocommit(db))
+        sqlite::exec(db, "ROLLBACK");
 }

@@ -41,8 +41,10 @@ public:
     bool open(QString* error = nullptr);
     bool isOpen() const { return m_insert.isValid(); }
 
-    bool beginBatch();
-    bool endBatch();
+    bool beginBatch(QString* error = nullptr);
+    // Commits the batch; false (with why) when the commit failed or the database gave the batch up
+    // on the way (a full disk rolls the whole transaction back): then nothing of it is stored.
+    bool endBatch(QString* error = nullptr);
     // Stores the record (titles, descriptions, authors and channel names in stored form); on a
     // failure nothing of it stays and error tells why.
     bool append(const ArchiveRecord& record, QString* error = nullptr);
@@ -51,6 +53,7 @@ private:
     ArchiveConnection& m_connection;
     sqlite::Statement m_insert;
     bool m_inBatch = false;
+    QString m_batchLost; // why the database rolled the batch back before its end
 };
 
 // A query dataset that is a snapshot: once open, its records keep their positions and contents
@@ -105,10 +108,13 @@ class ArchiveCommand
 public:
     explicit ArchiveCommand(ArchiveConnection& connection);
     bool setUnread(const QString& guid, bool unread);
-    bool deleteByGuid(const QString& guid);
+    bool deleteByGuid(const QString& guid, QString* error = nullptr);
     // Runs several commands as one transaction (one disk sync for a whole selection).
-    bool begin();
-    bool commit();
+    bool begin(QString* error = nullptr);
+    // False (with why) when the transaction could not be committed; it is then rolled back.
+    bool commit(QString* error = nullptr);
+    // Gives the transaction up, if the database has not done so already.
+    void rollback();
 
 private:
     ArchiveConnection& m_connection;

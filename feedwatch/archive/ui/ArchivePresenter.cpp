@@ -1,5 +1,6 @@
 #include "ArchivePresenter.h"
 
+#include "ArchiveMessages.h"
 #include "ArchiveRows.h"
 #include "ArchiveTab.h"
 #include "HeadersPresenter.h"
@@ -50,6 +51,10 @@ ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, Q
     connect(cbAllArchiveFilter, &QCheckBox::toggled, this, &ArchivePresenter::relist);
     connect(acAddToArchive, &QAction::triggered, this, &ArchivePresenter::acAddToArchiveExecute);
     connect(acArchiveDelete, &QAction::triggered, this, &ArchivePresenter::acArchiveDeleteExecute);
+    // Del deletes archive rows where the headers list has the focus (the tree's Del is its own).
+    acArchiveDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    acArchiveDelete->setShortcutContext(Qt::WidgetShortcut);
+    m_headers.list()->addAction(acArchiveDelete);
 }
 
 ArchivePresenter::~ArchivePresenter() = default;
@@ -78,7 +83,7 @@ void ArchivePresenter::FillArchiveChannels()
     m_channelQuery.close();
     if (!m_channelQuery.open(archivequery::channels(), {}, &error)) {
         if (m_host.reportError)
-            m_host.reportError(error);
+            m_host.reportError(archivemsg::readFailed(error));
         return;
     }
     QList<QTreeWidgetItem*> rows;
@@ -137,7 +142,7 @@ void ArchivePresenter::listView(const ArchiveQuery& query)
     QString error;
     if (!m_view.open(query.sql, query.parameters, &error)) {
         if (m_host.reportError)
-            m_host.reportError(error);
+            m_host.reportError(archivemsg::readFailed(error));
         return;
     }
     const int count = m_view.recordCount();
@@ -234,10 +239,11 @@ void ArchivePresenter::acAddToArchiveExecute()
     if (isArchiveMode())
         return;
     m_host.work->begin(QStringLiteral("Chwileczkę... Archiwizowanie danych."), m_headers.selectedCount());
-    m_table.beginBatch();
+    QString error;
+    bool stored = m_table.beginBatch(&error);
     for (HeaderItem* row : m_headers.rows()) {
         m_host.work->step();
-        if (!row->isSelected())
+        if (!stored || !row->isSelected())
             continue;
         ArchiveRecord record;
         const auto [link, image] = m_host.channelLinkAndImage(row->row().chGuid);
@@ -245,9 +251,11 @@ void ArchivePresenter::acAddToArchiveExecute()
         if (archiveRecordFromItem(m_headers.GetItemNode(row), row->row(), link, image, record))
             m_table.append(record);
     }
-    m_table.endBatch();
+    stored = stored && m_table.endBatch(&error);
     FillArchiveChannels();
     m_host.work->end();
+    if (!stored)
+        refused(archivemsg::addFailed(), error);
 }
 
 void ArchivePresenter::acArchiveDeleteExecute()
@@ -260,18 +268,40 @@ void ArchivePresenter::acArchiveDeleteExecute()
     // The question let timers run: act on the list as it is now, and only on archive rows.
     if (!isArchiveMode())
         return;
-    m_host.work->begin(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), m_headers.selectedCount());
-    dbCommand.begin();
-    QList<HeaderItem*> removed;
+    QList<HeaderItem*> going;
     for (HeaderItem* row : m_headers.rows()) {
-        m_host.work->step();
-        if (!row->isSelected())
-            continue;
-        dbCommand.deleteByGuid(row->row().guid); // a failed row still leaves the list
-        removed.append(row);
+        if (row->isSelected())
+            going.append(row);
     }
-    dbCommand.commit();
-    qDeleteAll(removed);
+    if (going.isEmpty())
+        return;
+    m_host.work->begin(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), static_cast<int>(going.size()));
+    // One transaction: the selection goes from the database whole, or not at all.
+    QString error;
+    bool deleted = dbCommand.begin(&error);
+    for (const HeaderItem* row : going) {
+        m_host.work->step();
+        deleted = deleted && dbCommand.deleteByGuid(row->row().guid, &error);
+    }
+    if (deleted)
+        deleted = dbCommand.commit(&error);
+    else
+        dbCommand.rollback();
+    if (!deleted) {
+        // The rows stay: the list shows what the database holds.
+        m_host.work->end();
+        refused(archivemsg::deleteFailed(), error);
+        return;
+    }
+    m_headers.removeRows(going);
     m_host.work->end();
+    emit rowsRemoved();
     FillArchiveChannels();
+}
+
+void ArchivePresenter::refused(const QString& message, const QString& databaseText)
+{
+    if (m_host.setStatus)
+        m_host.setStatus(archivemsg::notChangedStatus());
+    MessageBox::error(m_host.dialogParent, QStringLiteral("Błąd:"), message, databaseText);
 }

@@ -35,6 +35,8 @@ public:
         std::function<std::pair<QString, QString>(const QString& chGuid)> channelLinkAndImage;
         // The application error handler.
         std::function<void(const QString&)> reportError;
+        // The first panel of the status bar.
+        std::function<void(const QString&)> setStatus;
         QWidget* dialogParent = nullptr;
     };
 
@@ -80,6 +82,8 @@ public:
 signals:
     // The headers list was cleared for archive rows: no row is shown any more.
     void listed();
+    // Deleted rows left the headers list; no row is selected and none may stay on view.
+    void rowsRemoved();
 
 private:
     void lvArchiveCategoriesChange();
@@ -87,6 +91,9 @@ private:
     std::optional<QString> selectedChannelGuid() const;
     void listView(const ArchiveQuery& query);
     void setAllTicked(bool ticked);
+    // A command the database refused: said in the status line and a message box whose details
+    // hold the database's own words.
+    void refused(const QString& message, const QString& databaseText);
 
     ArchiveTab* m_tab;
     HeadersPresenter& m_headers;

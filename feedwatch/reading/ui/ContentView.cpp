@@ -104,6 +104,8 @@ void ContentView::setCredentialsRule(std::function<std::optional<QUrl>(const QUr
 void ContentView::NavigateContent(const QUrl& url)
 {
     m_dropHistory = true;
+    m_requested = url;
+    ++m_requests;
     QUrl target = url;
     if (target.isLocalFile()) {
         // Another item of the same store differs only in its fragment, which the engine would take

@@ -39,6 +39,9 @@ public:
 
     // The URL of the last page the browser completed; empty at start.
     const QUrl& lastCompletedUrl() const { return m_lastCompleted; }
+    // What NavigateContent was asked for last, and how many times it was asked.
+    const QUrl& requestedUrl() const { return m_requested; }
+    quint64 navigationCount() const { return m_requests; }
 
     void setCredentialsRule(std::function<std::optional<QUrl>(const QUrl&)> rule);
 
@@ -63,6 +66,8 @@ private:
     QToolButton* spNewWindow = nullptr;
     QHBoxLayout* m_bar = nullptr;
     QUrl m_lastCompleted;
+    QUrl m_requested;
+    quint64 m_requests = 0;
     bool m_dropHistory = false;
     quint64 m_navigations = 0;
 };

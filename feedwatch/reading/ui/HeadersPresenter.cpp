@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -116,6 +117,40 @@ bool HeadersPresenter::saveChangedDocument()
 void HeadersPresenter::clear()
 {
     m_list->clear();
+}
+
+void HeadersPresenter::removeRows(const QList<HeaderItem*>& going)
+{
+    if (going.isEmpty())
+        return;
+    const QSet<const QTreeWidgetItem*> gone(going.cbegin(), going.cend());
+    QTreeWidgetItem* current = m_list->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QSignalBlocker blocker(m_list);
+    // All rows out at once: one by one, each removal would shift the rest of the list and
+    // move the selection.
+    QList<QTreeWidgetItem*> all = m_list->invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> kept;
+    kept.reserve(all.size());
+    QTreeWidgetItem* next = nullptr; // the row after the current one, when that one goes
+    bool afterCurrent = false;
+    for (QTreeWidgetItem* item : all) {
+        if (gone.contains(item)) {
+            afterCurrent = afterCurrent || item == current;
+            continue;
+        }
+        if (afterCurrent && !next)
+            next = item;
+        kept.append(item);
+    }
+    m_list->addTopLevelItems(kept);
+    qDeleteAll(going);
+    if (QTreeWidgetItem* focus = current && !gone.contains(current) ? current : next)
+        m_list->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected) {
+        if (!gone.contains(item))
+            item->setSelected(true);
+    }
 }
 
 HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath, const QString& tempPath,

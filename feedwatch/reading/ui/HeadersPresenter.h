@@ -78,6 +78,9 @@ public:
     int markSelected(bool read, const std::function<void(int done, int total)>& progress = {});
 
     void clear();
+    // Takes the rows out of the list in one pass and deletes them, without a selection change
+    // signalled on the way: nothing is shown or run for a row that is going.
+    void removeRows(const QList<HeaderItem*>& going);
 
     // Selects the rows whose field (TfmFindFrm's choice) holds the text, without regard to case,
     // and scrolls to the first.

@@ -1,5 +1,7 @@
 #include "ArchiveDatabase.h"
 #include "ArchivePresenter.h"
+#include "ContentView.h"
+#include "FileSizeLimit.h"
 #include "FileDialog.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
@@ -30,6 +32,19 @@ void selectRows(QTreeWidget* list, const QList<int>& rows)
         list->topLevelItem(row)->setSelected(true);
 }
 
+// A channel store of `count` items, each with its own GUID and title.
+QByteArray storeOf(int count)
+{
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet type=\"text/xsl\" "
+                      "href=\"rss_xslt.xsl\"?>\n<rss version=\"2.0\"><channel><title>Kanał</title>\n";
+    for (int i = 0; i < count; ++i) {
+        body += "<item GUID=\"{40000000-0000-4000-8000-" + QByteArray::number(i).rightJustified(12, '0') +
+                "}\"><title>Wiadomość " + QByteArray::number(i).rightJustified(3, '0') +
+                "</title><description>Opis</description><unread>1</unread></item>\n";
+    }
+    return body + "</channel></rss>\n";
+}
+
 const QString kArchiveMissing =
     QStringLiteral("Nie można nawiązać połączenia z bazą danych archiwum. Jest to spowodowane brakiem pliku bazy "
                    "lub brakiem sterowników w systemie. Program kończy działanie.");
@@ -57,6 +72,10 @@ private slots:
     void searchDialogSearchesTheArchive();
     void syncAllLeavesArchiveRowsOnView();
     void exportWritesTheArchivePageOnView();
+    void deletingManyRowsShowsNoneOfThem();
+    void delKeyDeletesArchiveRowsOnly();
+    void refusedBatchChangesNothing_data();
+    void refusedBatchChangesNothing();
 
 private:
     void startForm();
@@ -390,6 +409,112 @@ void TestArchive::exportWritesTheArchivePageOnView()
     QVERIFY(exported.contains("href=\"wiadomosc.xml.xsl\""));
     QVERIFY(!exported.contains("rss_xslt.xsl"));
     QVERIFY(QFile::exists(target + ".xml.xsl"));
+}
+
+void TestArchive::deletingManyRowsShowsNoneOfThem()
+{
+    QVERIFY(TestFolders::writeFile(m_fixture->storePath(1), storeOf(300)));
+    startForm();
+    m_form->selectNode(m_form->channelTree().nodeAt(1));
+    headers()->selectAll();
+    trigger("acAddToArchive");
+    archiveRows(2, {1}); // Beta 2
+    tabs()->setCurrentIndex(1);
+    child<QToolButton>("TntSpeedButton1")->click();
+    QCOMPARE(headers()->topLevelItemCount(), 301);
+
+    // The first channel's 300 rows selected at once, the first of them on view.
+    QItemSelectionModel* selection = headers()->selectionModel();
+    const QModelIndex first = headers()->model()->index(0, 0);
+    const QModelIndex last = headers()->model()->index(299, 0);
+    selection->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(headers()->selectedItems().size(), 300);
+    ContentView& view = m_form->content();
+    QVERIFY(view.requestedUrl().isLocalFile());
+    // Any row rendered from here on fails: its page's template is gone.
+    QVERIFY(QFile::remove(m_fixture->data() + "rss1_archive.xsl"));
+    QVERIFY(QFile::remove(m_fixture->data() + "arch_item.xml"));
+    const quint64 before = view.navigationCount();
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    trigger("acArchiveDelete");
+
+    QCOMPARE(view.navigationCount(), before + 1); // one empty page, no row's page on the way
+    QCOMPARE(view.requestedUrl(), QUrl("about:blank"));
+    QVERIFY(!QFile::exists(m_fixture->data() + "arch_item.xml"));
+    QVERIFY(m_form->archive().isArchiveMode());
+    QCOMPARE(titles(headers()), QStringList{"Beta 2"});
+    QVERIFY(headers()->selectedItems().isEmpty());
+    QCOMPARE(records().size(), 1);
+    QCOMPARE(titles(archiveChannels()), QStringList{"Drugi"});
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+}
+
+void TestArchive::delKeyDeletesArchiveRowsOnly()
+{
+    startForm();
+    archiveRows(1, {0});
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    MessageBox::clearShown();
+
+    // On a channel's rows Del is not the archive's.
+    selectRows(headers(), {0});
+    headers()->setFocus();
+    m_form->updateActions();
+    QTest::keyClick(headers(), Qt::Key_Delete);
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(headers()->topLevelItemCount(), 3);
+
+    tabs()->setCurrentIndex(1);
+    selectRows(headers(), {0});
+    headers()->setFocus();
+    m_form->updateActions();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    QTest::keyClick(headers(), Qt::Key_Delete);
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz trwale usunąć wybrane elementy?"});
+    QCOMPARE(records().size(), 0);
+    QCOMPARE(headers()->topLevelItemCount(), 0);
+}
+
+void TestArchive::refusedBatchChangesNothing_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("adding") << false
+                            << "Nie udało się dodać wybranych wiadomości do archiwum. Archiwum pozostało bez zmian.";
+    QTest::newRow("deleting") << true
+                              << "Nie udało się usunąć wybranych elementów z archiwum. Archiwum pozostało bez zmian.";
+}
+
+void TestArchive::refusedBatchChangesNothing()
+{
+    QFETCH(bool, deleting);
+    QFETCH(QString, message);
+    startForm();
+    archiveRows(1, {0, 1});
+    if (deleting) {
+        tabs()->setCurrentIndex(1);
+        selectRows(headers(), {0, 1});
+    } else {
+        selectRows(headers(), {2});
+    }
+    const QStringList listed = titles(headers());
+    MessageBox::clearShown();
+    {
+        const FileSizeLimit noRoom(0); // the commit's write fails as on a full disk
+        QVERIFY(noRoom.isSet());
+        if (deleting)
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+        trigger(deleting ? "acArchiveDelete" : "acAddToArchive");
+    }
+
+    QCOMPARE(records().size(), 2);
+    QCOMPARE(titles(headers()), listed); // the list shows what the database holds
+    QCOMPARE(MessageBox::shownCaptions().last(), QStringLiteral("Błąd:"));
+    QCOMPARE(MessageBox::shownTexts().last(), message);
+    QVERIFY(!MessageBox::shownDetails().last().isEmpty()); // the database's own words
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Archiwum nie zostało zmienione."));
 }
 
 QTEST_MAIN(TestArchive)

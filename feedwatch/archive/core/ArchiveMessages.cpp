@@ -1,0 +1,26 @@
+#include "ArchiveMessages.h"
+
+namespace archivemsg {
+
+QString readFailed(const QString& detail)
+{
+    const QString text = QStringLiteral("nie można odczytać archiwum");
+    return detail.isEmpty() ? text : text + QStringLiteral("; komunikat bazy danych: ") + detail;
+}
+
+QString addFailed()
+{
+    return QStringLiteral("Nie udało się dodać wybranych wiadomości do archiwum. Archiwum pozostało bez zmian.");
+}
+
+QString deleteFailed()
+{
+    return QStringLiteral("Nie udało się usunąć wybranych elementów z archiwum. Archiwum pozostało bez zmian.");
+}
+
+QString notChangedStatus()
+{
+    return QStringLiteral("Archiwum nie zostało zmienione.");
+}
+
+} // namespace archivemsg
