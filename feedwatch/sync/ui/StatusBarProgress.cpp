@@ -1,5 +1,7 @@
 #include "StatusBarProgress.h"
 
+#include <QRegularExpression>
+
 #include <QLabel>
 #include <QProgressBar>
 
@@ -15,11 +17,26 @@ StatusBarProgress::StatusBarProgress(QLabel* statusPanel, QProgressBar* gauge)
 
 void StatusBarProgress::setStatusText(const QString& text)
 {
-    // A long address does not fit a narrow panel: cut in the middle, so the start of the
-    // activity and the end of the address both show; the whole text is in the tip.
-    const int room = m_panel->contentsRect().width();
-    m_panel->setText(room > 0 ? m_panel->fontMetrics().elidedText(text, Qt::ElideMiddle, room) : text);
+    // A long text does not fit a narrow panel. The activity stays whole and the address loses its
+    // start ("Pobieranie dokumentu …/feed.xml"); where not even a part of the address would fit,
+    // the activity shows alone. The whole text is in the tip.
     m_panel->setToolTip(text);
+    const int room = m_panel->contentsRect().width();
+    const QFontMetrics metrics = m_panel->fontMetrics();
+    if (room <= 0 || metrics.horizontalAdvance(text) <= room) {
+        m_panel->setText(text);
+        return;
+    }
+    const qsizetype split = text.indexOf(QRegularExpression(QStringLiteral(" [a-z][a-z0-9+.-]*://")));
+    const QString activity = split > 0 ? text.left(split) : text;
+    const QString address = split > 0 ? text.mid(split + 1) : QString();
+    const QString lead = activity + QLatin1Char(' ');
+    const int left = room - metrics.horizontalAdvance(lead);
+    const QString tail = address.isEmpty() ? QString() : metrics.elidedText(address, Qt::ElideLeft, left);
+    if (tail.size() >= 8)
+        m_panel->setText(lead + tail);
+    else
+        m_panel->setText(metrics.elidedText(activity, Qt::ElideRight, room));
 }
 
 void StatusBarProgress::progressBegin(qint64 total)

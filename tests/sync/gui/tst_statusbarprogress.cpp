@@ -13,19 +13,27 @@ private slots:
     void statusTextFitsItsPanel_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("shortened");
-        QTest::newRow("short-text-as-it-is") << QStringLiteral("Gotowe") << false;
-        QTest::newRow("long-address-cut-in-the-middle")
-            << QStringLiteral("Pobieranie dokumentu http://127.0.0.1:40000/kanaly/wiadomosci/krajowe/feed.xml") << true;
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("starts"); // empty: the text as it is
+        QTest::addColumn<QString>("ends");
+        const QString download =
+            QStringLiteral("Pobieranie dokumentu http://127.0.0.1:40000/kanaly/wiadomosci/krajowe/feed.xml");
+        QTest::newRow("short-text-as-it-is") << QStringLiteral("Gotowe") << 150 << QString() << QString();
+        QTest::newRow("wide-panel-keeps-the-activity-and-the-address-end")
+            << download << 330 << QStringLiteral("Pobieranie dokumentu …") << QStringLiteral("krajowe/feed.xml");
+        QTest::newRow("narrow-panel-shows-the-activity-alone")
+            << download << 150 << QStringLiteral("Pobieranie dokumentu") << QStringLiteral("Pobieranie dokumentu");
     }
 
     void statusTextFitsItsPanel()
     {
         QFETCH(QString, text);
-        QFETCH(bool, shortened);
+        QFETCH(int, width);
+        QFETCH(QString, starts);
+        QFETCH(QString, ends);
         QLabel panel;
         panel.setContentsMargins(4, 0, 4, 0);
-        panel.setFixedWidth(150);
+        panel.setFixedWidth(width);
         QProgressBar gauge;
         StatusBarProgress progress(&panel, &gauge);
 
@@ -33,13 +41,12 @@ private slots:
 
         QVERIFY(panel.fontMetrics().horizontalAdvance(panel.text()) <= panel.contentsRect().width());
         QCOMPARE(panel.toolTip(), text);
-        if (!shortened) {
+        if (starts.isEmpty()) {
             QCOMPARE(panel.text(), text);
             return;
         }
-        QVERIFY(panel.text() != text);
-        QVERIFY2(panel.text().startsWith(QStringLiteral("Pobieranie")), qPrintable(panel.text()));
-        QVERIFY2(panel.text().endsWith(QStringLiteral("feed.xml")), qPrintable(panel.text()));
+        QVERIFY2(panel.text().startsWith(starts), qPrintable(panel.text()));
+        QVERIFY2(panel.text().endsWith(ends), qPrintable(panel.text()));
     }
 };
 
