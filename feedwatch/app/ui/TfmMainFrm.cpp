@@ -755,7 +755,8 @@ void TfmMainFrm::acChannelsImportExecute()
         treeNotSavedText(treePath));
     if (!group.isValid())
         return;
-    tvChannels->expand(group);
+    // Everything that came in shows, so the user sees where it went.
+    tvChannels->expandRecursively(group);
     tvChannels->scrollTo(group);
 }
 
