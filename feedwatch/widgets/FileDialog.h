@@ -22,9 +22,8 @@ public:
         QString defaultSuffix;
     };
 
-    // A save dialog: asks before overwriting, no initial name, the extension added when the name has
-    // none (no extension unless defaultSuffix names one). The chosen
-    // file, or empty when the user cancels.
+    // A save dialog: asks before overwriting, no initial name; defaultSuffix (none when empty) is
+    // added to a name typed without an extension. The chosen file, or empty when the user cancels.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& defaultSuffix = {});
 

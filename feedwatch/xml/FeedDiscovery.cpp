@@ -60,8 +60,7 @@ QList<DiscoveredFeed> discoverFeeds(const QByteArray& page, const QUrl& pageUrl)
     QuietXmlErrors();
     const QByteArray bytes = page.left(MaxPageBytes);
     xml::DocPtr doc(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                       HTML_PARSE_RECOVER));
+                                   HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER));
     if (!doc)
         return feeds;
     const xmlNode* html = findElement(doc->children, "html");
@@ -88,7 +87,8 @@ QList<DiscoveredFeed> discoverFeeds(const QByteArray& page, const QUrl& pageUrl)
         if (!url.isValid() || url.host().isEmpty() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
             continue;
-        const bool known = std::any_of(feeds.cbegin(), feeds.cend(), [&url](const DiscoveredFeed& f) { return f.url == url; });
+        const bool known =
+            std::any_of(feeds.cbegin(), feeds.cend(), [&url](const DiscoveredFeed& f) { return f.url == url; });
         if (!known)
             feeds.append({url, attributeOf(node, "title").simplified(), type});
     }

@@ -87,7 +87,8 @@ void TestOpml::import_data()
                        "file:///etc/passwd", "ftp://example.com/feed.xml"};
     QTest::newRow("OPML 1.0 without a title takes the file name")
         << "opml10.opml"
-        << "opml10{Stare wiadomości<http://old.example.com/rss.xml>,Grupa{W grupie<http://old.example.com/in-group.xml>}}"
+        << "opml10{Stare wiadomości<http://old.example.com/rss.xml>,Grupa{W "
+           "grupie<http://old.example.com/in-group.xml>}}"
         << 2 << 1 << QStringList{};
 }
 
@@ -144,11 +145,16 @@ void TestOpml::refused_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("not OPML") << "not-opml.xml" << "to nie jest plik OPML";
-    QTest::newRow("cut short names the line") << "cut-short.opml" << "błąd w wierszu 6";
-    QTest::newRow("nested too deep") << "too-deep.opml" << "głębiej niż na 200 poziomów";
-    QTest::newRow("entities that expand without end") << "entity-bomb.opml" << "błąd w wierszu";
-    QTest::newRow("missing file") << "no-such-file.opml" << "nie można otworzyć pliku";
+    QTest::newRow("not OPML") << "not-opml.xml"
+                              << "to nie jest plik OPML";
+    QTest::newRow("cut short names the line") << "cut-short.opml"
+                                              << "błąd w wierszu 6";
+    QTest::newRow("nested too deep") << "too-deep.opml"
+                                     << "głębiej niż na 200 poziomów";
+    QTest::newRow("entities that expand without end") << "entity-bomb.opml"
+                                                      << "błąd w wierszu";
+    QTest::newRow("missing file") << "no-such-file.opml"
+                                  << "nie można otworzyć pliku";
 }
 
 void TestOpml::refused()
@@ -174,7 +180,8 @@ void TestOpml::encodings()
 {
     QFETCH(QString, file);
     const OpmlImport result = importFile(file, ChannelTree());
-    QCOMPARE(dump(*result.staged.root()), QStringLiteral("Wiadomości źródłowe{Zażółć gęślą jaźń<http://pl.example/rss>}"));
+    QCOMPARE(dump(*result.staged.root()),
+             QStringLiteral("Wiadomości źródłowe{Zażółć gęślą jaźń<http://pl.example/rss>}"));
 }
 
 void TestOpml::addressKey_data()
@@ -183,11 +190,16 @@ void TestOpml::addressKey_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
 
-    QTest::newRow("scheme and host in any case") << "HTTP://Example.COM/feed" << "http://example.com/feed" << true;
-    QTest::newRow("the scheme's own port") << "https://example.com:443/feed" << "https://example.com/feed" << true;
-    QTest::newRow("path keeps its case") << "http://example.com/Feed" << "http://example.com/feed" << false;
-    QTest::newRow("another port") << "http://example.com:8080/feed" << "http://example.com/feed" << false;
-    QTest::newRow("http and https differ") << "https://example.com/feed" << "http://example.com/feed" << false;
+    QTest::newRow("scheme and host in any case") << "HTTP://Example.COM/feed"
+                                                 << "http://example.com/feed" << true;
+    QTest::newRow("the scheme's own port") << "https://example.com:443/feed"
+                                           << "https://example.com/feed" << true;
+    QTest::newRow("path keeps its case") << "http://example.com/Feed"
+                                         << "http://example.com/feed" << false;
+    QTest::newRow("another port") << "http://example.com:8080/feed"
+                                  << "http://example.com/feed" << false;
+    QTest::newRow("http and https differ") << "https://example.com/feed"
+                                           << "http://example.com/feed" << false;
 }
 
 void TestOpml::addressKey()
@@ -215,7 +227,8 @@ void TestOpml::graftKeepsRecordsAndOrder()
     QCOMPARE(tree.treeIndex(top->child(0)->child(0)), 4);
     QCOMPARE(tree.records().size(), size_t(2));
     QCOMPARE(tree.records().back().get(), raw);
-    QCOMPARE(dump(*tree.root()), QStringLiteral("Moje kanały{Znany<http://known.example.net/rss>,Import{G{Nowy<http://new.example/>}}}"));
+    QCOMPARE(dump(*tree.root()),
+             QStringLiteral("Moje kanały{Znany<http://known.example.net/rss>,Import{G{Nowy<http://new.example/>}}}"));
     QCOMPARE(staged.nodeCount(), 1);
     QVERIFY(staged.records().empty());
 }

@@ -99,8 +99,8 @@ OpmlDocument readDocument(const XmlDocument& doc)
         return failure(parseErrorText(doc.errorString()));
     const xmlNode* root = doc.root();
     if (!xml::hasLocalName(root, "opml"))
-        return failure(QStringLiteral("to nie jest plik OPML (główny element to <%1>, a nie <opml>)")
-                           .arg(xml::localName(root)));
+        return failure(
+            QStringLiteral("to nie jest plik OPML (główny element to <%1>, a nie <opml>)").arg(xml::localName(root)));
     const xmlNode* body = firstChildNamed(root, "body");
     if (!body)
         return failure(QStringLiteral("plik OPML nie ma elementu <body>"));

@@ -8,9 +8,9 @@
 // One outline of an OPML body: a feed when it carries xmlUrl, a group otherwise.
 struct OpmlOutline
 {
-    QString text;    // the text attribute, else title; control characters cleaned
-    QString xmlUrl;  // trimmed; empty for a group
-    QString htmlUrl; // trimmed
+    QString text;         // the text attribute, else title; control characters cleaned
+    QString xmlUrl;       // trimmed; empty for a group
+    QString htmlUrl;      // trimmed
     bool hasType = false; // a type attribute is present (link and include outlines are no groups)
     std::vector<OpmlOutline> children;
 

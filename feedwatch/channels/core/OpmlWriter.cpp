@@ -22,15 +22,30 @@ void appendEscaped(QByteArray& out, const QString& text)
     const QByteArray utf8 = xmlSafe(text).toUtf8();
     for (const char c : utf8) {
         switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '"': out.append("&quot;"); break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
         // Kept as references: a parser would read them back from a value as spaces.
-        case '\t': out.append("&#9;"); break;
-        case '\n': out.append("&#10;"); break;
-        case '\r': out.append("&#13;"); break;
-        default: out.append(c);
+        case '\t':
+            out.append("&#9;");
+            break;
+        case '\n':
+            out.append("&#10;");
+            break;
+        case '\r':
+            out.append("&#13;");
+            break;
+        default:
+            out.append(c);
         }
     }
 }
@@ -44,8 +59,7 @@ void appendAttribute(QByteArray& out, const char* name, const QString& value)
 
 QString rfc822(const QDateTime& when)
 {
-    return QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
-           QStringLiteral(" GMT");
+    return QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + QStringLiteral(" GMT");
 }
 
 struct Writer

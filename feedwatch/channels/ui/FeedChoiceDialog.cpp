@@ -36,7 +36,8 @@ FeedChoiceDialog::FeedChoiceDialog(const QList<DiscoveredFeed>& feeds, QWidget* 
     auto* buttons = new QDialogButtonBox;
     btOK = buttons->addButton(QStringLiteral("&Subskrybuj"), QDialogButtonBox::AcceptRole);
     btOK->setObjectName(QStringLiteral("btOK"));
-    buttons->addButton(QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btCancel"));
+    buttons->addButton(QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(lvFeeds, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

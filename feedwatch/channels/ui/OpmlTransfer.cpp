@@ -61,11 +61,13 @@ ExportResult exportToFile(QWidget* parent, const ChannelTree& tree, const std::f
     // Asked after the dialog: the selection may have changed meanwhile.
     const ChannelNode* chosen = selected ? selected() : nullptr;
     const ChannelNode* top = chosen && !chosen->isChannel() ? chosen : tree.root();
-    const QByteArray bytes = opml::write(*top, opml::siteFromRecordOrStore(dataFolder), QDateTime::currentDateTimeUtc());
+    const QByteArray bytes =
+        opml::write(*top, opml::siteFromRecordOrStore(dataFolder), QDateTime::currentDateTimeUtc());
     QString error;
     if (!opml::save(result.path, bytes, &error)) {
-        MessageBox::error(parent, QStringLiteral("Błąd:"),
-                          QStringLiteral("Nie można zapisać pliku %1: %2.").arg(QDir::toNativeSeparators(result.path), error));
+        MessageBox::error(
+            parent, QStringLiteral("Błąd:"),
+            QStringLiteral("Nie można zapisać pliku %1: %2.").arg(QDir::toNativeSeparators(result.path), error));
         return result;
     }
     std::vector<const ChannelNode*> pending{top};

@@ -98,7 +98,8 @@ void TestOpmlWindow::commandsStandInBothMenus()
     QVERIFY(actionNames(treeMenu->actions()).contains("acChannelsExport"));
     auto* import = form.findChild<QAction*>("acChannelsImport");
     QCOMPARE(import->text(), QStringLiteral("&Importuj kanały z pliku OPML..."));
-    QCOMPARE(form.findChild<QAction*>("acChannelsExport")->text(), QStringLiteral("&Eksportuj kanały do pliku OPML..."));
+    QCOMPARE(form.findChild<QAction*>("acChannelsExport")->text(),
+             QStringLiteral("&Eksportuj kanały do pliku OPML..."));
 }
 
 void TestOpmlWindow::importAddsOneGroupAndWritesTheTreeAtOnce()
@@ -117,7 +118,8 @@ void TestOpmlWindow::importAddsOneGroupAndWritesTheTreeAtOnce()
     QCOMPARE(FileDialog::shown().at(0).nameFilters, QStringList{"Pliki OPML (*.opml *.xml)"});
     QCOMPARE(FileDialog::shown().at(0).acceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Zaimportowano kanałów: 6, grup: 3. Pominięto: 5."});
-    QVERIFY(MessageBox::shownDetails().value(0).contains("http://Known.example.net/rss — ten kanał już jest na liście"));
+    QVERIFY(
+        MessageBox::shownDetails().value(0).contains("http://Known.example.net/rss — ten kanał już jest na liście"));
 
     QCOMPARE(model->rowCount(root), 2);
     const QModelIndex group = model->index(1, 0, root);
@@ -213,7 +215,8 @@ void TestOpmlWindow::exportWritesSelectedGroupOrWholeTree()
     QCOMPARE(FileDialog::shown().value(0).defaultSuffix, QStringLiteral("opml"));
     const QByteArray written = TestFolders::readFile(groupFile);
     QVERIFY(written.contains("<title>Grupa</title>"));
-    QVERIFY(written.contains("<outline type=\"rss\" text=\"Znany\" title=\"Znany\" xmlUrl=\"http://known.example.net/rss\"/>"));
+    QVERIFY(written.contains(
+        "<outline type=\"rss\" text=\"Znany\" title=\"Znany\" xmlUrl=\"http://known.example.net/rss\"/>"));
     QVERIFY(!written.contains("<outline text=\"Grupa\""));
     QStringList panels;
     for (const QLabel* panel : form.statusBar()->findChildren<QLabel*>())

@@ -101,9 +101,12 @@ void TestSyncToolOpml::importOfUnreadableFileChangesNothing_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not OPML") << "not-opml.xml" << "to nie jest plik OPML";
-    QTest::newRow("cut short") << "cut-short.opml" << "błąd w wierszu 6";
-    QTest::newRow("missing") << "none.opml" << "nie można otworzyć pliku";
+    QTest::newRow("not OPML") << "not-opml.xml"
+                              << "to nie jest plik OPML";
+    QTest::newRow("cut short") << "cut-short.opml"
+                               << "błąd w wierszu 6";
+    QTest::newRow("missing") << "none.opml"
+                             << "nie można otworzyć pliku";
 }
 
 void TestSyncToolOpml::importOfUnreadableFileChangesNothing()
