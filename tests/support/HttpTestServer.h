@@ -85,7 +85,7 @@ public:
     int hits(const QString& path) const; // requests for path, with or without a query
     void clearRequests() { m_requests.clear(); }
     qint64 bytesStreamed() const { return m_bytesStreamed; } // body bytes of streaming endpoints written so far
-    qint64 bodyBytesSent() const { return m_bodyBytesSent; }  // body bytes of every other answer so far
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; } // body bytes of every other answer so far
     int notModifiedAnswers() const { return m_notModified; }
 
     int openConnections() const { return m_openConnections; } // accepted and not yet closed

@@ -105,8 +105,8 @@ void tst_HttpValidators::unusableFileMeansNoValidators_data()
     QTest::newRow("keys-outside-any-section") << QByteArray("ETag=\"x\"\r\nAddress=http://a\r\n");
     QTest::newRow("unreadable-time-and-no-validators")
         << ("[" + kGuidA.toLatin1() + "]\r\nAddress=http://a\r\nNotBefore=jutro\r\n");
-    QTest::newRow("over-the-size-limit")
-        << ("[" + kGuidA.toLatin1() + "]\r\nETag=\"x\"\r\n;" + QByteArray(HttpValidators::MaxFileSize, 'x'));
+    QTest::newRow("over-the-size-limit") << ("[" + kGuidA.toLatin1() + "]\r\nETag=\"x\"\r\n;" +
+                                             QByteArray(HttpValidators::MaxFileSize, 'x'));
 }
 
 void tst_HttpValidators::unusableFileMeansNoValidators()
@@ -153,15 +153,31 @@ void tst_HttpValidators::takenForAddressAndCredentials_data()
     QTest::addColumn<bool>("taken");
 
     const QString same = QStringLiteral("http://127.0.0.1/feed.xml");
-    QTest::newRow("same-address-without-credentials") << "" << "" << same << "" << "" << false << true;
-    QTest::newRow("other-address") << "" << "" << same + "?page=2" << "" << "" << false << false;
-    QTest::newRow("same-credentials") << "jan" << "tajne hasło" << same << "jan" << "tajne hasło" << false << true;
-    QTest::newRow("password-changed") << "jan" << "tajne hasło" << same << "jan" << "nowe hasło" << false << false;
-    QTest::newRow("user-changed") << "jan" << "tajne hasło" << same << "ola" << "tajne hasło" << false << false;
-    QTest::newRow("credentials-added") << "" << "" << same << "jan" << "tajne hasło" << false << false;
-    QTest::newRow("credentials-removed") << "jan" << "tajne hasło" << same << "" << "" << false << false;
-    QTest::newRow("fingerprint-this-user-cannot-open")
-        << "jan" << "tajne hasło" << same << "jan" << "tajne hasło" << true << false;
+    QTest::newRow("same-address-without-credentials") << ""
+                                                      << "" << same << ""
+                                                      << "" << false << true;
+    QTest::newRow("other-address") << ""
+                                   << "" << same + "?page=2"
+                                   << ""
+                                   << "" << false << false;
+    QTest::newRow("same-credentials") << "jan"
+                                      << "tajne hasło" << same << "jan"
+                                      << "tajne hasło" << false << true;
+    QTest::newRow("password-changed") << "jan"
+                                      << "tajne hasło" << same << "jan"
+                                      << "nowe hasło" << false << false;
+    QTest::newRow("user-changed") << "jan"
+                                  << "tajne hasło" << same << "ola"
+                                  << "tajne hasło" << false << false;
+    QTest::newRow("credentials-added") << ""
+                                       << "" << same << "jan"
+                                       << "tajne hasło" << false << false;
+    QTest::newRow("credentials-removed") << "jan"
+                                         << "tajne hasło" << same << ""
+                                         << "" << false << false;
+    QTest::newRow("fingerprint-this-user-cannot-open") << "jan"
+                                                       << "tajne hasło" << same << "jan"
+                                                       << "tajne hasło" << true << false;
 }
 
 void tst_HttpValidators::takenForAddressAndCredentials()

@@ -51,8 +51,10 @@ std::vector<std::pair<QString, HttpValidators::Entry>> parse(const QByteArray& b
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString guid = line.mid(1, line.size() - 2).trimmed();
-            auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return sameGuid(e.first, guid); });
-            current = found != entries.end() ? &found->second : &entries.emplace_back(guid, HttpValidators::Entry{}).second;
+            auto found =
+                std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return sameGuid(e.first, guid); });
+            current =
+                found != entries.end() ? &found->second : &entries.emplace_back(guid, HttpValidators::Entry{}).second;
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));

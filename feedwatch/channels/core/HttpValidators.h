@@ -61,7 +61,8 @@ public:
 
     // The credentials as an entry keeps them: a protected digest, never the password. Empty without
     // a user name (nothing is sent then); nothing when they cannot be protected.
-    static std::optional<QString> credentialsFingerprint(const QString& userName, const QString& password, const PasswordVault& vault);
+    static std::optional<QString> credentialsFingerprint(const QString& userName, const QString& password,
+                                                         const PasswordVault& vault);
     // The entry was taken for this address and these credentials.
     static bool takenFor(const Entry& entry, const QString& address, const QString& userName, const QString& password,
                          const PasswordVault& vault);

@@ -42,8 +42,8 @@ namespace {
 QString userAgentOrDefault(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    const bool fits = std::none_of(trimmed.begin(), trimmed.end(),
-                                   [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    const bool fits =
+        std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     return trimmed.isEmpty() || !fits ? Downloader::defaultUserAgent() : trimmed;
 }
 

@@ -144,7 +144,8 @@ void ChannelSynchronizer::keepValidators(const TtvChannel& record, const Downloa
     // wait the server asked for is over.
     const HttpValidators::Entry old = m_validators.entry(record.GUID);
     if (!validators.isEmpty() && old.etag == validators.etag && old.lastModified == validators.lastModified &&
-        !old.notBefore.isValid() && HttpValidators::takenFor(old, record.url, record.username, record.password, m_vault))
+        !old.notBefore.isValid() &&
+        HttpValidators::takenFor(old, record.url, record.username, record.password, m_vault))
         return; // unchanged: the file is not written
     HttpValidators::Entry entry;
     const std::optional<QString> credentials =

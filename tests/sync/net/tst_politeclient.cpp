@@ -191,13 +191,13 @@ void tst_PoliteClient::conditionalRequest_data()
 
     const QByteArray date = "Tue, 10 Jun 2003 04:00:00 GMT";
     const QByteArray later = "Wed, 11 Jun 2003 04:00:00 GMT";
-    QTest::newRow("same-etag-gives-304") << QByteArray("\"v1\"") << QByteArray() << QByteArray("\"v1\"")
-                                         << QByteArray() << true;
-    QTest::newRow("weak-etag-goes-back-as-it-came") << QByteArray("W/\"v1\"") << QByteArray()
-                                                    << QByteArray("W/\"v1\"") << QByteArray() << true;
+    QTest::newRow("same-etag-gives-304") << QByteArray("\"v1\"") << QByteArray() << QByteArray("\"v1\"") << QByteArray()
+                                         << true;
+    QTest::newRow("weak-etag-goes-back-as-it-came")
+        << QByteArray("W/\"v1\"") << QByteArray() << QByteArray("W/\"v1\"") << QByteArray() << true;
     QTest::newRow("same-date-alone-gives-304") << QByteArray() << date << QByteArray() << date << true;
-    QTest::newRow("both-sent-and-both-unchanged") << QByteArray("\"v1\"") << date << QByteArray("\"v1\"") << date
-                                                  << true;
+    QTest::newRow("both-sent-and-both-unchanged")
+        << QByteArray("\"v1\"") << date << QByteArray("\"v1\"") << date << true;
     QTest::newRow("changed-etag-gives-the-body-and-new-validators")
         << QByteArray("\"v2\"") << later << QByteArray("\"v1\"") << date << false;
     QTest::newRow("changed-date-gives-the-body") << QByteArray() << later << QByteArray() << date << false;
@@ -262,8 +262,7 @@ void tst_PoliteClient::comeBackLater_data()
     QTest::newRow("503-with-a-date") << 503 << QByteArray("+7200") << QByteArray() << qint64(7200);
     QTest::newRow("429-with-a-date-read-against-the-servers-clock")
         << 429 << QByteArray("Sun, 06 Nov 1994 09:19:37 GMT") << serverNow << qint64(1800);
-    QTest::newRow("rfc-850-date") << 429 << QByteArray("Sunday, 06-Nov-94 09:49:37 GMT") << serverNow
-                                  << qint64(3600);
+    QTest::newRow("rfc-850-date") << 429 << QByteArray("Sunday, 06-Nov-94 09:49:37 GMT") << serverNow << qint64(3600);
     QTest::newRow("asctime-date") << 503 << QByteArray("Sun Nov  6 10:49:37 1994") << serverNow << qint64(7200);
     QTest::newRow("seconds-over-a-day-are-held-to-a-day") << 429 << QByteArray("604800") << QByteArray() << day;
     QTest::newRow("endless-number-is-held-to-a-day")
@@ -273,8 +272,7 @@ void tst_PoliteClient::comeBackLater_data()
         << 503 << QByteArray("Sun, 06 Nov 1994 07:49:37 GMT") << serverNow << qint64(0);
     QTest::newRow("503-without-retry-after-is-a-plain-failure") << 503 << QByteArray() << QByteArray() << qint64(-1);
     QTest::newRow("429-without-retry-after-names-no-moment") << 429 << QByteArray() << QByteArray() << qint64(-1);
-    QTest::newRow("unreadable-retry-after-names-no-moment")
-        << 429 << QByteArray("soon") << QByteArray() << qint64(-1);
+    QTest::newRow("unreadable-retry-after-names-no-moment") << 429 << QByteArray("soon") << QByteArray() << qint64(-1);
     QTest::newRow("retry-after-of-a-500-is-not-taken") << 500 << QByteArray("120") << QByteArray() << qint64(-1);
 }
 
@@ -352,8 +350,8 @@ void tst_PoliteClient::encodedBodyIsMeasuredDecoded_data()
     QTest::addColumn<bool>("ok");
 
     const QByteArray big(4 * 1024 * 1024, 'x');
-    QTest::newRow("deflated-feed-is-stored-decoded") << kFeed << Downloader::DefaultMaxBodySize << 0
-                                                     << Downloader::DefaultDeadlineMs << true;
+    QTest::newRow("deflated-feed-is-stored-decoded")
+        << kFeed << Downloader::DefaultMaxBodySize << 0 << Downloader::DefaultDeadlineMs << true;
     QTest::newRow("small-on-the-wire-but-over-the-limit-decoded")
         << big << qint64(1024 * 1024) << 0 << Downloader::DefaultDeadlineMs << false;
     QTest::newRow("decoded-size-at-the-limit-is-kept")
@@ -393,9 +391,9 @@ void tst_PoliteClient::encodedBodyIsMeasuredDecoded()
         QVERIFY(TestFolders::readFile(target()) == ToCrLfText(decoded));
     } else {
         QCOMPARE(TestFolders::readFile(target()), kOldContent);
-        QCOMPARE(job->errorLine(), gapMs > 0 ? QStringLiteral("Zbyt długi czas oczekiwania (%1)")
-                                                   .arg(m_server.url("/packed"))
-                                             : QString());
+        QCOMPARE(job->errorLine(), gapMs > 0
+                                       ? QStringLiteral("Zbyt długi czas oczekiwania (%1)").arg(m_server.url("/packed"))
+                                       : QString());
     }
 }
 

@@ -20,8 +20,8 @@ const QByteArray kLaterDate = "Wed, 11 Jun 2003 04:00:00 GMT";
 
 QByteArray feedOf(const QString& channel, int items)
 {
-    QByteArray feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>" + channel.toUtf8() +
-                      "</title>\n";
+    QByteArray feed =
+        "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>" + channel.toUtf8() + "</title>\n";
     for (int i = 0; i < items; ++i)
         feed += "<item><title>" + channel.toUtf8() + " " + QByteArray::number(i) +
                 "</title><pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item>\n";
@@ -39,8 +39,8 @@ HttpTestServer::Endpoint feedEndpoint(const QString& channel, int items, const Q
 
 HttpTestServer::Endpoint busyEndpoint(int status, const QByteArray& retryAfter)
 {
-    HttpTestServer::Endpoint endpoint = HttpTestServer::status(status, status == 429 ? "Too Many Requests"
-                                                                                     : "Service Unavailable");
+    HttpTestServer::Endpoint endpoint =
+        HttpTestServer::status(status, status == 429 ? "Too Many Requests" : "Service Unavailable");
     endpoint.headers.append({QByteArray("Retry-After"), retryAfter});
     return endpoint;
 }
@@ -414,8 +414,8 @@ void TestConditionalSync::downloadsAheadLeaveAWaitingChannelAlone()
     QCOMPARE(result.failed, 0);
     QCOMPARE(result.skipped, 1);
     QCOMPARE(m_server->hits("/b.xml"), 0);
-    QCOMPARE(texts(*m_report), (QStringList{"Uaktualniono A", "Pominięto B do " + moment + " na prośbę serwera",
-                                            "Uaktualniono C"}));
+    QCOMPARE(texts(*m_report),
+             (QStringList{"Uaktualniono A", "Pominięto B do " + moment + " na prośbę serwera", "Uaktualniono C"}));
     // The downloads ahead were conditional ones too.
     QCOMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_server->notModifiedAnswers(), 2);
