@@ -1,5 +1,6 @@
 #include "BaseFolder.h"
 #include "BaseFolderLock.h"
+#include "FileSizeLimit.h"
 #include "FolderRoutines.h"
 #include "TestFolders.h"
 #include "TextRoutines.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <optional>
 
 class TestBaseFolder : public QObject
 {
@@ -16,8 +19,11 @@ private slots:
     void firstRunCreatesAndCopies();
     void secondRunCopiesNothing();
     void existingFilesAreNeverOverwritten();
-    void missingAppDataFolderUsesProgramFolder_data();
-    void missingAppDataFolderUsesProgramFolder();
+    void missingAppDataFolderIsMade();
+    void appDataFolderThatCannotBeMadeUsesProgramFolder_data();
+    void appDataFolderThatCannotBeMadeUsesProgramFolder();
+    void folderWriteProblemSaysWhy_data();
+    void folderWriteProblemSaysWhy();
     void copyStopsAtFirstFailure();
     void lockRemovesLeftoverSaveFiles();
     void textToFlag_data();
@@ -76,17 +82,43 @@ void TestBaseFolder::existingFilesAreNeverOverwritten()
     QCOMPARE(TestFolders::readFile(destination + "a.txt"), QByteArray("user's own"));
 }
 
-void TestBaseFolder::missingAppDataFolderUsesProgramFolder_data()
+void TestBaseFolder::missingAppDataFolderIsMade()
 {
-    QTest::addColumn<QString>("appData");
-    QTest::newRow("no-app-data-folder") << QString();
-    QTest::newRow("app-data-folder-does-not-exist") << QStringLiteral("/nonexistent/appdata");
+    // A new account: not even the parents of the data location exist.
+    TestFolders folders;
+    folders.installShippedData();
+    const QString appData = folders.root() + "home/.local/share/";
+
+    const BaseFolderChoice choice = chooseBaseFolder(appData, folders.programFolder());
+
+    QVERIFY(choice.error.isEmpty());
+    QVERIFY(choice.programFolderReason.isEmpty());
+    QVERIFY(choice.firstRun);
+    QCOMPARE(choice.folder.base(), appData + "Newsling/");
+    QCOMPARE(TestFolders::readFile(choice.folder.dataFile("tvChannels.xml")),
+             TestFolders::readFile(folders.programFolder() + "data/tvChannels.xml"));
+    QVERIFY(QDir(choice.folder.temp()).exists());
+    QVERIFY(!QFile::exists(folders.programFolder() + "data/" + BaseFolderLock::lockFileName()));
 }
 
-void TestBaseFolder::missingAppDataFolderUsesProgramFolder()
+void TestBaseFolder::appDataFolderThatCannotBeMadeUsesProgramFolder_data()
+{
+    QTest::addColumn<QString>("appData"); // under the test's root; empty: none at all
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no-app-data-folder") << QString() << "system nie podaje folderu danych użytkownika";
+    QTest::newRow("path-runs-through-a-file")
+        << "plik/share" << "nie można utworzyć folderu danych użytkownika %1: w ścieżce jest plik o tej nazwie "
+                           "zamiast folderu";
+}
+
+void TestBaseFolder::appDataFolderThatCannotBeMadeUsesProgramFolder()
 {
     QFETCH(QString, appData);
+    QFETCH(QString, reason);
     TestFolders folders;
+    QVERIFY(TestFolders::writeFile(folders.root() + "plik", "not a folder"));
+    if (!appData.isEmpty())
+        appData = folders.root() + appData;
     const QString program = folders.root() + "prog"; // no trailing separator on purpose
 
     const BaseFolderChoice choice = chooseBaseFolder(appData, program);
@@ -94,7 +126,43 @@ void TestBaseFolder::missingAppDataFolderUsesProgramFolder()
     QVERIFY(!choice.firstRun);
     QVERIFY(choice.error.isEmpty());
     QCOMPARE(choice.folder.base(), program + "/");
+    QCOMPARE(choice.programFolderReason, reason.arg(QDir::toNativeSeparators(appData)));
     QVERIFY(!QDir(program).exists()); // nothing created or copied
+}
+
+void TestBaseFolder::folderWriteProblemSaysWhy_data()
+{
+    QTest::addColumn<QString>("folder"); // under the test's root
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("writable") << "ok" << false << QString();
+    QTest::newRow("full-disk") << "ok" << true << "brak wolnego miejsca na dysku";
+    QTest::newRow("missing-folder") << "brak" << false << "No such file or directory";
+    QTest::newRow("file-in-path") << "plik/ok" << false << "w ścieżce jest plik o tej nazwie zamiast folderu";
+}
+
+void TestBaseFolder::folderWriteProblemSaysWhy()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, cause);
+    TestFolders folders;
+    QVERIFY(QDir().mkpath(folders.root() + "ok"));
+    QVERIFY(TestFolders::writeFile(folders.root() + "plik", "not a folder"));
+
+    QString problem;
+    {
+        std::optional<FileSizeLimit> noRoom;
+        if (fullDisk)
+            QVERIFY(noRoom.emplace(0).isSet());
+        problem = folderWriteProblem(folders.root() + folder);
+    }
+
+    if (cause.startsWith("No such")) // the system's own words, in its language
+        QVERIFY(!problem.isEmpty());
+    else
+        QCOMPARE(problem, cause);
+    QCOMPARE(QDir(folders.root() + "ok").entryList(QDir::Files | QDir::Hidden), QStringList()); // the probe went
 }
 
 void TestBaseFolder::copyStopsAtFirstFailure()

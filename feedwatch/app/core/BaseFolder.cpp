@@ -4,7 +4,18 @@
 #include "FolderRoutines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <system_error>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -16,6 +27,32 @@ QString withSlash(const QString& path)
 std::filesystem::path fsPath(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+// The system's reason in Polish for the common cases; its own words otherwise.
+QString causeText(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("brak uprawnień do zapisu");
+    case EROFS:
+        return QStringLiteral("system plików jest tylko do odczytu");
+    case ENOSPC:
+    case EFBIG:
+        return QStringLiteral("brak wolnego miejsca na dysku");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("przekroczony limit miejsca na dysku");
+#endif
+    case EEXIST:
+    case ENOTDIR:
+        return QStringLiteral("w ścieżce jest plik o tej nazwie zamiast folderu");
+    case ENAMETOOLONG:
+        return QStringLiteral("ścieżka jest za długa");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 } // namespace
@@ -33,9 +70,22 @@ QString userAppDataFolder()
 BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& programFolder)
 {
     BaseFolderChoice choice;
-    if (appDataFolder.isEmpty() || !folders::folderExists(fsPath(appDataFolder))) {
+    if (appDataFolder.isEmpty()) {
         choice.folder = BaseFolder(programFolder);
+        choice.programFolderReason = QStringLiteral("system nie podaje folderu danych użytkownika");
         return choice;
+    }
+    if (!folders::folderExists(fsPath(appDataFolder))) {
+        // A new account has no data location yet: it is made as for any program that needs it.
+        std::error_code failure;
+        std::filesystem::create_directories(fsPath(appDataFolder), failure);
+        if (!folders::folderExists(fsPath(appDataFolder))) {
+            choice.folder = BaseFolder(programFolder);
+            choice.programFolderReason =
+                QStringLiteral("nie można utworzyć folderu danych użytkownika %1: %2")
+                    .arg(QDir::toNativeSeparators(appDataFolder), causeText(failure ? failure.value() : EEXIST));
+            return choice;
+        }
     }
 
     choice.folder = BaseFolder(withSlash(appDataFolder) + appinfo::title());
@@ -55,4 +105,29 @@ BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& p
     folders::copyFolder(fsPath(program + QStringLiteral("data")), fsPath(folder.data()));
     folders::copyFolder(fsPath(program + QStringLiteral("temp")), fsPath(folder.temp()));
     return choice;
+}
+
+QString folderWriteProblem(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(withSlash(folder) + QStringLiteral(".feedwatch-write-probe"));
+#ifdef _WIN32
+    const int fd = ::_open(probe.constData(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, 0600);
+#else
+    const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0)
+        return causeText(errno);
+    // A full disk still lets an empty file be made: the cause shows when something is written.
+    const char bytes[64] = {};
+#ifdef _WIN32
+    const bool written = ::_write(fd, bytes, sizeof bytes) == static_cast<int>(sizeof bytes);
+    const int code = written ? 0 : errno;
+    ::_close(fd);
+#else
+    const bool written = ::write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    const int code = written ? 0 : (errno ? errno : ENOSPC);
+    ::close(fd);
+#endif
+    QFile::remove(QFile::decodeName(probe));
+    return written ? QString() : causeText(code);
 }

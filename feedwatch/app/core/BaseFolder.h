@@ -25,12 +25,20 @@ struct BaseFolderChoice
     BaseFolder folder;
     bool firstRun = false; // the per-user folder was made (and filled) by this call
     QString error;         // set when a folder of the first run could not be created
+    // Why the program's own folder is the base folder (the per-user data location is unknown or
+    // could not be made); empty when the per-user folder is used.
+    QString programFolderReason;
 };
 
 // The per-user application-data folder of this platform (may be empty).
 QString userAppDataFolder();
 
-// Chooses the base folder: appDataFolder + "Newsling/" when appDataFolder names an existing
-// folder, else programFolder. On a user's first run (the per-user base folder does not exist)
-// it creates base, data and temp, and copies programFolder's data and temp into them.
+// Chooses the base folder: appDataFolder + "Newsling/", appDataFolder being made with its parents
+// when it does not exist yet (a new account has no ~/.local/share); programFolder only when there
+// is no appDataFolder or it cannot be made. On a user's first run (the per-user base folder does
+// not exist) it creates base, data and temp, and copies programFolder's data and temp into them.
 BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& programFolder);
+
+// Why nothing can be written into the folder, found by writing a small probe file there and
+// removing it; in Polish, for a message. Empty when the probe could be written.
+QString folderWriteProblem(const QString& folder);

@@ -151,6 +151,7 @@ bool TfmMainFrm::chooseFolders(const StartupOptions& options)
         return false;
     }
     m_folders = choice.folder;
+    m_programFolderReason = choice.programFolderReason;
     m_content->setDataFolder(m_folders.data());
     return true;
 }
@@ -162,15 +163,19 @@ bool TfmMainFrm::lockBaseFolder()
         return true;
     // A lock file that cannot be written (a full disk) is no sign of another program.
     MessageBox::error(this, appinfo::captionError(),
-                      m_lock->inUse() ? baseFolderBusyText() : lockNotWrittenText(m_folders.base()));
+                      m_lock->inUse() ? baseFolderBusyText()
+                                      : lockNotWrittenText(m_folders.base(), folderWriteProblem(m_folders.base()),
+                                                           m_programFolderReason));
     return false;
 }
 
-QString TfmMainFrm::lockNotWrittenText(const QString& base)
+QString TfmMainFrm::lockNotWrittenText(const QString& base, const QString& cause, const QString& programFolderReason)
 {
-    return QStringLiteral("Nie można zapisać pliku blokady w folderze %1; sprawdź, czy na dysku jest wolne miejsce "
-                          "i czy folder można zapisywać.")
-        .arg(QDir::toNativeSeparators(base));
+    QString text = QStringLiteral("Nie można zapisać pliku blokady w folderze %1").arg(QDir::toNativeSeparators(base));
+    text += cause.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + cause + QStringLiteral(".");
+    if (!programFolderReason.isEmpty())
+        text += QStringLiteral(" To folder programu, używany, ponieważ ") + programFolderReason + QStringLiteral(".");
+    return text;
 }
 
 QString TfmMainFrm::treeBeyondLimitText(const QString& treePath, const QString& reason)

@@ -112,7 +112,10 @@ public:
 
     static QString baseFolderBusyText();
 
-    static QString lockNotWrittenText(const QString& base);
+    // The lock file cannot be written into base: cause says why; programFolderReason, when set,
+    // why the program's own folder is the base folder.
+    static QString lockNotWrittenText(const QString& base, const QString& cause,
+                                      const QString& programFolderReason = QString());
     // A tree file refused by a limit of TreeFile; reason says which.
     static QString treeBeyondLimitText(const QString& treePath, const QString& reason);
     static QString treeNotSavedText(const QString& treePath);
@@ -198,6 +201,7 @@ private:
 
     StartupOptions m_options;
     BaseFolder m_folders;
+    QString m_programFolderReason; // why the base folder is the program's own, when it is
     std::unique_ptr<BaseFolderLock> m_lock;
     PasswordVault m_vault;
     ChannelTree m_tree;

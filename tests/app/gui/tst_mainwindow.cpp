@@ -68,6 +68,8 @@ private slots:
     void closeTellsOfTreeNotSaved();
     void refusesBaseFolderInUse();
     void lockThatCannotBeWrittenIsNoFolderInUse();
+    void newAccountWithoutDataLocationStarts();
+    void lockInProgramFolderSaysWhyThatFolder();
     void firstShowOffersNewChannel_data();
     void firstShowOffersNewChannel();
 };
@@ -378,9 +380,56 @@ void TestMainWindow::lockThatCannotBeWrittenIsNoFolderInUse()
     }
 
     QVERIFY(!created);
+    const QString base = folders.appDataFolder() + "Newsling/";
     QCOMPARE(MessageBox::shownTexts(),
-             QStringList{TfmMainFrm::lockNotWrittenText(folders.appDataFolder() + "Newsling/")});
-    QVERIFY(MessageBox::shownTexts().constFirst().startsWith("Nie można zapisać pliku blokady w folderze "));
+             QStringList{TfmMainFrm::lockNotWrittenText(base, "brak wolnego miejsca na dysku")});
+    QCOMPARE(MessageBox::shownTexts().constFirst(),
+             "Nie można zapisać pliku blokady w folderze " + base + ": brak wolnego miejsca na dysku.");
+}
+
+void TestMainWindow::newAccountWithoutDataLocationStarts()
+{
+    // ~/.local/share of a new account does not exist yet: it is made, and the first run goes on
+    // there; the program's folder gets nothing.
+    TestFolders folders;
+    folders.installShippedData();
+    StartupOptions options = optionsFor(folders);
+    options.appDataFolder = folders.root() + "home/.local/share/";
+
+    TfmMainFrm form(options);
+
+    QVERIFY(form.created());
+    QCOMPARE(form.baseFolder().base(), options.appDataFolder + "Newsling/");
+    QVERIFY(QFile::exists(form.baseFolder().dataFile("tvChannels.xml")));
+    QVERIFY(QFile::exists(form.baseFolder().dataFile("archive.db")));
+    QVERIFY(!QFile::exists(folders.programFolder() + "feedwatch.lock"));
+    QVERIFY(!QFile::exists(folders.programFolder() + "data/config.ini.lock"));
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+void TestMainWindow::lockInProgramFolderSaysWhyThatFolder()
+{
+    TestFolders folders;
+    folders.installShippedData();
+    QVERIFY(TestFolders::writeFile(folders.root() + "home", "a file where the home folder should be"));
+    StartupOptions options = optionsFor(folders);
+    options.appDataFolder = folders.root() + "home/.local/share/";
+    MessageBox::setAutoAnswer(true);
+
+    bool created = true;
+    {
+        const FileSizeLimit noRoom(0);
+        QVERIFY(noRoom.isSet());
+        TfmMainFrm form(options);
+        created = form.created();
+    }
+
+    QVERIFY(!created);
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"Nie można zapisać pliku blokady w folderze " + folders.programFolder() +
+                         ": brak wolnego miejsca na dysku. To folder programu, używany, ponieważ nie można utworzyć "
+                         "folderu danych użytkownika " +
+                         options.appDataFolder + ": w ścieżce jest plik o tej nazwie zamiast folderu."});
 }
 
 void TestMainWindow::firstShowOffersNewChannel_data()
