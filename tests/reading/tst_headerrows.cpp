@@ -63,6 +63,8 @@ private slots:
     void rows_data();
     void rows();
     void hiddenColumns();
+    void dcDateInListForm_data();
+    void dcDateInListForm();
     void unreadableStore_data();
     void unreadableStore();
     void reopeningCloses();
@@ -111,7 +113,7 @@ void TestHeaderRows::rows_data()
         << "rss20_dc.xml" << QString() << rss20;
     QTest::newRow("rdf-reads-dc-date-and-creator-later-creator-wins-textinput-gets-no-row")
         << "rdf_dc_textinput.xml" << QString()
-        << QStringList{QStringLiteral("0|Łódź nocą|2024-01-10T08:00:00Z|Jan Kowalski|3"),
+        << QStringList{QStringLiteral("0|Łódź nocą|2024-01-10|Jan Kowalski|3"),
                        QStringLiteral("1|Lublin|b.d.|Drugi|4"), QStringLiteral("2|Maków|b.d.|b.d.|4")};
     QTest::newRow("rss-0.91-never-reads-dc-even-when-declared")
         << "rss091_dc.xml" << QString() << QStringList{QStringLiteral("0|Wersja 0.91|b.d.|b.d.|3")};
@@ -128,7 +130,7 @@ void TestHeaderRows::rows_data()
         << "rss20_dc.xml" << QStringLiteral("MORZEM") << rss20.mid(1, 1);
     QTest::newRow("keyword-in-rdf-description")
         << "rdf_dc_textinput.xml" << QStringLiteral("miasto")
-        << QStringList{QStringLiteral("0|Łódź nocą|2024-01-10T08:00:00Z|Jan Kowalski|3")};
+        << QStringList{QStringLiteral("0|Łódź nocą|2024-01-10|Jan Kowalski|3")};
     QTest::newRow("keyword-found-nowhere-gives-no-rows")
         << "rss20_dc.xml" << QStringLiteral("nic takiego") << QStringList();
 }
@@ -426,6 +428,25 @@ void TestHeaderRows::setItemUnread()
     QCOMPARE(row->icon(), unread ? 3 : 4);
 
     QVERIFY(!::setItemUnread(nullptr, true));
+}
+
+void TestHeaderRows::dcDateInListForm_data()
+{
+    QTest::addColumn<QString>("dcDate");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("date-time-zone") << "2024-05-17T09:30:00+02:00" << "2024-05-17";
+    QTest::newRow("date-time-utc") << "2024-05-17T23:59Z" << "2024-05-17";
+    QTest::newRow("date-alone") << " 2024-05-17 " << "2024-05-17";
+    QTest::newRow("month-alone-stays") << "2024-05" << "2024-05";
+    QTest::newRow("no-date-stays") << "wczoraj" << "wczoraj";
+    QTest::newRow("date-with-tail-stays") << "2024-05-17x" << "2024-05-17x";
+}
+
+void TestHeaderRows::dcDateInListForm()
+{
+    QFETCH(QString, dcDate);
+    QFETCH(QString, shown);
+    QCOMPARE(listDateOfDcDate(dcDate), shown);
 }
 
 QTEST_GUILESS_MAIN(TestHeaderRows)

@@ -39,9 +39,10 @@ void ChannelOnView::refreshAfterSync(ChannelNode* node)
 void ChannelOnView::relist(ChannelNode* node)
 {
     // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
-    // row of the same title, so it does not point at an item the store no longer has.
+    // row of the same item (its feed guid, else its link, else its title), so it does not point
+    // at an item the store no longer has.
     const HeaderItem* shown = m_headers.firstSelected();
-    const QString title = shown ? shown->row().title : QString();
+    const HeaderRow was = shown ? shown->row() : HeaderRow();
     // A store the synchronisation has just handed back is in memory already: not parsed twice.
     const ChannelDocument& doc = m_headers.document();
     const bool fromMemory =
@@ -52,16 +53,27 @@ void ChannelOnView::relist(ChannelNode* node)
         m_host.blank();
         return;
     }
-    QTreeWidgetItem* again = list->topLevelItem(0);
+    QTreeWidgetItem* again = nullptr;
     if (shown) {
-        for (HeaderItem* row : m_headers.rows()) {
-            if (row->row().title == title) {
-                again = row;
-                break;
+        const QList<HeaderItem*> rows = m_headers.rows();
+        const auto find = [&rows](auto same) -> HeaderItem* {
+            for (HeaderItem* row : rows) {
+                if (same(row->row()))
+                    return row;
             }
-        }
+            return nullptr;
+        };
+        if (!was.feedGuid.isEmpty())
+            again = find([&was](const HeaderRow& row) { return row.feedGuid == was.feedGuid; });
+        if (!again && !was.link.isEmpty())
+            again = find([&was](const HeaderRow& row) { return row.link == was.link; });
+        if (!again)
+            again = find([&was](const HeaderRow& row) { return row.title == was.title; });
     }
+    if (!again)
+        again = list->topLevelItem(0);
     list->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollToItem(again);
     m_host.rowChanged();
 }
 

@@ -40,9 +40,10 @@ public:
     bool shows(const QString& guid) const;
 
     // After any synchronisation of the node's channel, whatever started it: when the list shows
-    // its store, list it again from the new store and select the row of the same title.
+    // its store, list it again from the new store and select the row of the same item.
     void refreshAfterSync(ChannelNode* node);
-    // Lists the node's store again and selects the row of the same title (first row otherwise).
+    // Lists the node's store again and selects the row of the same item, known by its feed guid,
+    // else its link, else its title (the first row when none is left).
     void relist(ChannelNode* node);
 
     // The channel node whose record has this GUID, or null (removed, or never there).

@@ -899,8 +899,16 @@ void TfmMainFrm::syncAll(bool timed)
                 fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
                 m_tray->setToolTip(text);
             }
-            if (selectedNode() && !m_archive->isArchiveMode()) // the archive being read stays
-                tvChannelsChange();
+            // The archive being read stays; a channel on view is listed again keeping the row
+            // being read, as after its own synchronisation.
+            ChannelNode* node = selectedNode();
+            if (node && !m_archive->isArchiveMode()) {
+                if (node->isChannel() && m_onView->shows(node->record()->GUID) &&
+                    QFile::exists(m_folders.dataFile(node->record()->GUID + QStringLiteral(".xml"))))
+                    m_onView->relist(node);
+                else
+                    tvChannelsChange();
+            }
         }
     } catch (...) {
         m_gate->endAll();

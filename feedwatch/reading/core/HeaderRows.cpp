@@ -4,6 +4,8 @@
 #include "ItemNodes.h"
 #include "XmlDocument.h"
 
+#include <QRegularExpression>
+
 #include <optional>
 
 namespace {
@@ -49,6 +51,15 @@ bool readsDublinCore(const ChannelDocument& doc)
     return root && xmlSearchNs(doc.document().get(), root, xml::chars("dc"));
 }
 
+// As the read marks find it: the plain child, else one of that local name in any namespace.
+QString identityText(const xmlNode* item, const char* name)
+{
+    const xmlNode* child = xml::childElement(item, name);
+    if (!child)
+        child = xml::childElementByAnyName(item, name);
+    return xml::textContent(child).trimmed();
+}
+
 std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dublinCore, bool& added)
 {
     HeaderRow row;
@@ -65,7 +76,7 @@ std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dubli
         // Only the local name counts, whatever the namespace; later children win.
         for (xmlNode* child = item->children; child; child = child->next) {
             if (xml::hasLocalName(child, "date"))
-                row.date = xml::textContent(child);
+                row.date = listDateOfDcDate(xml::textContent(child));
             else if (xml::hasLocalName(child, "creator"))
                 row.author = xml::textContent(child);
         }
@@ -75,10 +86,20 @@ std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dubli
         return std::nullopt;
     row.unread = xml::textContent(unread) == QLatin1String("1");
     row.guid = xml::attribute(item, "GUID");
+    row.feedGuid = identityText(item, "guid");
+    row.link = identityText(item, "link");
     return row;
 }
 
 } // namespace
+
+QString listDateOfDcDate(const QString& dcDate)
+{
+    // The date part as written: the time and its zone are not shown in the list.
+    static const QRegularExpression date(QStringLiteral("^\\s*(\\d{4}-\\d{2}-\\d{2})(?:[T ]|\\s*$)"));
+    const QRegularExpressionMatch match = date.match(dcDate);
+    return match.hasMatch() ? match.captured(1) : dcDate;
+}
 
 QString HeaderRow::text(int column) const
 {

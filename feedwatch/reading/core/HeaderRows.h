@@ -21,6 +21,10 @@ struct HeaderRow
     QString version;
     QString channelName;
     bool unread = false;
+    // The item's identity across synchronisations (its feed guid, else link, else title); the
+    // store's GUID changes at each one.
+    QString feedGuid;
+    QString link;
 
     int icon() const { return unread ? UnreadIcon : ReadIcon; }
     // Column 0 the caption, 1-7 the sub-items in list order; empty outside 0-7.
@@ -40,5 +44,9 @@ struct FillResult
 // description; empty passes all). Looking up `title`, `description`, `pubDate` and `unread` adds an
 // empty element to an item that lacks it, and the document is then saved to its file: the stored
 // format keeps those elements. A walk that added nothing leaves the file as it is.
+// A Dublin Core date (W3C-DTF, "2024-05-17T09:30:00+02:00") in the list's date form, YYYY-MM-DD,
+// as the date is written; a text that is no such date stays as it is.
+QString listDateOfDcDate(const QString& dcDate);
+
 FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
                           const QString& channelName);

@@ -68,6 +68,8 @@ private slots:
 
     void listShowingTheChannelIsRelistedAfterSync_data();
     void listShowingTheChannelIsRelistedAfterSync();
+    void refillAfterSyncAllKeepsTheRowBeingRead_data();
+    void refillAfterSyncAllKeepsTheRowBeingRead();
     void commandsDuringAHandSync_data();
     void commandsDuringAHandSync();
     void selectingAChannelDuringItsMergeKeepsTheUpdate();
@@ -198,6 +200,53 @@ void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
     QCOMPARE(selectedTitle(), QStringLiteral("alfa 1"));
     const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(row->row().guid.toUtf8()));
+}
+
+// A sync-all that found new items lists the selected channel again; the row being read stays
+// selected, found by the item's identity although its title or its GUID in the store changed.
+void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead_data()
+{
+    QTest::addColumn<QString>("key"); // what identifies the items: guid, link or nothing but the title
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("readingAfter");
+    QTest::newRow("by-feed-guid") << "guid" << "Stary tytuł" << "Poprawiony tytuł";
+    QTest::newRow("by-link") << "link" << "Stary tytuł" << "Poprawiony tytuł";
+    QTest::newRow("by-title") << "" << "Wiadomość" << "Wiadomość";
+}
+
+void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, reading);
+    QFETCH(QString, readingAfter);
+    const auto item = [&key](const QByteArray& id, const QString& title) {
+        const QByteArray identity = key == "guid"   ? "<guid>urn:" + id + "</guid>"
+                                    : key == "link" ? "<link>http://127.0.0.1/" + id + "</link>"
+                                                    : QByteArray();
+        return "<item><title>" + title.toUtf8() + "</title>" + identity + "</item>";
+    };
+    const QByteArray head = "<rss version=\"2.0\"><channel><title>K</title>";
+    const QByteArray tail = "</channel></rss>";
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok(head + item("1", "Stary tytuł") + item("2", "Wiadomość") + tail));
+    startForm({{"/a.xml"}});
+    m_form->SyncAllChannels();
+    m_form->selectNode(node(1));
+    for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+        if (list()->topLevelItem(i)->text(0) == reading)
+            list()->setCurrentItem(list()->topLevelItem(i), 0,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QCOMPARE(selectedTitle(), reading);
+
+    const QString revised = key.isEmpty() ? QStringLiteral("Stary tytuł") : QStringLiteral("Poprawiony tytuł");
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok(head + item("3", "Alfa nowa") + item("1", revised) +
+                                                       item("2", "Wiadomość") + tail));
+    m_form->SyncAllChannels();
+
+    QCOMPARE(m_form->synchronizer().newItemCount(), 1);
+    QCOMPARE(titles(list()).value(0), QStringLiteral("Alfa nowa")); // the first row is another one
+    QCOMPARE(selectedTitle(), readingAfter);
+    QCOMPARE(list()->selectedItems().size(), 1);
 }
 
 // A channel synchronised by hand downloads slowly; meanwhile the user or the timer asks for more.
