@@ -95,6 +95,10 @@ void tst_HttpValidators::changesOfAnotherWriterAreSeen()
     QVERIFY(window.setEntry(kGuidB, entryOf("http://b", "\"2\"", {})));
     QVERIFY(HttpValidators(data()).entry(kGuidA).isEmpty());
     QCOMPARE(HttpValidators(data()).entry(kGuidB).etag, QByteArray("\"2\""));
+
+    // A change of the same size right after: the file's time stamp need not have moved.
+    QVERIFY(HttpValidators(data()).setEntry(kGuidB, entryOf("http://b", "\"3\"", {})));
+    QCOMPARE(window.entry(kGuidB).etag, QByteArray("\"3\""));
 }
 
 void tst_HttpValidators::unusableFileMeansNoValidators_data()

@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -113,27 +112,19 @@ HttpValidators::HttpValidators(const QString& dataFolder)
 {
 }
 
-HttpValidators::Stamp HttpValidators::stampNow() const
-{
-    const QFileInfo info(m_path);
-    if (!info.exists())
-        return {};
-    return {true, info.size(), info.lastModified()};
-}
-
 void HttpValidators::refresh() const
 {
-    const Stamp now = stampNow();
-    if (m_loaded && now == m_stamp)
+    QByteArray bytes;
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileSize)
+        bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize)
+        bytes.clear();
+    if (m_loaded && bytes == m_bytes)
         return;
     m_loaded = true;
-    m_stamp = now;
-    m_entries.clear();
-    if (!now.exists || now.size > MaxFileSize)
-        return;
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly))
-        m_entries = parse(file.read(MaxFileSize + 1));
+    m_bytes = bytes;
+    m_entries = parse(bytes);
 }
 
 HttpValidators::Entry HttpValidators::entry(const QString& guid) const
@@ -172,10 +163,11 @@ bool HttpValidators::setEntry(const QString& guid, const Entry& entry)
     } else {
         entries.emplace_back(guid, kept);
     }
-    if (!SaveBytesToFile(m_path, serialise(entries)))
+    QByteArray bytes = serialise(entries);
+    if (!SaveBytesToFile(m_path, bytes))
         return false;
     m_entries = std::move(entries);
-    m_stamp = stampNow();
+    m_bytes = std::move(bytes);
     return true;
 }
 

@@ -68,20 +68,12 @@ public:
                          const PasswordVault& vault);
 
 private:
-    struct Stamp
-    {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        bool operator==(const Stamp&) const = default;
-    };
-
-    Stamp stampNow() const;
     void refresh() const;
 
     QString m_path;
-    // The file's sections in their order, read again whenever the file changed on disk.
+    // The file's sections in their order, parsed again whenever its bytes differ from the ones
+    // read last (a time stamp of the file can stay the same over two quick writes).
     mutable std::vector<std::pair<QString, Entry>> m_entries;
-    mutable Stamp m_stamp;
+    mutable QByteArray m_bytes;
     mutable bool m_loaded = false;
 };
