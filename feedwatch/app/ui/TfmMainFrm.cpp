@@ -574,7 +574,9 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
         return -1;
     const QString guid = record.GUID;
     const int result = m_sync->SyncChannel(record, name);
-    if (result == -1)
+    // The failure itself is reported by the synchronisation; the view fails only when the channel
+    // has no store to show (the old one stays after a failed download).
+    if (result == -1 && !QFile::exists(m_folders.dataFile(guid + QStringLiteral(".xml"))))
         m_report.ReportError(QStringLiteral("Nie można odświeżyć widoku kanału ") + name);
     // Asked after the wait: the list may show another channel now, or this one without its node
     // being selected.
@@ -798,10 +800,9 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     if (!node || node == m_tree.root() || m_gate->busy())
         return;
     const QPersistentModelIndex index = m_treeModel->indexOf(node);
-    const QString question =
-        node->isChannel()
-            ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
-            : QStringLiteral("Czy chcesz usunąć grupę ") + node->name + QStringLiteral(" z całą zawartością?");
+    const QString question = node->isChannel()
+                                 ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
+                                 : removeGroupQuestion(node->name, channelsBelow(node));
     if (MessageBox::question(this, appinfo::captionQuestion(), question) != QMessageBox::Yes)
         return;
     // The answer came after a wait: the node is looked up again, and a synchronisation started
@@ -820,6 +821,23 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     });
     resetViews();
     m_removing = false;
+}
+
+int TfmMainFrm::channelsBelow(const ChannelNode* node)
+{
+    int count = 0;
+    for (const auto& child : node->children())
+        count += child->isChannel() ? 1 : channelsBelow(child.get());
+    return count;
+}
+
+QString TfmMainFrm::removeGroupQuestion(const QString& name, int channels)
+{
+    // The user learns what goes with the group: its channels at any depth, with their items.
+    QString text = QStringLiteral("Czy chcesz usunąć grupę ") + name + QStringLiteral(" z całą zawartością?");
+    if (channels > 0)
+        text += QStringLiteral(" Liczba usuwanych kanałów: %1.").arg(channels);
+    return text;
 }
 
 void TfmMainFrm::resetViews()

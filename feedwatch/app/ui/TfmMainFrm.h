@@ -119,6 +119,9 @@ public:
     // A tree file refused by a limit of TreeFile; reason says which.
     static QString treeBeyondLimitText(const QString& treePath, const QString& reason);
     static QString treeNotSavedText(const QString& treePath);
+    // The removal question of a group holding that many channels, at any depth.
+    static QString removeGroupQuestion(const QString& name, int channels);
+    static int channelsBelow(const ChannelNode* node);
     // The application error handler, or its message where the application object is a plain one.
     static void showInternalError(QWidget* parent, const QString& message);
 

@@ -6,6 +6,7 @@
 #include "HeadersPresenter.h"
 #include "ItemExport.h"
 #include "ItemMail.h"
+#include "MessageBox.h"
 #include "XmlDocument.h"
 
 #include <QApplication>
@@ -98,13 +99,25 @@ void ItemActions::acSendAsMailExecute()
     const HeaderItem* row = selectedRow();
     if (!row)
         return;
-    // Without a mail program nothing happens, and nothing is said.
-    QDesktopServices::openUrl(mailtoUrl({row->text(0), selectedLink()}));
+    openMail(mailtoUrl({row->text(0), selectedLink()}));
 }
 
 void ItemActions::acChannelsSendChannelExecute(const QString& channelName, const QString& feedUrl)
 {
-    QDesktopServices::openUrl(mailtoUrl(recommendChannelMail(channelName, feedUrl, m_makerAddress)));
+    openMail(mailtoUrl(recommendChannelMail(channelName, feedUrl, m_makerAddress)));
+}
+
+QString ItemActions::noMailProgramText()
+{
+    return QStringLiteral("Nie można otworzyć programu pocztowego: w systemie nie ustawiono domyślnego programu "
+                          "do obsługi poczty e-mail.");
+}
+
+void ItemActions::openMail(const QUrl& mailto)
+{
+    // The desktop says when no program takes mailto: addresses; without this nothing would happen.
+    if (!QDesktopServices::openUrl(mailto))
+        MessageBox::information(m_window, QStringLiteral("Informacja:"), noMailProgramText());
 }
 
 void ItemActions::acPrintHeaderExecute()

@@ -12,6 +12,7 @@ class ContentView;
 class HeaderItem;
 class HeadersPresenter;
 class QPrinter;
+class QUrl;
 class QWidget;
 
 // The commands on the item of the selected headers row (copy and open its link, mail it, print and
@@ -45,6 +46,9 @@ public:
 
     bool isPrinting() const { return m_printer != nullptr; }
 
+    // Said when the desktop has no program for mailto: addresses.
+    static QString noMailProgramText();
+
 signals:
     void printFinished(bool ok);
 
@@ -52,6 +56,7 @@ private:
     const HeaderItem* selectedRow() const;
     QString selectedLink() const;
     void fail(const QString& message);
+    void openMail(const QUrl& mailto);
     void printDone(bool ok);
 
     HeadersPresenter& m_headers;

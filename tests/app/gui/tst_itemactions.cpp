@@ -72,6 +72,8 @@ private slots:
     void openLinkOnlyForWebAddresses();
     void itemWithoutLinkGivesEmptyLink();
     void recommendChannel();
+    void withoutMailProgramTheUserIsTold_data();
+    void withoutMailProgramTheUserIsTold();
     void exportItem_data();
     void exportItem();
     void exportCancelled();
@@ -308,6 +310,34 @@ void TestItemActions::recommendChannel()
     QVERIFY(!action("acChannelsSendChannel")->isEnabled());
     m_form->itemActions().acChannelsSendChannelExecute("x", "y"); // the presenter sends what it is given
     QCOMPARE(m_mail.urls.size(), 2);
+}
+
+void TestItemActions::withoutMailProgramTheUserIsTold_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("mail-an-item") << "acSendAsMail";
+    QTest::newRow("recommend-a-channel") << "acChannelsSendChannel";
+}
+
+void TestItemActions::withoutMailProgramTheUserIsTold()
+{
+    QFETCH(QString, command);
+    showChannel(2);
+    selectTitles({"Bez linku"});
+    // No handler of our own: the offscreen desktop has no program for mailto: addresses.
+    QDesktopServices::unsetUrlHandler("mailto");
+    m_form->updateActions();
+    QVERIFY(action(qPrintable(command))->isEnabled());
+    action(qPrintable(command))->trigger();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{ItemActions::noMailProgramText()});
+    QCOMPARE(MessageBox::shownCaptions(), QStringList{"Informacja:"});
+
+    // With a program for them the mail goes without a word.
+    MessageBox::clearShown();
+    QDesktopServices::setUrlHandler("mailto", &m_mail, "open");
+    action(qPrintable(command))->trigger();
+    QCOMPARE(m_mail.urls.size(), 1);
+    QVERIFY(MessageBox::shownTexts().isEmpty());
 }
 
 void TestItemActions::exportItem_data()

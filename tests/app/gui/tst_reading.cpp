@@ -71,6 +71,8 @@ private slots:
     void markAsUnreadHoldsAgainstTimer();
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
+    void removalQuestionCountsChannels_data();
+    void removalQuestionCountsChannels();
     void propertiesAcceptLongNames_data();
     void filterOffOnceTheListIsEmpty();
     void statusPanelReadyWhenNoLinkIsHovered();
@@ -285,6 +287,29 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
     QCOMPARE(icon(list(), 2), 4);
 }
 
+void TestReading::removalQuestionCountsChannels_data()
+{
+    QTest::addColumn<int>("treeIndex");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("group-with-a-sub-group")
+        << 1 << "Czy chcesz usunąć grupę Wiadomości z całą zawartością? Liczba usuwanych kanałów: 2.";
+    QTest::newRow("sub-group") << 3 << "Czy chcesz usunąć grupę Podgrupa z całą zawartością? Liczba usuwanych kanałów: 1.";
+    QTest::newRow("channel") << 2 << "Czy chcesz usunąć kanał Pierwszy?";
+}
+
+void TestReading::removalQuestionCountsChannels()
+{
+    QFETCH(int, treeIndex);
+    QFETCH(QString, question);
+    select(m_form->channelTree().nodeAt(treeIndex));
+    MessageBox::setNextAnswer(QMessageBox::No);
+    m_form->updateActions();
+    action("acRemoveTreeItem")->trigger();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{question});
+    QCOMPARE(m_form->channelTree().nodeCount(), 6); // No keeps everything
+    QCOMPARE(TfmMainFrm::removeGroupQuestion("Pusta", 0), "Czy chcesz usunąć grupę Pusta z całą zawartością?");
+}
+
 void TestReading::removingGroupDeletesEveryStoreBelow()
 {
     select(group());
@@ -292,7 +317,9 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
 
     action("acRemoveTreeItem")->trigger();
 
-    QCOMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz usunąć grupę Wiadomości z całą zawartością?"});
+    // Both channels go, the one in the sub-group too.
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"Czy chcesz usunąć grupę Wiadomości z całą zawartością? Liczba usuwanych kanałów: 2."});
     QVERIFY(!QFile::exists(m_fixture->storePath(1)));
     QVERIFY(!QFile::exists(m_fixture->storePath(2))); // in a sub-group
     QVERIFY(QFile::exists(m_fixture->storePath(3)));

@@ -70,6 +70,8 @@ private slots:
     void listShowingTheChannelIsRelistedAfterSync();
     void refillAfterSyncAllKeepsTheRowBeingRead_data();
     void refillAfterSyncAllKeepsTheRowBeingRead();
+    void failedHandSyncBlamesTheViewOnlyWithoutAStore_data();
+    void failedHandSyncBlamesTheViewOnlyWithoutAStore();
     void commandsDuringAHandSync_data();
     void commandsDuringAHandSync();
     void selectingAChannelDuringItsMergeKeepsTheUpdate();
@@ -247,6 +249,31 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
     QCOMPARE(titles(list()).value(0), QStringLiteral("Alfa nowa")); // the first row is another one
     QCOMPARE(selectedTitle(), readingAfter);
     QCOMPARE(list()->selectedItems().size(), 1);
+}
+
+// A failed download keeps the old store, which the list still shows: no line says otherwise.
+void TestSyncWindow::failedHandSyncBlamesTheViewOnlyWithoutAStore_data()
+{
+    QTest::addColumn<bool>("store");
+    QTest::newRow("old-store-on-view") << true;
+    QTest::newRow("no-store-at-all") << false;
+}
+
+void TestSyncWindow::failedHandSyncBlamesTheViewOnlyWithoutAStore()
+{
+    QFETCH(bool, store);
+    startForm({{"/missing.xml", true, store}});
+    m_form->selectNode(node(1));
+    m_form->report().clear();
+    m_form->updateActions();
+    QVERIFY(action("acSyncSelected")->isEnabled());
+    action("acSyncSelected")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+
+    const QStringList reported = lines(m_form->report());
+    QVERIFY2(!reported.isEmpty(), "the download's own failure is reported");
+    QCOMPARE(reported.contains("Nie można odświeżyć widoku kanału Kanał 1"), !store);
+    QCOMPARE(list()->topLevelItemCount(), store ? 3 : 0);
 }
 
 // A channel synchronised by hand downloads slowly; meanwhile the user or the timer asks for more.
