@@ -388,7 +388,9 @@ void TestConditionalSync::waitIsHeldToADay()
     HttpValidators::Entry entry = stored(*record);
     entry.notBefore = QDateTime::currentDateTimeUtc().addDays(30);
     QVERIFY(HttpValidators(m_base->data()).setEntry(record->GUID, entry));
-    QVERIFY(m_sync->notBefore(*record) <= QDateTime::currentDateTimeUtc().addSecs(day));
+    const QDateTime held = m_sync->notBefore(*record);
+    QVERIFY(held.isValid());
+    QVERIFY2(held <= QDateTime::currentDateTimeUtc().addSecs(day), qPrintable(held.toString(Qt::ISODateWithMs)));
 
     // A wait asked for by the server of an address the channel no longer has is not kept to.
     record->url = m_server->url("/b.xml");
