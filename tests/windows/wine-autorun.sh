@@ -62,20 +62,31 @@ fi
 
 run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 value_of() { w reg query "$1\\$run_key" /v Feedwatch 2>/dev/null | tr -d '\r' | sed -n 's/^ *Feedwatch *REG_SZ *//p'; }
+# A read under load has come back empty once, like the writes above: the value is read again,
+# a bounded number of times, until it is the expected one. $got holds the last read for the message.
+expect_value() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        got=$(value_of "$1")
+        [ "$got" = "$2" ] && return 0
+        sleep 1
+    done
+    return 1
+}
 
 # An entry in the other hive must survive everything below.
 reg_change add "$other_hive\\$run_key" /v Feedwatch /t REG_SZ /d 'other hive' /f || fail "cannot write the other hive"
 
 program='C:\Program Files\Newsling\Feedwatch.exe'
 w "$bin/autorun_probe.exe" register "$program" | tr -d '\r' || fail "register failed"
-[ "$(value_of "$want_hive")" = "\"$program\" hid" ] || fail "Run value in $want_hive is '$(value_of "$want_hive")'"
-[ "$(value_of "$other_hive")" = "other hive" ] || fail "the entry in $other_hive changed"
+expect_value "$want_hive" "\"$program\" hid" || fail "Run value in $want_hive is '$got'"
+expect_value "$other_hive" "other hive" || fail "the entry in $other_hive changed: '$got'"
 
 status=0
 w "$bin/autostart.exe" || status=$?
 [ "$status" = 0 ] || fail "autostart.exe ended with $status"
-[ -z "$(value_of "$want_hive")" ] || fail "autostart.exe left the value in $want_hive"
-[ "$(value_of "$other_hive")" = "other hive" ] || fail "autostart.exe touched $other_hive"
+expect_value "$want_hive" "" || fail "autostart.exe left the value in $want_hive: '$got'"
+expect_value "$other_hive" "other hive" || fail "autostart.exe touched $other_hive: '$got'"
 status=0
 w "$bin/autostart.exe" ignored arguments || status=$?
 [ "$status" = 0 ] || fail "a second autostart.exe ended with $status"
