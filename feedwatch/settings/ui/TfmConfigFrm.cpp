@@ -157,7 +157,7 @@ void TfmConfigFrm::buildControls()
     proxy->addWidget(edProxyPort, 1, 3);
     proxy->addWidget(caption("lbProxyUser", QStringLiteral("&Użytkownik:"), edProxyUser), 2, 0);
     proxy->addWidget(edProxyUser, 2, 1, 1, 3);
-    proxy->addWidget(caption("lbProxyPassword", QStringLiteral("&Hasło::"), edProxyPassword), 3, 0);
+    proxy->addWidget(caption("lbProxyPassword", QStringLiteral("&Hasło:"), edProxyPassword), 3, 0);
     proxy->addWidget(edProxyPassword, 3, 1, 1, 3);
     proxy->setColumnStretch(1, 1);
 

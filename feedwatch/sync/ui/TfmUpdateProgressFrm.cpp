@@ -130,14 +130,16 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
     lvLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLog->setWordWrap(false);
-    lvLog->setTextElideMode(Qt::ElideRight);
+    // A long line is shown whole: the list scrolls sideways rather than cut it.
+    lvLog->setTextElideMode(Qt::ElideNone);
     lvLog->setIconSize(QSize(16, 16));
-    lvLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lvLog->verticalHeader()->hide();
     lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvLog->verticalHeader()->setDefaultSectionSize(qMax(20, fontMetrics().height() + 6));
     QHeaderView* header = lvLog->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);

@@ -137,7 +137,7 @@ private slots:
             {QStringLiteral("&Serwer proxy:"), "edProxyServer"},
             {QStringLiteral("&Port:"), "edProxyPort"},
             {QStringLiteral("&Użytkownik:"), "edProxyUser"},
-            {QStringLiteral("&Hasło::"), "edProxyPassword"},
+            {QStringLiteral("&Hasło:"), "edProxyPassword"},
         };
         const QList<QLabel*> all = form.findChildren<QLabel*>();
         for (const auto& [text, buddy] : labels) {
