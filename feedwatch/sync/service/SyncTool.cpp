@@ -43,7 +43,7 @@ QString helpText()
                           "Ustawienie seUserAgent zastępuje nazwę, którą program przedstawia się serwerom.\n"
                           "\n"
                           "Kod wyjścia:\n"
-                          "  0  wszystkie kanały zsynchronizowano\n"
+                          "  0  wszystkie kanały zsynchronizowano (poza pominiętymi na prośbę serwera)\n"
                           "  1  synchronizacja co najmniej jednego kanału się nie powiodła\n"
                           "  2  błędne wywołanie albo nie można odczytać listy kanałów\n"
                           "  3  folder bazowy jest używany przez działający program Newsling lub inną synchronizację\n"

@@ -80,6 +80,7 @@ private slots:
     void comeBackLaterIsHonouredBySyncAllOnly();
     void waitIsHeldToADay();
     void downloadsAheadLeaveAWaitingChannelAlone();
+    void storeFoundBrokenAtItsTurnIsFetchedWhole();
 
 private:
     TtvChannel* addChannel(const QString& name, const QString& path);
@@ -422,6 +423,31 @@ void TestConditionalSync::downloadsAheadLeaveAWaitingChannelAlone()
     QCOMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_server->notModifiedAnswers(), 2);
     QCOMPARE(m_sync->downloadsPending(), 0);
+}
+
+void TestConditionalSync::storeFoundBrokenAtItsTurnIsFetchedWhole()
+{
+    m_server->setEndpoint("/a.xml", feedEndpoint("A", 2, "\"a\"", {}));
+    m_server->setEndpoint("/b.xml", feedEndpoint("B", 2, "\"b\"", {}));
+    addChannel("A", "/a.xml");
+    TtvChannel* b = addChannel("B", "/b.xml");
+    m_sync->setDownloadsAhead(8);
+    QCOMPARE(runAll().failed, 0);
+    // B's download starts ahead, asking conditionally for a store that is there; read at B's
+    // turn, the store turns out broken.
+    QVERIFY(TestFolders::writeFile(storeOf(*b), "<rss version=\"2.0\"><channel><item>"));
+    m_server->clearRequests();
+
+    QCOMPARE(runAll().failed, 0);
+
+    QCOMPARE(texts(*m_report), (QStringList{"Uaktualniono A", "Uaktualniono B"}));
+    QStringList asked;
+    for (const HttpTestServer::Request& request : m_server->requests())
+        asked << request.path + " " + request.header("If-None-Match");
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"/a.xml \"a\"", "/b.xml ", "/b.xml \"b\""}));
+    QVERIFY(TestFolders::readFile(storeOf(*b)).contains("<title>B 1</title>"));
+    QCOMPARE(m_sync->newItemCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestConditionalSync)
