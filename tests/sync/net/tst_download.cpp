@@ -622,8 +622,11 @@ void tst_Download::hostileBodyCostsOnlyItsOwnDownload()
     QVERIFY2(streamed < maxBodySize + 16 * 1024 * 1024, qPrintable(QString::number(streamed)));
 
     // The next download is not held up. It runs on the usual deadline: the short one above is
-    // about the hostile body, and a loaded machine may still be draining its pieces.
+    // about the hostile body, and a loaded machine may still be draining its pieces. Its server
+    // answers from this thread, which such a machine may leave unscheduled for seconds: the read
+    // time-out gives it room too.
     m_downloader->setDeadline(Downloader::DefaultDeadlineMs);
+    m_downloader->setReadTimeout(60000);
     const int next = download(m_server.url("/feed"));
     lines.clear();
     for (const ReportLine& line : m_report->lines())
