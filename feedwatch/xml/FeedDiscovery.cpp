@@ -22,15 +22,6 @@ bool isFeedType(const QString& type)
            type == QLatin1String("application/atom+xml") || type == QLatin1String("application/feed+json");
 }
 
-QString attributeOf(const xmlNode* node, const char* name)
-{
-    for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
-        if (strcasecmp(xml::chars(attr->name), name) == 0)
-            return xml::attribute(node, xml::chars(attr->name));
-    }
-    return {};
-}
-
 bool hasAlternateRel(const QString& rel)
 {
     const QStringList tokens = rel.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -70,17 +61,18 @@ QList<DiscoveredFeed> discoverFeeds(const QByteArray& page, const QUrl& pageUrl)
 
     QUrl base = pageUrl;
     if (const xmlNode* baseElement = findElement(head->children, "base")) {
-        const QString href = attributeOf(baseElement, "href").trimmed();
+        const QString href = xml::attributeAnyCase(baseElement, "href").trimmed();
         if (!href.isEmpty())
             base = pageUrl.resolved(QUrl(href));
     }
     for (const xmlNode* node = head->children; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE || strcasecmp(xml::chars(node->name), "link") != 0)
             continue;
-        const QString type = attributeOf(node, "type").trimmed().toLower().section(QLatin1Char(';'), 0, 0).trimmed();
-        if (!hasAlternateRel(attributeOf(node, "rel")) || !isFeedType(type))
+        const QString type =
+            xml::attributeAnyCase(node, "type").trimmed().toLower().section(QLatin1Char(';'), 0, 0).trimmed();
+        if (!hasAlternateRel(xml::attributeAnyCase(node, "rel")) || !isFeedType(type))
             continue;
-        const QString href = attributeOf(node, "href").trimmed();
+        const QString href = xml::attributeAnyCase(node, "href").trimmed();
         if (href.isEmpty())
             continue;
         const QUrl url = base.resolved(QUrl(href));
@@ -90,7 +82,7 @@ QList<DiscoveredFeed> discoverFeeds(const QByteArray& page, const QUrl& pageUrl)
         const bool known =
             std::any_of(feeds.cbegin(), feeds.cend(), [&url](const DiscoveredFeed& f) { return f.url == url; });
         if (!known)
-            feeds.append({url, attributeOf(node, "title").simplified(), type});
+            feeds.append({url, xml::attributeAnyCase(node, "title").simplified(), type});
     }
     return feeds;
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <strings.h>
 #include <unordered_map>
 
 namespace xml {
@@ -148,6 +149,15 @@ xmlNode* childElementOrNew(xmlNode* parent, const char* name)
 void setAttribute(xmlNode* node, const char* name, const QString& value)
 {
     xmlSetProp(node, chars(name), chars(value.toUtf8().constData()));
+}
+
+QString attributeAnyCase(const xmlNode* node, const char* name)
+{
+    for (const xmlAttr* attr = isElement(node) ? node->properties : nullptr; attr; attr = attr->next) {
+        if (!attr->ns && strcasecmp(chars(attr->name), name) == 0)
+            return attribute(node, chars(attr->name));
+    }
+    return {};
 }
 
 QString attribute(const xmlNode* node, const char* name)

@@ -64,6 +64,8 @@ xmlNode* childElementOrNew(xmlNode* parent, const char* name);
 // Attributes named without prefix.
 void setAttribute(xmlNode* node, const char* name, const QString& value);
 QString attribute(const xmlNode* node, const char* name);
+// The same with the name matched without regard to case (HTML, and OPML as other programs write it).
+QString attributeAnyCase(const xmlNode* node, const char* name);
 
 } // namespace xml
 

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include <cstring>
-#include <strings.h>
 
 namespace opml {
 
@@ -27,26 +26,6 @@ QString parseErrorText(const QString& parserError)
     if (match.hasMatch())
         return QStringLiteral("błąd w wierszu %1 (%2)").arg(match.captured(1), match.captured(2));
     return QStringLiteral("plik nie jest poprawnym dokumentem XML (%1)").arg(parserError);
-}
-
-// Attribute names are matched without regard to case: files from other readers write xmlURL and
-// xmlurl as well as xmlUrl.
-QString attributeOf(const xmlNode* node, const char* name)
-{
-    for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
-        if (!attr->ns && strcasecmp(xml::chars(attr->name), name) == 0)
-            return xml::attribute(node, xml::chars(attr->name));
-    }
-    return {};
-}
-
-bool hasAttribute(const xmlNode* node, const char* name)
-{
-    for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
-        if (!attr->ns && strcasecmp(xml::chars(attr->name), name) == 0)
-            return true;
-    }
-    return false;
 }
 
 const xmlNode* firstChildNamed(const xmlNode* parent, const char* name)
@@ -79,12 +58,13 @@ struct Walker
                 return false;
             }
             OpmlOutline outline;
-            outline.text = cleanName(attributeOf(node, "text"));
+            // Names in any case: other programs write xmlURL and xmlurl as well as xmlUrl.
+            outline.text = cleanName(xml::attributeAnyCase(node, "text"));
             if (outline.text.isEmpty())
-                outline.text = cleanName(attributeOf(node, "title"));
-            outline.xmlUrl = attributeOf(node, "xmlUrl").trimmed();
-            outline.htmlUrl = attributeOf(node, "htmlUrl").trimmed();
-            outline.hasType = hasAttribute(node, "type") && !attributeOf(node, "type").trimmed().isEmpty();
+                outline.text = cleanName(xml::attributeAnyCase(node, "title"));
+            outline.xmlUrl = xml::attributeAnyCase(node, "xmlUrl").trimmed();
+            outline.htmlUrl = xml::attributeAnyCase(node, "htmlUrl").trimmed();
+            outline.hasType = !xml::attributeAnyCase(node, "type").trimmed().isEmpty();
             if (!readChildren(node, outline.children, depth + 1))
                 return false;
             into.push_back(std::move(outline));
