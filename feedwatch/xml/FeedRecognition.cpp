@@ -44,7 +44,16 @@ bool RecognizeFeed(XmlDocument& doc, const QString& filePath, xmlNode*& firstIte
         return fail(error, QStringLiteral("no document"));
     if (!repairEncoding(doc, filePath, error))
         return false;
+    return FindFirstItem(doc, firstItem, version, error);
+}
 
+bool FindFirstItem(const XmlDocument& doc, xmlNode*& firstItem, QString& version, QString* error)
+{
+    firstItem = nullptr;
+    version.clear();
+    xmlNode* root = doc.root();
+    if (!root)
+        return fail(error, QStringLiteral("no document"));
     const bool isRss = xml::hasQualifiedName(root, "rss");
     version = isRss ? xml::attribute(root, "version") : QStringLiteral("1.0");
     if (version == QLatin1String("1.0")) {

@@ -12,3 +12,7 @@
 // a feed without items is no failure: firstItem is then null.
 bool RecognizeFeed(XmlDocument& doc, const QString& filePath, xmlNode*& firstItem, QString& version,
                    QString* error = nullptr);
+
+// The same finding without the rewrite: the document and its file are left as they are, so it
+// may run on any thread.
+bool FindFirstItem(const XmlDocument& doc, xmlNode*& firstItem, QString& version, QString* error = nullptr);
