@@ -2,8 +2,11 @@
 
 #include "ImageList.h"
 #include "TreeOperations.h"
+#include "UnreadCounts.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFont>
 #include <QIODevice>
 #include <QMimeData>
 
@@ -11,6 +14,14 @@
 
 namespace {
 std::atomic<quint64> nextModelId{1};
+
+void channelsBelow(const ChannelNode* node, QList<const ChannelNode*>& channels)
+{
+    if (node->isChannel())
+        channels.append(node);
+    for (const auto& child : node->children())
+        channelsBelow(child.get(), channels);
+}
 } // namespace
 
 ChannelTreeModel::ChannelTreeModel(ChannelTree& tree, QObject* parent)
@@ -18,6 +29,116 @@ ChannelTreeModel::ChannelTreeModel(ChannelTree& tree, QObject* parent)
     , m_tree(tree)
     , m_id(nextModelId++)
 {
+}
+
+ChannelTreeModel::~ChannelTreeModel() = default;
+
+QString ChannelTreeModel::shownText(const QString& name, int unread)
+{
+    return unread > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(unread) : name;
+}
+
+void ChannelTreeModel::setStoreFolder(const QString& dataFolder)
+{
+    m_storeFolder = dataFolder;
+}
+
+void ChannelTreeModel::countAll()
+{
+    QList<const ChannelNode*> channels;
+    for (const ChannelNode* node : m_tree.treeOrder()) {
+        if (node->isChannel())
+            channels.append(node);
+    }
+    countStores(channels);
+}
+
+void ChannelTreeModel::recountChannel(const QString& guid)
+{
+    for (const ChannelNode* node : m_tree.treeOrder()) {
+        if (node->record() && node->record()->GUID == guid) {
+            countStores({node});
+            return;
+        }
+    }
+}
+
+void ChannelTreeModel::countStores(const QList<const ChannelNode*>& channels)
+{
+    if (m_storeFolder.isEmpty())
+        return;
+    QList<UnreadCounter::Store> stores;
+    for (const ChannelNode* node : channels) {
+        const TtvChannel* record = node->record();
+        if (!record || record->GUID.isEmpty())
+            continue;
+        const quint64 ticket = ++m_tickets;
+        m_lastAsk.insert(record->GUID, ticket);
+        stores.append({record->GUID, QDir(m_storeFolder).filePath(record->GUID + QStringLiteral(".xml")), ticket});
+    }
+    if (stores.isEmpty())
+        return;
+    if (!m_counter) {
+        m_counter = std::make_unique<UnreadCounter>();
+        connect(m_counter.get(), &UnreadCounter::counted, this, &ChannelTreeModel::counted);
+    }
+    m_pending += static_cast<int>(stores.size());
+    m_counter->count(stores);
+}
+
+void ChannelTreeModel::counted(const QString& guid, int count, quint64 ticket)
+{
+    --m_pending;
+    // A later question, or a count set on the spot meanwhile, knows better.
+    if (m_lastAsk.value(guid) == ticket && m_tree.recordByGuid(guid)) {
+        if (m_unread.value(guid) != count) {
+            m_unread.insert(guid, count);
+            countShownForGuid(guid);
+            emit unreadCountChanged(guid);
+        }
+    }
+    if (m_pending == 0)
+        emit countsKnown();
+}
+
+void ChannelTreeModel::setUnreadCount(const QString& guid, int count)
+{
+    m_lastAsk.insert(guid, ++m_tickets);
+    count = std::max(count, 0);
+    if (m_unread.value(guid) == count)
+        return;
+    m_unread.insert(guid, count);
+    countShownForGuid(guid);
+    emit unreadCountChanged(guid);
+}
+
+int ChannelTreeModel::unreadCount(const ChannelNode* node) const
+{
+    if (!node)
+        return 0;
+    if (node->isChannel())
+        return node->record() ? m_unread.value(node->record()->GUID) : 0;
+    int sum = 0;
+    for (const auto& child : node->children())
+        sum += unreadCount(child.get());
+    return sum;
+}
+
+void ChannelTreeModel::countShownForGuid(const QString& guid)
+{
+    for (const ChannelNode* node : m_tree.treeOrder()) {
+        if (node->record() && node->record()->GUID == guid)
+            countShown(node);
+    }
+}
+
+void ChannelTreeModel::countShown(const ChannelNode* node)
+{
+    static const QList<int> roles{Qt::DisplayRole, Qt::FontRole, Qt::AccessibleTextRole, UnreadCountRole};
+    for (; node; node = node->parent()) {
+        const QModelIndex index = indexOf(node);
+        emit dataChanged(index, index, roles);
+    }
 }
 
 QString ChannelTreeModel::nodeMimeType()
@@ -61,6 +182,7 @@ QModelIndex ChannelTreeModel::addChannel(ChannelNode* parent, const QString& nam
     beginInsertRows(indexOf(parent), row, row);
     ChannelNode* added = m_tree.addChannel(parent, name, std::move(record));
     endInsertRows();
+    countStores({added});
     return createIndex(row, 0, added);
 }
 
@@ -72,7 +194,12 @@ QModelIndex ChannelTreeModel::graft(ChannelNode* parent, ChannelTree&& staged)
     beginInsertRows(indexOf(parent), row, row);
     ChannelNode* added = m_tree.graft(parent, std::move(staged));
     endInsertRows();
-    return added ? createIndex(row, 0, added) : QModelIndex();
+    if (!added)
+        return {};
+    QList<const ChannelNode*> channels;
+    channelsBelow(added, channels);
+    countStores(channels);
+    return createIndex(row, 0, added);
 }
 
 bool ChannelTreeModel::removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease)
@@ -83,10 +210,16 @@ bool ChannelTreeModel::removeNode(ChannelNode* node, const std::function<void(co
     // the model is still whole.
     treeops::forEachChannel(node, beforeRelease);
     const int row = node->row();
-    beginRemoveRows(indexOf(node->parent()), row, row);
+    ChannelNode* parent = node->parent();
+    beginRemoveRows(indexOf(parent), row, row);
     const auto released = m_tree.removeSubtree(node);
     endRemoveRows();
-    return true; // released records go only now, when no view can reach them any more
+    for (const auto& record : released) {
+        m_unread.remove(record->GUID);
+        m_lastAsk.remove(record->GUID);
+    }
+    countShown(parent); // the groups above lost what was below
+    return true;        // released records go only now, when no view can reach them any more
 }
 
 bool ChannelTreeModel::dropNode(ChannelNode* dragged, ChannelNode* target)
@@ -98,10 +231,14 @@ bool ChannelTreeModel::dropNode(ChannelNode* dragged, ChannelNode* target)
     const int row = dragged->row();
     if (!beginMoveRows(from, row, row, to, target->childCount()))
         return false;
+    ChannelNode* oldParent = dragged->parent();
     const bool moved = m_tree.moveNode(dragged, target);
     endMoveRows();
-    if (moved)
+    if (moved) {
+        countShown(oldParent);
+        countShown(target);
         emit nodeDropped(indexOf(target));
+    }
     return moved;
 }
 
@@ -146,8 +283,19 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return shownText(n->name, unreadCount(n));
     case Qt::EditRole:
         return n->name;
+    case Qt::FontRole: {
+        if (unreadCount(n) <= 0)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    case UnreadCountRole:
+        return unreadCount(n);
     case Qt::DecorationRole:
         return images::icon(n->imageIndex());
     case ImageIndexRole:

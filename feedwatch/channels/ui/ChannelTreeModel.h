@@ -3,20 +3,46 @@
 #include "ChannelTree.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 
 #include <functional>
 #include <memory>
 
+class UnreadCounter;
+
 // The item model of tvChannels over the channel tree. The tree stays the one copy of the data.
 // The editing commands below change it with row notifications; whoever changes the tree from
 // outside wraps the change in beginReset()/endReset().
+// A node shows its name with the unread count of its channel, or of every channel below a group,
+// as "Nazwa (12)" in bold when above 0. Counts are kept here by channel GUID, never in a name,
+// so the tree file never holds one.
 class ChannelTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    static constexpr int UnreadCountRole = Qt::UserRole + 2;
 
     explicit ChannelTreeModel(ChannelTree& tree, QObject* parent = nullptr);
+    ~ChannelTreeModel() override;
+
+    // What a node shows and a screen reader reads.
+    static QString shownText(const QString& name, int unread);
+
+    // Unread counts. Stores are dataFolder/<GUID>.xml; without a folder nothing is counted.
+    void setStoreFolder(const QString& dataFolder);
+    // Counts every channel's store on a thread of its own: the tree is usable at once and each
+    // count appears when it is known.
+    void countAll();
+    // Counts the channel's store again, the same way (after a synchronisation replaced it).
+    void recountChannel(const QString& guid);
+    // A count known on the spot (the list on view holds marks not yet in the file); it wins over
+    // any count of the same channel still being read.
+    void setUnreadCount(const QString& guid, int count);
+    // A channel's count; a group's is the sum of every channel below it.
+    int unreadCount(const ChannelNode* node) const;
+    // Counts asked for and not yet known.
+    bool countsPending() const { return m_pending > 0; }
 
     static QString nodeMimeType(); // the drag payload: the dragged node's row path in this model
 
@@ -68,12 +94,29 @@ signals:
     void nameTooLong();
     // A drop moved a node below target; the view expands target with all its levels.
     void nodeDropped(const QModelIndex& target);
+    // A channel's count changed (the groups above it changed with it).
+    void unreadCountChanged(const QString& guid);
+    // Every count asked for is known.
+    void countsKnown();
 
 private:
+    void countStores(const QList<const ChannelNode*>& channels);
+    void counted(const QString& guid, int count, quint64 ticket);
+    // The node and every group above it show their counts again.
+    void countShown(const ChannelNode* node);
+    void countShownForGuid(const QString& guid);
+
     ChannelNode* draggedNode(const QMimeData* data) const;
     ChannelNode* dropTarget(const QMimeData* data, Qt::DropAction action, int row, const QModelIndex& parent,
                             ChannelNode** dragged) const;
 
     ChannelTree& m_tree;
     quint64 m_id; // tells this model's drags from another model's
+
+    QString m_storeFolder;
+    std::unique_ptr<UnreadCounter> m_counter;
+    QHash<QString, int> m_unread;      // by channel GUID
+    QHash<QString, quint64> m_lastAsk; // the ticket whose answer counts, by channel GUID
+    quint64 m_tickets = 0;
+    int m_pending = 0;
 };
