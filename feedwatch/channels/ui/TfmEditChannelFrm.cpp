@@ -93,6 +93,8 @@ TfmEditChannelFrm::TfmEditChannelFrm(QWidget* parent, const QLocale& locale)
     // A fixed border: the designed client area, or more where the platform's font needs it.
     setFixedSize(kClientSize.expandedTo(minimumSizeHint()));
     layout()->activate();
+    m_designedSize = size();
+    m_copyRightWidth = lbCopyRight->width();
 
     // The window sees every key first, whichever control has the focus.
     for (QWidget* child : findChildren<QWidget*>())
@@ -244,6 +246,21 @@ bool TfmEditChannelFrm::isWebAddress(const QUrl& url)
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+// A longer copyright widens the dialog instead of being cut, up to half the screen; beyond that
+// the edit scrolls and its tooltip holds the whole text.
+void TfmEditChannelFrm::fitCopyRight()
+{
+    const QString text = lbCopyRight->text();
+    const QFontMetrics metrics = lbCopyRight->fontMetrics();
+    const int needed = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth();
+    const QScreen* shown = screen();
+    const int limit = shown ? shown->availableGeometry().width() / 2 : 640;
+    lbCopyRight->setToolTip(needed > limit ? text : QString());
+    // The edit's column takes all the width the dialog gains.
+    const int extra = qMax(0, qMin(needed, limit) - m_copyRightWidth);
+    setFixedSize(m_designedSize + QSize(extra, 0));
+}
+
 void TfmEditChannelFrm::load(const ChannelNode& node)
 {
     static const TtvChannel none;
@@ -261,6 +278,7 @@ void TfmEditChannelFrm::load(const ChannelNode& node)
     edPassword->setText(record.password);
     lbCopyRight->setText(record.copyright);
     lbCopyRight->setCursorPosition(0);
+    fitCopyRight();
     m_link = record.link;
     lbLink->setToolTip(m_link);
     lbLink->setText(lbLink->fontMetrics().elidedText(m_link, Qt::ElideRight, lbLink->width()));

@@ -58,8 +58,11 @@ protected:
 
 private:
     void buildControls();
+    void fitCopyRight();
     void lbLinkClick();
 
+    QSize m_designedSize;
+    int m_copyRightWidth = 0;
     QLineEdit* edName;
     QLineEdit* edURL;
     QCheckBox* cbEnabled;

@@ -201,7 +201,8 @@ void TfmConfigFrm::buildControls()
     buttons->addWidget(btOK);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(2, 4, 2, 2);
+    // Room between the controls and the border, as the other dialogs leave.
+    outer->setContentsMargins(4, 6, 8, 8);
     outer->setSpacing(2);
     outer->addLayout(top, 1);
     outer->addLayout(buttons);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -460,6 +461,55 @@ private slots:
         });
         QVERIFY(!form.edit(*group));
         QVERIFY(!opened);
+    }
+
+    void copyrightIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("copyright");
+        QTest::newRow("short") << QStringLiteral("(c) Gazeta");
+        QTest::newRow("longer than the designed width")
+            << QStringLiteral("Copyright \u00A9 2024 Wydawnictwo Przykładowe Sp. z o.o. Wszelkie prawa zastrzeżone.");
+        QTest::newRow("longer than half a screen") << QStringLiteral("Wydawnictwo Przykładowe ").repeated(60);
+    }
+
+    void copyrightIsNeverCut()
+    {
+        QFETCH(QString, copyright);
+        ChannelTree tree;
+        TtvChannel record = sampleRecord();
+        record.copyright = copyright;
+        ChannelNode* node = tree.addChannel(tree.root(), QStringLiteral("Kanał"), std::make_unique<TtvChannel>(record));
+        ChannelNode* plain =
+            tree.addChannel(tree.root(), QStringLiteral("Drugi"), std::make_unique<TtvChannel>(sampleRecord()));
+        TfmEditChannelFrm form(nullptr, polish);
+        const QSize designed = form.size();
+
+        int shownWidth = 0;
+        int dialogWidth = 0;
+        QString tip;
+        editWhileOpen(form, *node, [&] {
+            auto* line = control<QLineEdit>(form, "lbCopyRight");
+            shownWidth = line->width();
+            dialogWidth = form.width();
+            tip = line->toolTip();
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        const QFontMetrics metrics = control<QLineEdit>(form, "lbCopyRight")->fontMetrics();
+        const int limit = form.screen()->availableGeometry().width() / 2;
+        if (metrics.horizontalAdvance(copyright) < limit) {
+            QVERIFY2(shownWidth > metrics.horizontalAdvance(copyright),
+                     qPrintable(QStringLiteral("%1 px for %2 px of text").arg(shownWidth).arg(metrics.horizontalAdvance(copyright))));
+            QVERIFY(tip.isEmpty());
+        } else {
+            // Too long for any dialog: the whole text is a tooltip away and the dialog stays on screen.
+            QCOMPARE(tip, copyright);
+            QVERIFY(dialogWidth <= form.screen()->availableGeometry().width());
+        }
+        QVERIFY(dialogWidth >= designed.width());
+
+        // The next channel with a short copyright gets the designed size back.
+        editWhileOpen(form, *plain, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QCOMPARE(form.size(), designed);
     }
 
     void linkOpensOnlyWebAddresses_data()

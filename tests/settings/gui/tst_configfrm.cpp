@@ -153,6 +153,24 @@ private slots:
             QVERIFY2(edit(form, name)->isEnabled(), name);
     }
 
+    void nothingTouchesTheBorder()
+    {
+        TfmConfigFrm form(install(QByteArray()), vault());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect inside = form.rect().adjusted(4, 4, -4, -4);
+        for (const QWidget* child : form.findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->isWindow())
+                continue;
+            const QRect placed(child->mapTo(&form, QPoint(0, 0)), child->size());
+            QVERIFY2(inside.contains(placed),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a %6x%7 dialog")
+                                    .arg(child->objectName(), QString::number(placed.x()), QString::number(placed.y()),
+                                         QString::number(placed.width()), QString::number(placed.height()),
+                                         QString::number(form.width()), QString::number(form.height()))));
+        }
+    }
+
     void tabOrderFollowsTheDesign()
     {
         TfmConfigFrm form(install(QByteArray()), vault());
