@@ -165,6 +165,30 @@ private slots:
         QCOMPARE(listedUnread(path), 0);
     }
 
+    void markStoresReadAnswersInOrder()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        QList<int> expected;
+        for (int i = 0; i < 12; ++i) {
+            paths << dir.filePath(QStringLiteral("s%1.xml").arg(i));
+            QByteArray items;
+            for (int j = 0; j < i; ++j)
+                items += item("t" + QByteArray::number(j), "<unread>1</unread>");
+            QVERIFY(write(paths.last(), i == 5 ? QByteArray("<rss") : rss(items)));
+            expected << (i == 5 ? -1 : i);
+        }
+        paths << dir.filePath(QStringLiteral("missing.xml"));
+        expected << 0;
+        const QList<StoreMarkResult> results = markStoresRead(paths, 4);
+        QCOMPARE(results.size(), paths.size());
+        for (int i = 0; i < paths.size(); ++i) {
+            QCOMPARE(results[i].ok ? results[i].marked : -1, expected[i]);
+            if (expected[i] > 0)
+                QCOMPARE(countStoreUnread(paths[i]), std::optional<int>(0));
+        }
+    }
+
     void markStoreReadLeavesABrokenStore()
     {
         QTemporaryDir dir;

@@ -7,6 +7,11 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 int markItemsRead(xmlNode* firstItem)
 {
     int marked = 0;
@@ -38,4 +43,23 @@ StoreMarkResult markStoreRead(const QString& storePath)
     result.marked = markItemsRead(firstItem);
     result.ok = result.marked == 0 || doc.saveToFile(storePath, &result.error);
     return result;
+}
+
+QList<StoreMarkResult> markStoresRead(const QStringList& storePaths, int threads)
+{
+    QList<StoreMarkResult> results(storePaths.size());
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < storePaths.size(); i = next++)
+            results[i] = markStoreRead(storePaths[i]);
+    };
+    const qsizetype helpers = std::clamp<qsizetype>(std::min<qsizetype>(threads, storePaths.size()) - 1, 0, 63);
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(helpers));
+    for (qsizetype i = 0; i < helpers; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    return results;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <libxml/tree.h>
 
@@ -18,3 +20,7 @@ struct StoreMarkResult
 // Marks every item of the store at storePath read. The store is written (to a temporary file
 // renamed over it) only when an item changed; a missing store has nothing to mark and is ok.
 StoreMarkResult markStoreRead(const QString& storePath);
+
+// markStoreRead() for many stores at once, on up to `threads` threads: most of the time goes in
+// waiting for each file to reach the disk, and those waits overlap. Results in the order given.
+QList<StoreMarkResult> markStoresRead(const QStringList& storePaths, int threads = 8);
