@@ -591,7 +591,8 @@ void tst_Download::hostileBodyCostsOnlyItsOwnDownload()
     QFETCH(bool, timesOut);
 
     // Both stream until the client goes, or for at most 20 s so that no run can hang.
-    ThreadedServer server;
+    auto hostile = std::make_unique<ThreadedServer>();
+    ThreadedServer& server = *hostile;
     HttpTestServer::Endpoint trickle = HttpTestServer::ok("<");
     trickle.streamChunk = 1;
     trickle.streamForMs = 20000;
@@ -621,12 +622,11 @@ void tst_Download::hostileBodyCostsOnlyItsOwnDownload()
     qInfo("%lld bytes streamed", streamed);
     QVERIFY2(streamed < maxBodySize + 16 * 1024 * 1024, qPrintable(QString::number(streamed)));
 
-    // The next download is not held up. It runs on the usual deadline: the short one above is
-    // about the hostile body, and a loaded machine may still be draining its pieces. Its server
-    // answers from this thread, which such a machine may leave unscheduled for seconds: the read
-    // time-out gives it room too.
+    // The next download is not held up. The hostile server is gone first (its thread joined), so
+    // that a loaded machine is not still pumping its pieces beside the next answer; the usual
+    // deadline, as the short one above is about the hostile body.
+    hostile.reset();
     m_downloader->setDeadline(Downloader::DefaultDeadlineMs);
-    m_downloader->setReadTimeout(60000);
     const int next = download(m_server.url("/feed"));
     lines.clear();
     for (const ReportLine& line : m_report->lines())
