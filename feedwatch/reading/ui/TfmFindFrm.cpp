@@ -27,6 +27,17 @@ TfmFindFrm::TfmFindFrm(QWidget* parent)
     cbTit->setObjectName(QStringLiteral("cbTit"));
     cbArch = new QCheckBox(QStringLiteral("&Przeszukuj archiwum"));
     cbArch->setObjectName(QStringLiteral("cbArch"));
+    cbAllChannels = new QCheckBox(QStringLiteral("Przeszukuj wszystkie kanały"));
+    cbAllChannels->setObjectName(QStringLiteral("cbAllChannels"));
+    // One place is searched at a time: the archive or the channels.
+    connect(cbArch, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cbAllChannels->setChecked(false);
+    });
+    connect(cbAllChannels, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cbArch->setChecked(false);
+    });
     btOK = new QPushButton(QStringLiteral("&OK"));
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);
@@ -46,6 +57,7 @@ TfmFindFrm::TfmFindFrm(QWidget* parent)
     layout->addWidget(cbAut);
     layout->addWidget(cbTit);
     layout->addWidget(cbArch);
+    layout->addWidget(cbAllChannels);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -63,4 +75,9 @@ TfmFindFrm::Field TfmFindFrm::field() const
 bool TfmFindFrm::searchArchive() const
 {
     return cbArch->isChecked();
+}
+
+bool TfmFindFrm::searchAllChannels() const
+{
+    return cbAllChannels->isChecked();
 }

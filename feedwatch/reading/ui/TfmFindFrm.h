@@ -7,8 +7,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// "Wyszukaj:": collects a text, the field to search and whether to search the archive. It lives
-// as long as the program, so its entries stay between openings.
+// "Wyszukaj:": collects a text, the field to search and whether to search the archive or every
+// channel's store. It lives as long as the program, so its entries stay between openings.
 class TfmFindFrm : public QDialog
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
     QString text() const;
     Field field() const;
     bool searchArchive() const;
+    bool searchAllChannels() const;
 
 private:
     QLineEdit* edWhat;
@@ -27,6 +28,7 @@ private:
     QRadioButton* cbAut;
     QRadioButton* cbTit;
     QCheckBox* cbArch;
+    QCheckBox* cbAllChannels;
     QPushButton* btOK;
     QPushButton* btCancel;
 };
