@@ -7,6 +7,7 @@
 #include "EngineSandbox.h"
 #include "MessageBox.h"
 #include "PasswordVault.h"
+#include "ReadingPane.h"
 #include "StartupOptions.h"
 #include "TestFolders.h"
 #include "TfmMainFrm.h"
@@ -78,7 +79,7 @@ struct Window
     void waitForPage()
     {
         QEventLoop loop;
-        QObject::connect(&form->content(), &ContentView::pageCompleted, &loop, &QEventLoop::quit);
+        QObject::connect(&form->readingPane().content(), &ContentView::pageCompleted, &loop, &QEventLoop::quit);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
     }

@@ -4,15 +4,16 @@
 #include "ArchivePresenter.h"
 #include "ArchiveTab.h"
 #include "AutorunSwitch.h"
-#include "ChannelOnView.h"
 #include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
+#include "Countdown.h"
 #include "Downloader.h"
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
+#include "ReadingPane.h"
 #include "ImageList.h"
 #include "IniFile.h"
 #include "ItemActions.h"
@@ -70,6 +71,18 @@ QString treeFileName()
     return QStringLiteral("tvChannels.xml");
 }
 
+// The channel node whose record has this GUID, or null (removed, or never there).
+ChannelNode* channelNode(const ChannelTree& tree, const QString& guid)
+{
+    if (guid.isEmpty())
+        return nullptr;
+    for (ChannelNode* node : tree.treeOrder()) {
+        if (node->isChannel() && node->record()->GUID == guid)
+            return node;
+    }
+    return nullptr;
+}
+
 QString treeBrokenText()
 {
     return QStringLiteral("Nie można załadować listy kanałów RSS z powodu uszkodzenia/braku pliku konfiguracyjnego. "
@@ -119,14 +132,13 @@ TfmMainFrm::~TfmMainFrm() = default;
 bool TfmMainFrm::create(const StartupOptions& options)
 {
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
-    m_lastShownChannel = m_lastShownArchiveChannel = -1;
-    m_lastShownRow = nullptr;
 
     if (!chooseFolders(options) || !lockBaseFolder())
         return false;
     if (!loadChannelTree())
         return false;
     createSync();
+    createReading();
     if (!openArchive())
         return false;
 
@@ -152,7 +164,7 @@ bool TfmMainFrm::chooseFolders(const StartupOptions& options)
     }
     m_folders = choice.folder;
     m_programFolderReason = choice.programFolderReason;
-    m_content->setDataFolder(m_folders.data());
+    m_pane->content().setDataFolder(m_folders.data());
     return true;
 }
 
@@ -232,7 +244,7 @@ void TfmMainFrm::readSettings()
         const IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
         m_channelsListUrl = settings::readText(ini, settings::key::ChannelsListURL);
         const bool descending = settings::readFlag(ini, settings::key::bDescendingSort);
-        m_headers->setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
+        m_pane->headers().setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
         int interval = 0;
         if (settings::readFlag(ini, settings::key::cbUpdates))
             interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));
@@ -246,12 +258,12 @@ void TfmMainFrm::readSettings()
 
 int TfmMainFrm::sortColumn() const
 {
-    return m_headers->sortColumn();
+    return m_pane->headers().sortColumn();
 }
 
 bool TfmMainFrm::sortDescending() const
 {
-    return m_headers->sortDescending();
+    return m_pane->headers().sortDescending();
 }
 
 void TfmMainFrm::writeCloseKeys()
@@ -260,14 +272,14 @@ void TfmMainFrm::writeCloseKeys()
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     settings::writeInt(ini, settings::key::fmMainState, state);
     settings::writeFlag(ini, settings::key::cbDontShow, fmUpdateProgress->dontShow());
-    settings::writeFlag(ini, settings::key::bDescendingSort, m_headers->sortDescending());
-    settings::writeInt(ini, settings::key::nColumnToSort, m_headers->sortColumn());
+    settings::writeFlag(ini, settings::key::bDescendingSort, sortDescending());
+    settings::writeInt(ini, settings::key::nColumnToSort, sortColumn());
 }
 
 bool TfmMainFrm::SaveState()
 {
     try {
-        m_headers->saveDocument();
+        m_pane->saveStore();
     } catch (const std::exception&) {
     }
     try {
@@ -301,7 +313,7 @@ void TfmMainFrm::showEvent(QShowEvent* event)
     if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
     tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
-    lvHeaders->setFocus();
+    m_pane->list()->setFocus();
 }
 
 void TfmMainFrm::closeEvent(QCloseEvent* event)
@@ -340,7 +352,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
     }
     fmUpdateProgress->setCancelRequest();
     tmUpdates->stop();
-    tmMarkAsUnread->stop();
+    m_pane->readCountdown().stop();
     m_ending = true;
     event->accept();
     endProgram();
@@ -351,7 +363,7 @@ void TfmMainFrm::acExitExecute()
     if (m_ending || m_gate->exitPending())
         return;
     tmUpdates->stop();
-    tmMarkAsUnread->stop();
+    m_pane->readCountdown().stop();
     fmUpdateProgress->setCancelRequest(); // a sync-all stops before its next channel
     if (m_gate->busy())
         MessageBox::information(this, appinfo::captionInformation(),
@@ -379,7 +391,7 @@ void TfmMainFrm::terminateFromOutside()
     m_endingFromOutside = true;
     fmUpdateProgress->setCancelRequest();
     tmUpdates->stop();
-    tmMarkAsUnread->stop();
+    m_pane->readCountdown().stop();
     if (m_gate->busy())
         SaveState(); // what is on screen now, in case the rest of the run is cut short
     // A modal dialog's own loop would keep the program alive: hiding a dialog ends its loop.
@@ -404,7 +416,7 @@ void TfmMainFrm::showMainWindow()
     show();
     raise();
     activateWindow();
-    m_content->reload();
+    m_pane->content().reload();
 }
 
 void TfmMainFrm::bringForward()
@@ -474,7 +486,7 @@ void TfmMainFrm::updateActions()
     const bool channel = node && node->isChannel();
     // Any synchronisation, one channel or all, holds every command that would start another.
     const bool syncing = m_gate->busy() || m_gate->exitPending();
-    const int selectedRows = m_headers->selectedCount();
+    const int selectedRows = m_pane->selectedCount();
 
     acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
     acSyncAll->setEnabled(m_tree.root()->childCount() > 0 && !syncing); // more than the root alone
@@ -487,84 +499,45 @@ void TfmMainFrm::updateActions()
     acChannelsGetSelected->setEnabled(channel && !syncing);
     acMarkAsRead->setEnabled(selectedRows > 0);
     acMarkAsUnread->setEnabled(selectedRows > 0);
-    acSelectAll->setEnabled(lvHeaders->topLevelItemCount() > 0);
+    acSelectAll->setEnabled(m_pane->list()->topLevelItemCount() > 0);
     acOpenInNewWindow->setEnabled(selectedRows == 1);
     for (QAction* rowCommand : {acOpenLink, acCopyLink, acSendAsMail, acPrintHeader, acSaveToFile})
         rowCommand->setEnabled(ItemActions::rowCommandsEnabled(selectedRows));
     acChannelsSendChannel->setEnabled(channel);
-    m_content->newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
+    m_pane->content().newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
     // Every path that empties the list (a removal, a sync that left no items) meets this rule.
-    updateFilterButton();
+    m_pane->updateFilterButton();
 }
 
 // ---- Reading -------------------------------------------------------------------------------
 
-void TfmMainFrm::navigateBlank()
-{
-    m_content->NavigateContent(QUrl(QStringLiteral("about:blank")));
-}
-
-void TfmMainFrm::FillHeaderList(ChannelNode* channel, bool fromMemory)
-{
-    m_archive->closeView(); // showing a channel always leaves archive mode
-    m_lastShownRow = nullptr;
-    const TtvChannel& record = *channel->record();
-    m_onView->setChannel(record.GUID);
-    if (!ChannelSynchronizer::isValidGuid(record.GUID)) {
-        m_headers->clear();
-        m_report.ReportError(QStringLiteral("Zły format kanału ") + channel->name);
-        navigateBlank();
-        return;
-    }
-    const QString file = record.GUID + QStringLiteral(".xml");
-    // The download of a running synchronisation must keep its working copy.
-    const HeadersPresenter::Fill result =
-        m_headers->FillHeaderList(m_folders.dataFile(file), m_folders.tempFile(file), record.GUID, channel->name,
-                                  fromMemory, m_sync->isSyncing());
-    if (result == HeadersPresenter::Fill::NoStore)
-        navigateBlank();
-    else if (result == HeadersPresenter::Fill::BadFormat)
-        m_report.ReportError(QStringLiteral("Zły format kanału ") + channel->name);
-}
-
 void TfmMainFrm::tvChannelsChange()
 {
-    if (m_removing)
-        return; // acted upon once the removal is complete
     ChannelNode* node = selectedNode();
-    if (!node || !node->isChannel())
-        return;
+    if (m_removing || !node || !node->isChannel())
+        return; // a removal's selection changes are acted upon once it is complete
     const QString guid = node->record()->GUID;
-    const QString store = m_folders.dataFile(guid + QStringLiteral(".xml"));
-    if (QFile::exists(store)) {
-        FillHeaderList(node, false);
-    } else if (m_gate->busy()) {
+    if (m_pane->hasStore(guid) || m_gate->busy()) {
+        m_pane->openChannel(guid);
         // Never a second synchronisation inside the running one: the channel waits for its end.
-        FillHeaderList(node, false);
-        m_gate->requestShow(guid);
-    } else {
-        SyncAndShowChannel(*node->record(), node->name);
-        node = selectedNode(); // after the wait: a newer selection has shown itself
-        if (!node || !node->isChannel() || node->record()->GUID != guid)
-            return;
+        if (!m_pane->hasStore(guid))
+            m_gate->requestShow(guid);
+        return;
     }
-
-    if (lvHeaders->topLevelItemCount() == 0) {
-        navigateBlank();
-    } else {
-        lvHeaders->setCurrentItem(lvHeaders->topLevelItem(0), 0,
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    lvHeadersChange();
+    SyncAndShowChannel(*node->record(), node->name);
+    node = selectedNode(); // after the wait: a newer selection has shown itself
+    if (node && node->isChannel() && node->record()->GUID == guid)
+        m_pane->selectFirstRow();
 }
 
 void TfmMainFrm::showChannelSelectedMeanwhile(const QString& guid)
 {
     ChannelNode* node = selectedNode();
-    if (!node || !node->isChannel() || node->record()->GUID != guid || m_archive->isArchiveMode())
+    if (!node || !node->isChannel() || node->record()->GUID != guid ||
+        m_pane->onView().source == OnView::Source::Archive)
         return;
-    if (!QFile::exists(m_folders.dataFile(guid + QStringLiteral(".xml"))))
+    if (!m_pane->hasStore(guid))
         tvChannelsChange();
 }
 
@@ -576,48 +549,19 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
     const int result = m_sync->SyncChannel(record, name);
     // The failure itself is reported by the synchronisation; the view fails only when the channel
     // has no store to show (the old one stays after a failed download).
-    if (result == -1 && !QFile::exists(m_folders.dataFile(guid + QStringLiteral(".xml"))))
+    if (result == -1 && !m_pane->hasStore(guid))
         m_report.ReportError(QStringLiteral("Nie można odświeżyć widoku kanału ") + name);
     // Asked after the wait: the list may show another channel now, or this one without its node
     // being selected.
-    ChannelNode* node = ChannelOnView::channelNode(m_tree, guid);
+    const OnView& view = m_pane->onView();
     ChannelNode* selected = selectedNode();
-    if (node && (m_onView->shows(guid) || (selected == node && !m_archive->isArchiveMode()))) {
-        m_onView->relist(node);
-        lvHeaders->setFocus();
+    const bool chosen = selected && selected->isChannel() && selected->record()->GUID == guid &&
+                        view.source != OnView::Source::Archive;
+    if (m_tree.recordByGuid(guid) && (view.showsChannel(guid) || chosen)) {
+        m_pane->relist(guid);
+        m_pane->list()->setFocus();
     }
     return result;
-}
-
-void TfmMainFrm::lvHeadersChange()
-{
-    updateFilterButton();
-    m_archive->updateActions();
-    const HeaderItem* row = m_headers->firstSelected();
-    if (row && row != m_lastShownRow)
-        renderRow(row);
-    tmMarkAsUnread->start(2000);
-}
-
-void TfmMainFrm::renderRow(const HeaderItem* row)
-{
-    m_lastShownRow = row;
-    const HeaderRow& data = row->row();
-    if (m_archive->isArchiveMode()) {
-        if (const std::optional<QUrl> page = m_archive->renderRow(data))
-            m_content->NavigateContent(*page);
-        else
-            recoverFromRenderFailure();
-        return;
-    }
-    const StyleSheetResult written =
-        writeWorkingStyleSheet(m_folders.dataFile(styleSheetTemplateName(data.version)), data.guid,
-                               m_folders.dataFile(QStringLiteral("rss_xslt.xsl")));
-    if (written == StyleSheetResult::TemplateUnreadable || written == StyleSheetResult::GuidRefused) {
-        recoverFromRenderFailure();
-        return;
-    }
-    m_content->NavigateContent(QUrl(itemPageUrl(m_folders.data(), data.chGuid, data.guid)));
 }
 
 void TfmMainFrm::recoverFromRenderFailure()
@@ -627,82 +571,19 @@ void TfmMainFrm::recoverFromRenderFailure()
         if (ChannelNode* first = treeops::firstChannel(m_tree))
             selectNode(first);
     } else if (node->isChannel()) {
-        FillHeaderList(node, false);
+        m_pane->listChannel(node->record()->GUID);
     }
-    if (QTreeWidgetItem* current = lvHeaders->currentItem())
-        lvHeaders->scrollToItem(current);
-    lvHeaders->setFocus();
-}
-
-void TfmMainFrm::updateFilterButton()
-{
-    btFilter->setEnabled(lvHeaders->isEnabled() && (m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0));
-}
-
-void TfmMainFrm::btFilterClick()
-{
-    // The list is disabled while the store on view is replaced and read again: nothing to
-    // filter until it is back.
-    if (!lvHeaders->isEnabled())
-        return;
-    m_headers->btFilterClick();
-    if (m_archive->isArchiveMode())
-        m_archive->relist();
-    else if (ChannelNode* node = selectedNode(); node && node->isChannel())
-        FillHeaderList(node, true);
-    updateFilterButton();
-}
-
-void TfmMainFrm::markSelectedRows(bool read)
-{
-    StatusWork work(m_statusPanels[0], pbDownloadProgress, statusBar());
-    work.begin(QStringLiteral("Chwileczkę... "), m_headers->selectedCount());
-    m_headers->markSelected(read, [&work](int, int) { work.step(); });
-}
-
-void TfmMainFrm::acMarkAsReadExecute()
-{
-    markSelectedRows(true);
-}
-
-void TfmMainFrm::acMarkAsUnreadExecute()
-{
-    tmMarkAsUnread->stop(); // a pending automatic mark must not undo this
-    markSelectedRows(false);
-}
-
-void TfmMainFrm::tmMarkAsUnreadTimer()
-{
-    tmMarkAsUnread->stop();
-    const HeaderItem* row = m_headers->firstSelected();
-    if (row && row->row().unread)
-        markSelectedRows(true);
-}
-
-void TfmMainFrm::acSelectAllExecute()
-{
-    lvHeaders->selectAll();
 }
 
 void TfmMainFrm::acFindExecute()
 {
-    // A confirmed search selects the rows whose chosen field holds the text; in the archive it
-    // lists the whole archive's records that do.
-    if (m_find->exec() != QDialog::Accepted || m_find->text().isEmpty())
+    const std::optional<ReadingPane::ArchiveSearch> search = m_pane->find();
+    if (!search)
         return;
-    if (!m_find->searchArchive()) {
-        m_headers->selectMatching(m_find->field(), m_find->text());
-        return;
-    }
     const QSignalBlocker quiet(pcLeftPanel);
     pcLeftPanel->setCurrentWidget(m_archiveTab);
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
-    static const archivequery::Field fields[] = {archivequery::Field::Description, archivequery::Field::Author,
-                                                 archivequery::Field::Title};
-    m_archive->search(fields[static_cast<int>(m_find->field())], m_find->text());
-    if (QTreeWidgetItem* first = lvHeaders->topLevelItem(0))
-        lvHeaders->setCurrentItem(first, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    lvHeadersChange();
+    m_archive->search(search->field, search->text);
 }
 
 void TfmMainFrm::pcLeftPanelChange()
@@ -716,20 +597,14 @@ void TfmMainFrm::pcLeftPanelChange()
                 selectNode(first);
         }
         if (ChannelNode* node = selectedNode(); node && node->isChannel())
-            FillHeaderList(node, false);
+            m_pane->listChannel(node->record()->GUID);
     }
-    if (!m_headers->firstSelected()) {
-        m_lastShownRow = nullptr;
-        navigateBlank(); // the page of a row that is no longer listed goes with it
-    }
-    if (QTreeWidgetItem* current = lvHeaders->currentItem(); current && current->isSelected())
-        lvHeaders->scrollToItem(current);
-    lvHeaders->setFocus();
+    m_pane->showSelection();
 }
 
 void TfmMainFrm::acOpenInNewWindowExecute()
 {
-    const QUrl last = m_content->lastCompletedUrl();
+    const QUrl last = m_pane->content().lastCompletedUrl();
     if (last.isEmpty() || isOwnItemPage(last.toString()))
         m_itemActions->acOpenLinkExecute();
     else
@@ -814,9 +689,8 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     // Model, records and stores first; the selection changes this causes are acted upon after.
     m_removing = true;
     m_treeModel->removeNode(node, [this](const TtvChannel& record) {
-        const QString store = m_folders.dataFile(record.GUID + QStringLiteral(".xml"));
-        if (m_headers->document().isOpen() && m_headers->document().path() == store)
-            m_headers->document().close();
+        if (m_pane->isStoreOnView(m_folders.dataFile(record.GUID + QStringLiteral(".xml"))))
+            m_pane->channelStore().close();
         treeops::deleteItemStore(m_folders.data(), record.GUID);
     });
     resetViews();
@@ -842,17 +716,14 @@ QString TfmMainFrm::removeGroupQuestion(const QString& name, int channels)
 
 void TfmMainFrm::resetViews()
 {
-    m_headers->clear();
-    m_onView->clear();
-    m_lastShownRow = nullptr;
-    navigateBlank();
+    m_pane->clear();
     if (!selectedNode()) {
         if (ChannelNode* first = treeops::firstChannel(m_tree))
             selectNode(first);
     }
     if (ChannelNode* node = selectedNode(); node && node->isChannel())
-        FillHeaderList(node, false);
-    lvHeaders->setFocus();
+        m_pane->listChannel(node->record()->GUID);
+    m_pane->list()->setFocus();
 }
 
 void TfmMainFrm::acChannelsAddExecute()
@@ -903,8 +774,8 @@ void TfmMainFrm::syncAll(bool timed)
                 // Whatever is selected in the tree: a list showing this channel's store is
                 // listed afresh from the new one. Nodes stay while the run holds the flag.
                 ChannelNode* node = order[static_cast<size_t>(position - 1)];
-                if (m_tree.contains(node))
-                    m_onView->refreshAfterSync(node);
+                if (m_tree.contains(node) && node->isChannel())
+                    m_pane->relistIfShown(node->record()->GUID);
                 fmUpdateProgress->setPosition(position);
                 QCoreApplication::processEvents();
             });
@@ -920,10 +791,10 @@ void TfmMainFrm::syncAll(bool timed)
             // The archive being read stays; a channel on view is listed again keeping the row
             // being read, as after its own synchronisation.
             ChannelNode* node = selectedNode();
-            if (node && !m_archive->isArchiveMode()) {
-                if (node->isChannel() && m_onView->shows(node->record()->GUID) &&
-                    QFile::exists(m_folders.dataFile(node->record()->GUID + QStringLiteral(".xml"))))
-                    m_onView->relist(node);
+            if (node && m_pane->onView().source != OnView::Source::Archive) {
+                if (node->isChannel() && m_pane->onView().showsChannel(node->record()->GUID) &&
+                    m_pane->hasStore(node->record()->GUID))
+                    m_pane->relist(node->record()->GUID);
                 else
                     tvChannelsChange();
             }
@@ -966,7 +837,7 @@ void TfmMainFrm::noticeClicked(int index)
     raise();
     activateWindow();
     const QString title = fmNotify->title(index);
-    ChannelNode* node = ChannelOnView::channelNode(m_tree, m_noticeChannel);
+    ChannelNode* node = channelNode(m_tree, m_noticeChannel);
     if (!node)
         return; // removed since: nothing is selected
     if (selectedNode() != node)
@@ -974,14 +845,8 @@ void TfmMainFrm::noticeClicked(int index)
     else
         tvChannelsChange();
     // After a possible synchronisation: the channel must still be the one on view.
-    if (title.isEmpty() || !m_onView->shows(m_noticeChannel))
+    if (title.isEmpty() || !m_pane->onView().showsChannel(m_noticeChannel))
         return;
-    lvHeaders->clearSelection();
-    for (HeaderItem* row : m_headers->rows()) {
-        if (row->text(0).startsWith(title)) {
-            lvHeaders->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            lvHeaders->scrollToItem(row);
-            break;
-        }
-    }
+    m_pane->list()->clearSelection();
+    m_pane->selectRow([&title](const HeaderRow& row) { return row.title.startsWith(title); });
 }

@@ -17,31 +17,25 @@
 class ArchivePresenter;
 class ArchiveTab;
 class BannerPanel;
-class ChannelOnView;
 class ChannelSynchronizer;
 class ChannelTreeModel;
 class ContentView;
 class Downloader;
-class HeaderItem;
-class HeadersPresenter;
 class ItemActions;
 class OwnerDrawnTabWidget;
 class QAction;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QPushButton;
 class QSplitter;
 class QTimer;
 class QToolButton;
 class QTreeView;
-class QTreeWidget;
+class ReadingPane;
 class StatusBarProgress;
+class StatusWork;
 class SyncGate;
 class TfmAboutFrm;
-class TfmFindFrm;
 class TfmConfigFrm;
 class TfmEditChannelFrm;
 class TfmNewChannelFrm;
@@ -69,15 +63,12 @@ public:
     int sortColumn() const;
     bool sortDescending() const;
     QTimer* updatesTimer() const { return tmUpdates; }
-    QTimer* readTimer() const { return tmMarkAsUnread; }
     SyncReport& report() { return m_report; }
     Downloader& httpClient() const { return *idHTTPClient; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
-    HeadersPresenter& headers() const { return *m_headers; }
-    ArchivePresenter& archive() const { return *m_archive; }
-    ContentView& content() const { return *m_content; }
+    // The headers list, the content view and what they show.
+    ReadingPane& readingPane() const { return *m_pane; }
     ItemActions& itemActions() const { return *m_itemActions; }
-    TfmFindFrm& findDialog() const { return *m_find; }
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
     TfmConfigFrm& configDialog() const { return *fmConfig; }
     TfmNewChannelFrm& newChannelDialog() const { return *fmNewChannel; }
@@ -86,9 +77,8 @@ public:
     TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const;
-    // The guard against a second synchronisation, and the owner of the channel on view.
+    // The guard against a second synchronisation.
     SyncGate& syncGate() const { return *m_gate; }
-    ChannelOnView& channelOnView() const { return *m_onView; }
     // The download client of the new-channel wizard, apart from the synchronisation's.
     Downloader& dialogHttpClient() const { return *m_dialogHttp; }
     // Whether a notification area shows the icon; only then may a close hide the window.
@@ -135,11 +125,9 @@ public:
     // The enable rules of every action; run whenever the event loop goes idle.
     void updateActions();
 
-    // Reading.
+    // Reading: the tree's choice goes to the reading pane.
     void tvChannelsChange();
-    void lvHeadersChange();
     void pcLeftPanelChange();
-    void FillHeaderList(ChannelNode* channel, bool fromMemory);
     int SyncAndShowChannel(TtvChannel& record, const QString& name);
 
 protected:
@@ -154,10 +142,10 @@ private:
     void createWidgets();
     QWidget* createToolbar();
     QWidget* createChannelsPage();
-    QWidget* createHeadersPane();
     void createMenus();
     void createStatusBar();
     void createSync();
+    void createReading();
     bool chooseFolders(const StartupOptions& options);
     bool lockBaseFolder();
     bool loadChannelTree();
@@ -167,11 +155,8 @@ private:
     ProxySettings currentProxy() const;
     void syncAll(bool timed); // a timed run never shows the progress dialog
 
-    void renderRow(const HeaderItem* row);
     void recoverFromRenderFailure();
-    void markSelectedRows(bool read);
     void resetViews();
-    void navigateBlank();
     void openExternally(const QUrl& url);
 
     // Action handlers.
@@ -182,14 +167,8 @@ private:
     void acRenameExecute();
     void acRemoveTreeItemExecute();
     void acSyncSelectedExecute();
-    void acMarkAsReadExecute();
-    void acMarkAsUnreadExecute();
-    void tmMarkAsUnreadTimer();
-    void acSelectAllExecute();
     void acFindExecute();
     void acOpenInNewWindowExecute();
-    void btFilterClick();
-    void updateFilterButton();
     void noticeShown(int index);
     void noticeClicked(int index);
     void saveAndEnd();
@@ -216,9 +195,6 @@ private:
     bool m_removing = false; // a removal changes the tree: its selection changes wait for its end
     QString m_noticeChannel; // GUID of the channel of the notice shown last
     bool m_trayAvailable = true;
-    const HeaderItem* m_lastShownRow = nullptr;
-    int m_lastShownChannel = -1;
-    int m_lastShownArchiveChannel = -1;
     bool m_treePress = false;
     bool m_shownOnce = false;
 
@@ -226,17 +202,15 @@ private:
     Downloader* idHTTPClient = nullptr;
     ChannelSynchronizer* m_sync = nullptr;
     SyncGate* m_gate = nullptr;
-    std::unique_ptr<ChannelOnView> m_onView;
     Downloader* m_dialogHttp = nullptr;
     std::unique_ptr<StatusBarProgress> m_progress;
+    std::unique_ptr<StatusWork> m_work; // the status line and gauge of bulk actions
 
     ChannelTreeModel* m_treeModel = nullptr;
-    HeadersPresenter* m_headers = nullptr;
+    ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;
     ArchiveTab* m_archiveTab = nullptr;
-    QCheckBox* cbAllArchiveFilter = nullptr;
     ItemActions* m_itemActions = nullptr;
-    TfmFindFrm* m_find = nullptr;
     TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
     TfmConfigFrm* fmConfig = nullptr;
     TfmNewChannelFrm* fmNewChannel = nullptr;
@@ -249,16 +223,11 @@ private:
     OwnerDrawnTabWidget* pcLeftPanel = nullptr;
     QLabel* lbName = nullptr;
     QTreeView* tvChannels = nullptr;
-    QTreeWidget* lvHeaders = nullptr;
-    QLineEdit* edKeyWord = nullptr;
-    QPushButton* btFilter = nullptr;
-    ContentView* m_content = nullptr;
     QSplitter* m_leftSplitter = nullptr;
     QSplitter* m_rightSplitter = nullptr;
     QLabel* m_statusPanels[3] = {};
     QProgressBar* pbDownloadProgress = nullptr;
     QTimer* tmUpdates = nullptr;
-    QTimer* tmMarkAsUnread = nullptr;
     QMenu* mnChannels = nullptr;
     QMenu* mnChannelsAdd = nullptr;
     QMenu* mnHeaders = nullptr;

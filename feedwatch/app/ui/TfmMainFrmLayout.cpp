@@ -7,7 +7,6 @@
 #include "ArchiveTab.h"
 #include "AutorunSwitch.h"
 #include "BannerPanel.h"
-#include "ChannelOnView.h"
 #include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
@@ -17,6 +16,7 @@
 #include "Downloader.h"
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
+#include "ReadingPane.h"
 #include "ImageList.h"
 #include "IniFile.h"
 #include "ItemActions.h"
@@ -166,12 +166,9 @@ void TfmMainFrm::createActions()
     connect(acRemoveTreeItem, &QAction::triggered, this, &TfmMainFrm::acRemoveTreeItemExecute);
     connect(acSyncSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
     connect(acChannelsGetSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
-    connect(acMarkAsRead, &QAction::triggered, this, &TfmMainFrm::acMarkAsReadExecute);
-    connect(acMarkAsUnread, &QAction::triggered, this, &TfmMainFrm::acMarkAsUnreadExecute);
-    connect(acSelectAll, &QAction::triggered, this, &TfmMainFrm::acSelectAllExecute);
     connect(acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
     connect(acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
-    connect(acCopyToClipBoard, &QAction::triggered, this, [this] { m_content->copySelection(); });
+    connect(acCopyToClipBoard, &QAction::triggered, this, [this] { m_pane->content().copySelection(); });
     connect(acHomePage, &QAction::triggered, this, [this] { openExternally(BannerPanel::homePageUrl()); });
     connect(acExit, &QAction::triggered, this, &TfmMainFrm::acExitExecute);
 }
@@ -186,10 +183,6 @@ void TfmMainFrm::createWidgets()
 
     tmUpdates = new QTimer(this);
     tmUpdates->setObjectName(QStringLiteral("tmUpdates"));
-    tmMarkAsUnread = new QTimer(this);
-    tmMarkAsUnread->setObjectName(QStringLiteral("tmMarkAsUnread"));
-    tmMarkAsUnread->setSingleShot(true);
-    tmMarkAsUnread->setInterval(2000);
 
     pnBanner = new BannerPanel;
     connect(pnBanner, &BannerPanel::linkActivated, this, &TfmMainFrm::openExternally);
@@ -204,14 +197,13 @@ void TfmMainFrm::createWidgets()
     lbName->setObjectName(QStringLiteral("lbName"));
     lbName->hide();
 
-    m_content = new ContentView(m_folders.data());
-    m_content->setObjectName(QStringLiteral("pnContent"));
+    m_pane = new ReadingPane(m_folders, m_tree, this);
 
     m_rightSplitter = new QSplitter(Qt::Vertical);
     m_rightSplitter->setObjectName(QStringLiteral("spRight"));
     m_rightSplitter->setHandleWidth(2);
-    m_rightSplitter->addWidget(createHeadersPane());
-    m_rightSplitter->addWidget(m_content);
+    m_rightSplitter->addWidget(m_pane->headersPane());
+    m_rightSplitter->addWidget(&m_pane->content());
     m_rightSplitter->setStretchFactor(1, 1);
     m_rightSplitter->setSizes({220, 400});
 
@@ -312,58 +304,6 @@ QWidget* TfmMainFrm::createChannelsPage()
     return page;
 }
 
-QWidget* TfmMainFrm::createHeadersPane()
-{
-    auto* pane = new QWidget;
-    pane->setObjectName(QStringLiteral("pnTop"));
-    auto* caption = new QLabel(QStringLiteral("Filtruj, słowo kluczowe:"));
-    edKeyWord = new QLineEdit;
-    edKeyWord->setObjectName(QStringLiteral("edKeyWord"));
-    edKeyWord->setClearButtonEnabled(true);
-    btFilter = new QPushButton(QStringLiteral("&Filtruj"));
-    btFilter->setObjectName(QStringLiteral("btFilter"));
-    btFilter->setEnabled(false);
-    caption->setBuddy(edKeyWord);
-    cbAllArchiveFilter = new QCheckBox(QStringLiteral("Całe archiwum"));
-    cbAllArchiveFilter->setObjectName(QStringLiteral("cbAllArchiveFilter"));
-    cbAllArchiveFilter->hide();
-
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(4, 3, 4, 3);
-    bar->addWidget(caption);
-    bar->addWidget(edKeyWord, 1);
-    bar->addWidget(btFilter);
-    bar->addWidget(cbAllArchiveFilter);
-
-    lvHeaders = new QTreeWidget;
-    lvHeaders->setObjectName(QStringLiteral("lvHeaders"));
-    lvHeaders->setRootIsDecorated(false);
-    lvHeaders->setUniformRowHeights(true);
-    lvHeaders->setAlternatingRowColors(true);
-    lvHeaders->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvHeaders->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvHeaders->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvHeaders->setContextMenuPolicy(Qt::CustomContextMenu);
-    lvHeaders->setHeaderLabels({QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"), QStringLiteral("Autor:"),
-                                QStringLiteral("ID"), QStringLiteral("GUID"), QStringLiteral("chGUID"),
-                                QStringLiteral("sVersion"), QStringLiteral("CHName")});
-    for (int column = 3; column < 8; ++column)
-        lvHeaders->setColumnHidden(column, true);
-    lvHeaders->header()->setStretchLastSection(false);
-    lvHeaders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lvHeaders->header()->setSectionsClickable(true);
-    lvHeaders->setColumnWidth(1, 120);
-    lvHeaders->setColumnWidth(2, 90);
-    m_headers = new HeadersPresenter(lvHeaders, edKeyWord, btFilter, this);
-
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(bar);
-    layout->addWidget(lvHeaders, 1);
-    return pane;
-}
-
 void TfmMainFrm::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
@@ -414,8 +354,8 @@ void TfmMainFrm::createMenus()
     mnHeaders->addActions({acSendAsMail, acCopyLink});
     mnHeaders->addSeparator();
     mnHeaders->addActions({acAddToArchive, acArchiveDelete});
-    connect(lvHeaders, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& point) { mnHeaders->popup(lvHeaders->viewport()->mapToGlobal(point)); });
+    connect(m_pane->list(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& point) { mnHeaders->popup(m_pane->list()->viewport()->mapToGlobal(point)); });
 }
 
 void TfmMainFrm::createStatusBar()
@@ -453,29 +393,12 @@ void TfmMainFrm::createStatusBar()
 
 bool TfmMainFrm::openArchive()
 {
-    ArchivePresenter::Host host;
-    host.work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, statusBar());
-    host.channelLinkAndImage = [this](const QString& chGuid) -> std::pair<QString, QString> {
-        const TtvChannel* record = m_tree.recordByGuid(chGuid);
-        return record ? std::pair(record->link, record->image) : std::pair<QString, QString>();
-    };
-    host.reportError = [this](const QString& message) { showInternalError(this, message); };
-    host.setStatus = [this](const QString& text) { setStatusText(0, text); };
-    host.dialogParent = this;
-    m_archive = new ArchivePresenter(m_archiveTab, *m_headers, cbAllArchiveFilter, acAddToArchive, acArchiveDelete,
-                                     std::move(host), this);
-    m_content->addBarButton(m_archive->addButton());
-    m_content->addBarButton(m_archive->deleteButton());
-    // A list without a row selected shows no row's page.
-    connect(m_archive, &ArchivePresenter::listed, this, [this] {
-        m_lastShownRow = nullptr;
-        navigateBlank();
-    });
-    connect(m_archive, &ArchivePresenter::rowsRemoved, this, [this] {
-        m_lastShownRow = nullptr;
-        navigateBlank();
-        lvHeadersChange();
-    });
+    m_archive = new ArchivePresenter(m_archiveTab, *m_pane, m_tree, *m_work, acAddToArchive, acArchiveDelete, this);
+    m_pane->content().addBarButton(m_archive->addButton());
+    m_pane->content().addBarButton(m_archive->deleteButton());
+    connect(m_archive, &ArchivePresenter::errorReported, this,
+            [this](const QString& message) { showInternalError(this, message); });
+    connect(m_archive, &ArchivePresenter::statusChanged, this, [this](const QString& text) { setStatusText(0, text); });
     connect(pcLeftPanel, &QTabWidget::currentChanged, this, &TfmMainFrm::pcLeftPanelChange);
 
     if (m_archive->open(m_folders.data()))
@@ -499,14 +422,6 @@ void TfmMainFrm::createSync()
     m_sync->setDownloadsAhead(settings::readInt(IniFile(m_folders.dataFile(QStringLiteral("config.ini"))),
                                                 settings::key::seDownloadsAhead));
 
-    ChannelOnView::Host view;
-    view.archiveMode = [this] { return m_archive && m_archive->isArchiveMode(); };
-    view.fill = [this](ChannelNode* node, bool fromMemory) { FillHeaderList(node, fromMemory); };
-    view.rowChanged = [this] { lvHeadersChange(); };
-    view.blank = [this] { navigateBlank(); };
-    m_onView = std::make_unique<ChannelOnView>(*m_headers, std::move(view));
-    m_sync->setViewedStoreHooks(m_onView->hooks(lvHeaders));
-
     SyncGate::Host gate;
     gate.exit = [this] { saveAndEnd(); };
     gate.timedRun = [this] {
@@ -521,29 +436,24 @@ void TfmMainFrm::createSync()
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
-    // No link under the mouse any more: the panel says the view is idle.
-    connect(m_content, &ContentView::statusTextChanged, this,
-            [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
-    connect(m_content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
-        if (maximum <= 0 || progress >= maximum) {
-            pbDownloadProgress->setValue(0);
-            pbDownloadProgress->hide();
-            return;
-        }
-        pbDownloadProgress->setRange(0, maximum);
-        pbDownloadProgress->setValue(progress);
-        pbDownloadProgress->show();
-    });
-    m_content->setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
-        ChannelNode* node = selectedNode();
-        if (!node || !node->isChannel())
-            return std::nullopt;
-        const std::optional<QString> target =
-            portalCredentialsUrl(url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username,
-                                 node->record()->password);
-        return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
-    });
+}
 
+void TfmMainFrm::createReading()
+{
+    // The synchroniser lets go of the store on view before it replaces it, and reads it again after.
+    ViewedStoreHooks hooks;
+    hooks.saveViewed = [this] { m_pane->saveChangedStore(); };
+    hooks.isViewed = [this](const QString& path) { return m_pane->isStoreOnView(path); };
+    hooks.closeViewed = [this] { m_pane->letGoOfStore(); };
+    hooks.reopenViewed = [this](const std::function<void()>& idle) { m_pane->readStoreAgain(idle); };
+    m_sync->setViewedStoreHooks(std::move(hooks));
+    connect(m_sync, &ChannelSynchronizer::syncingChanged, m_pane, &ReadingPane::setSyncRunning);
+    connect(m_pane, &ReadingPane::errorReported, this, [this](const QString& text) { m_report.ReportError(text); });
+    connect(m_pane, &ReadingPane::renderFailed, this, &TfmMainFrm::recoverFromRenderFailure);
+    m_work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, statusBar());
+    m_pane->setStatusWork(m_work.get());
+
+    // The tree says what was chosen; the pane shows it.
     connect(tvChannels->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!m_treePress)
             tvChannelsChange();
@@ -553,21 +463,43 @@ void TfmMainFrm::createSync()
         tvChannelsChange();
     });
     connect(tvChannels, &QTreeView::doubleClicked, this, &TfmMainFrm::acChannelsEditExecute);
-    connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &TfmMainFrm::lvHeadersChange);
-    connect(lvHeaders, &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
-    connect(tmMarkAsUnread, &QTimer::timeout, this, &TfmMainFrm::tmMarkAsUnreadTimer);
-    connect(m_content->newWindowButton(), &QToolButton::clicked, acOpenInNewWindow, &QAction::trigger);
-    connect(btFilter, &QPushButton::clicked, this, &TfmMainFrm::btFilterClick);
-    connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
-        if (lvHeaders->topLevelItemCount() > 0)
-            btFilterClick();
+
+    // The row commands.
+    connect(m_pane->list(), &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
+    connect(acMarkAsRead, &QAction::triggered, m_pane, [this] { m_pane->markSelected(true); });
+    connect(acMarkAsUnread, &QAction::triggered, m_pane, &ReadingPane::markSelectedUnread);
+    connect(acSelectAll, &QAction::triggered, m_pane->list(), &QTreeWidget::selectAll);
+
+    // The content view's status line, gauge, portal credentials and new-window button.
+    ContentView* content = &m_pane->content();
+    // No link under the mouse any more: the panel says the view is idle.
+    connect(content, &ContentView::statusTextChanged, this,
+            [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
+    connect(content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
+        if (maximum <= 0 || progress >= maximum) {
+            pbDownloadProgress->setValue(0);
+            pbDownloadProgress->hide();
+            return;
+        }
+        pbDownloadProgress->setRange(0, maximum);
+        pbDownloadProgress->setValue(progress);
+        pbDownloadProgress->show();
     });
+    content->setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
+        ChannelNode* node = selectedNode();
+        if (!node || !node->isChannel())
+            return std::nullopt;
+        const std::optional<QString> target =
+            portalCredentialsUrl(url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username,
+                                 node->record()->password);
+        return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
+    });
+    connect(content->newWindowButton(), &QToolButton::clicked, acOpenInNewWindow, &QAction::trigger);
 }
 
 void TfmMainFrm::createDialogs()
 {
     const QString config = m_folders.dataFile(QStringLiteral("config.ini"));
-    m_find = new TfmFindFrm(this);
     fmUpdateProgress = new TfmUpdateProgressFrm(&m_report, config, this);
     ChannelSink sink = MakeTreeSink(m_tree);
     sink.selectedNode = [this] { return selectedNode(); };
@@ -595,14 +527,13 @@ void TfmMainFrm::createDialogs()
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(this, &QObject::destroyed, fmNotify, &QObject::deleteLater);
 
-    m_itemActions =
-        new ItemActions(*m_headers, *m_content, m_folders.data(), QStringLiteral(FEEDWATCH_MAKER_ADDRESS), this);
+    m_itemActions = new ItemActions(m_pane->headers(), m_pane->content(), m_folders.data(),
+                                    QStringLiteral(FEEDWATCH_MAKER_ADDRESS), this);
     connect(acCopyLink, &QAction::triggered, m_itemActions, &ItemActions::acCopyLinkExecute);
     connect(acOpenLink, &QAction::triggered, m_itemActions, &ItemActions::acOpenLinkExecute);
     connect(acSendAsMail, &QAction::triggered, m_itemActions, &ItemActions::acSendAsMailExecute);
     connect(acPrintHeader, &QAction::triggered, m_itemActions, &ItemActions::acPrintHeaderExecute);
     connect(acSaveToFile, &QAction::triggered, m_itemActions, &ItemActions::acSaveToFileExecute);
-    m_itemActions->setArchiveMode([this] { return m_archive->isArchiveMode(); });
     fmAbout = new TfmAboutFrm(QStringLiteral(FEEDWATCH_EDITION_FIRM), this);
     connect(acAbout, &QAction::triggered, fmAbout, &QDialog::exec);
     QString licenseError; // the start goes on with an empty licence box

@@ -3,9 +3,12 @@
 #include "ArchiveMessages.h"
 #include "ArchiveRows.h"
 #include "ArchiveTab.h"
+#include "ChannelTree.h"
 #include "HeadersPresenter.h"
 #include "ImageList.h"
+#include "ItemMarks.h"
 #include "MessageBox.h"
+#include "ReadingPane.h"
 #include "StatusWork.h"
 #include "WorkingStyleSheet.h"
 
@@ -30,20 +33,24 @@ QToolButton* barButton(QAction* action, const char* name, const QString& caption
 
 } // namespace
 
-ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAll, QAction* addAction,
-                                   QAction* deleteAction, Host host, QObject* parent)
-    : QObject(parent)
+ArchivePresenter::ArchivePresenter(ArchiveTab* tab, ReadingPane& pane, const ChannelTree& tree, StatusWork& work,
+                                   QAction* addAction, QAction* deleteAction, QWidget* window)
+    : QObject(window)
     , m_tab(tab)
-    , m_headers(headers)
-    , cbAllArchiveFilter(cbAll)
+    , m_pane(pane)
+    , m_tree(tree)
+    , m_work(work)
+    , m_window(window)
+    , cbAllArchiveFilter(pane.archiveFilterBox())
     , acAddToArchive(addAction)
     , acArchiveDelete(deleteAction)
-    , m_host(std::move(host))
 {
     sbAddToArchive = barButton(acAddToArchive, "sbAddToArchive", QStringLiteral("Dodaj do archiwum"));
     sbArchiveDelete = barButton(acArchiveDelete, "sbArchiveDelete", QStringLiteral("Usuń z archiwum"));
     cbAllArchiveFilter->hide();
-    m_headers.setArchiveBranch(this);
+    m_pane.setArchiveSource(this);
+    connect(&m_pane, &ReadingPane::archiveFilterChanged, this, &ArchivePresenter::relist);
+    connect(&m_pane, &ReadingPane::selectionChanged, this, &ArchivePresenter::updateActions);
 
     connect(m_tab->channels(), &QTreeWidget::itemSelectionChanged, this, &ArchivePresenter::lvArchiveCategoriesChange);
     connect(m_tab->showAllButton(), &QToolButton::clicked, this, &ArchivePresenter::TntSpeedButton1Click);
@@ -54,7 +61,7 @@ ArchivePresenter::ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, Q
     // Del deletes archive rows where the headers list has the focus (the tree's Del is its own).
     acArchiveDelete->setShortcut(QKeySequence(Qt::Key_Delete));
     acArchiveDelete->setShortcutContext(Qt::WidgetShortcut);
-    m_headers.list()->addAction(acArchiveDelete);
+    m_pane.list()->addAction(acArchiveDelete);
 }
 
 ArchivePresenter::~ArchivePresenter() = default;
@@ -82,8 +89,7 @@ void ArchivePresenter::FillArchiveChannels()
     QString error;
     m_channelQuery.close();
     if (!m_channelQuery.open(archivequery::channels(), {}, &error)) {
-        if (m_host.reportError)
-            m_host.reportError(archivemsg::readFailed(error));
+        emit errorReported(archivemsg::readFailed(error));
         return;
     }
     QList<QTreeWidgetItem*> rows;
@@ -115,7 +121,12 @@ void ArchivePresenter::setAllTicked(bool ticked)
     cbAllArchiveFilter->setChecked(ticked);
 }
 
-void ArchivePresenter::closeView()
+bool ArchivePresenter::shown() const
+{
+    return m_pane.onView().source == OnView::Source::Archive;
+}
+
+void ArchivePresenter::leave()
 {
     cbAllArchiveFilter->hide();
     m_view.close();
@@ -123,37 +134,38 @@ void ArchivePresenter::closeView()
 
 void ArchivePresenter::ShowArchive(const std::optional<QString>& chGuid)
 {
-    listView(archivequery::view(chGuid, m_headers.keyword()));
+    listView(archivequery::view(chGuid, m_pane.headers().keyword()), chGuid.value_or(QString()));
 }
 
-void ArchivePresenter::search(archivequery::Field field, const QString& text)
+void ArchivePresenter::search(TfmFindFrm::Field field, const QString& text)
 {
+    static const archivequery::Field fields[] = {archivequery::Field::Description, archivequery::Field::Author,
+                                                 archivequery::Field::Title};
     setAllTicked(true);
-    listView(archivequery::search(field, text));
+    listView(archivequery::search(fields[static_cast<int>(field)], text), QString());
+    if (m_pane.list()->topLevelItemCount() > 0)
+        m_pane.selectFirstRow();
 }
 
-void ArchivePresenter::listView(const ArchiveQuery& query)
+void ArchivePresenter::listView(const ArchiveQuery& query, const QString& archivedChannel)
 {
     cbAllArchiveFilter->show();
-    m_headers.clear();
-    emit listed();
     m_view.close();
-
     QString error;
     if (!m_view.open(query.sql, query.parameters, &error)) {
-        if (m_host.reportError)
-            m_host.reportError(archivemsg::readFailed(error));
+        m_pane.clear();
+        emit errorReported(archivemsg::readFailed(error));
         return;
     }
     const int count = m_view.recordCount();
-    m_host.work->begin(QStringLiteral("Pokazywanie archiwum..."), count);
+    m_work.begin(QStringLiteral("Pokazywanie archiwum..."), count);
     QList<HeaderRow> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
         rows.append(archiveHeaderRow(m_view.record(i), i));
-    m_headers.showRows(rows);
-    m_host.work->end();
-    m_headers.list()->setFocus();
+    m_pane.showArchiveRows(archivedChannel, rows);
+    m_work.end();
+    m_pane.list()->setFocus();
 }
 
 void ArchivePresenter::showArchiveTab()
@@ -204,12 +216,21 @@ xmlNode* ArchivePresenter::itemNode(const HeaderRow& row)
     return m_view.fullRecord(row.id, record) ? m_page.fill(record) : nullptr;
 }
 
-bool ArchivePresenter::storeUnread(const HeaderRow& row, bool unread)
+bool ArchivePresenter::setUnread(const HeaderRow& row, bool unread)
 {
-    return dbCommand.setUnread(row.guid, unread);
+    // The template the row was shown in is marked too, as it is reused for the page.
+    if (!setItemUnread(itemNode(row), unread))
+        return false;
+    dbCommand.setUnread(row.guid, unread);
+    return true;
 }
 
-std::optional<QUrl> ArchivePresenter::renderRow(const HeaderRow& row)
+QString ArchivePresenter::pageFile() const
+{
+    return QDir(m_dataFolder).filePath(QStringLiteral("arch_item.xml"));
+}
+
+std::optional<QUrl> ArchivePresenter::page(const HeaderRow& row)
 {
     if (!itemNode(row))
         return std::nullopt;
@@ -218,16 +239,15 @@ std::optional<QUrl> ArchivePresenter::renderRow(const HeaderRow& row)
                                                             data.filePath(QStringLiteral("rss_xslt.xsl")));
     if (written == StyleSheetResult::TemplateUnreadable || written == StyleSheetResult::GuidRefused)
         return std::nullopt;
-    const QString page = data.filePath(QStringLiteral("arch_item.xml"));
-    if (!m_page.save(page))
+    if (!m_page.save(pageFile()))
         return std::nullopt;
-    return QUrl::fromLocalFile(page);
+    return QUrl::fromLocalFile(pageFile());
 }
 
 void ArchivePresenter::updateActions()
 {
-    const bool rows = m_headers.selectedCount() > 0;
-    const bool archiveMode = isArchiveMode();
+    const bool rows = m_pane.selectedCount() > 0;
+    const bool archiveMode = shown();
     acAddToArchive->setEnabled(!archiveMode && rows);
     acArchiveDelete->setEnabled(archiveMode && rows);
     sbAddToArchive->setVisible(acAddToArchive->isEnabled());
@@ -236,51 +256,55 @@ void ArchivePresenter::updateActions()
 
 void ArchivePresenter::acAddToArchiveExecute()
 {
-    if (isArchiveMode())
+    if (shown())
         return;
-    m_host.work->begin(QStringLiteral("Chwileczkę... Archiwizowanie danych."), m_headers.selectedCount());
+    HeadersPresenter& headers = m_pane.headers();
+    m_work.begin(QStringLiteral("Chwileczkę... Archiwizowanie danych."), headers.selectedCount());
     QString error;
     bool stored = m_table.beginBatch(&error);
-    for (HeaderItem* row : m_headers.rows()) {
-        m_host.work->step();
+    for (HeaderItem* row : headers.rows()) {
+        m_work.step();
         if (!stored || !row->isSelected())
             continue;
         ArchiveRecord record;
-        const auto [link, image] = m_host.channelLinkAndImage(row->row().chGuid);
+        // The link and image of the first channel record with the GUID; empty when there is none.
+        const TtvChannel* channel = m_tree.recordByGuid(row->row().chGuid);
+        const QString link = channel ? channel->link : QString();
+        const QString image = channel ? channel->image : QString();
         // A row that cannot be archived is skipped; its savepoint leaves nothing behind.
-        if (archiveRecordFromItem(m_headers.GetItemNode(row), row->row(), link, image, record))
+        if (archiveRecordFromItem(headers.GetItemNode(row), row->row(), link, image, record))
             m_table.append(record);
     }
     stored = stored && m_table.endBatch(&error);
     FillArchiveChannels();
-    m_host.work->end();
+    m_work.end();
     if (!stored)
         refused(archivemsg::addFailed(), error);
 }
 
 void ArchivePresenter::acArchiveDeleteExecute()
 {
-    if (!isArchiveMode() || m_headers.selectedCount() == 0)
+    if (!shown() || m_pane.selectedCount() == 0)
         return;
-    if (MessageBox::question(m_host.dialogParent, QStringLiteral("Pytanie:"),
+    if (MessageBox::question(m_window, QStringLiteral("Pytanie:"),
                              QStringLiteral("Czy chcesz trwale usunąć wybrane elementy?")) != QMessageBox::Yes)
         return;
     // The question let timers run: act on the list as it is now, and only on archive rows.
-    if (!isArchiveMode())
+    if (!shown())
         return;
     QList<HeaderItem*> going;
-    for (HeaderItem* row : m_headers.rows()) {
+    for (HeaderItem* row : m_pane.headers().rows()) {
         if (row->isSelected())
             going.append(row);
     }
     if (going.isEmpty())
         return;
-    m_host.work->begin(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), static_cast<int>(going.size()));
+    m_work.begin(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), static_cast<int>(going.size()));
     // One transaction: the selection goes from the database whole, or not at all.
     QString error;
     bool deleted = dbCommand.begin(&error);
     for (const HeaderItem* row : going) {
-        m_host.work->step();
+        m_work.step();
         deleted = deleted && dbCommand.deleteByGuid(row->row().guid, &error);
     }
     if (deleted)
@@ -289,19 +313,17 @@ void ArchivePresenter::acArchiveDeleteExecute()
         dbCommand.rollback();
     if (!deleted) {
         // The rows stay: the list shows what the database holds.
-        m_host.work->end();
+        m_work.end();
         refused(archivemsg::deleteFailed(), error);
         return;
     }
-    m_headers.removeRows(going);
-    m_host.work->end();
-    emit rowsRemoved();
+    m_pane.removeRows(going);
+    m_work.end();
     FillArchiveChannels();
 }
 
 void ArchivePresenter::refused(const QString& message, const QString& databaseText)
 {
-    if (m_host.setStatus)
-        m_host.setStatus(archivemsg::notChangedStatus());
-    MessageBox::error(m_host.dialogParent, QStringLiteral("Błąd:"), message, databaseText);
+    emit statusChanged(archivemsg::notChangedStatus());
+    MessageBox::error(m_window, QStringLiteral("Błąd:"), message, databaseText);
 }

@@ -1,20 +1,19 @@
 #pragma once
 
-#include "ArchiveBranch.h"
 #include "ArchiveDatabase.h"
 #include "ArchivePage.h"
 #include "ArchiveQueries.h"
+#include "HeaderSource.h"
+#include "TfmFindFrm.h"
 
 #include <QObject>
 #include <QUrl>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class ArchiveTab;
-class HeaderItem;
-class HeadersPresenter;
+class ChannelTree;
+class ReadingPane;
 class QAction;
 class QCheckBox;
 class StatusWork;
@@ -22,26 +21,15 @@ class QToolButton;
 class QWidget;
 
 // The archive in the main window: the connection and its datasets, the "Archiwum" tab, the
-// archive rows of the headers list, their pages, and adding to and deleting from the archive.
-class ArchivePresenter : public QObject, public ArchiveBranch
+// archive as a source of the reading pane's rows and pages, and adding to and deleting from it.
+class ArchivePresenter : public QObject, public HeaderSource
 {
     Q_OBJECT
 public:
-    // What the archive needs of the main window.
-    struct Host
-    {
-        std::unique_ptr<StatusWork> work; // the status line and gauge of bulk actions
-        // The link and image of the first channel record with the GUID; empty when there is none.
-        std::function<std::pair<QString, QString>(const QString& chGuid)> channelLinkAndImage;
-        // The application error handler.
-        std::function<void(const QString&)> reportError;
-        // The first panel of the status bar.
-        std::function<void(const QString&)> setStatus;
-        QWidget* dialogParent = nullptr;
-    };
-
-    ArchivePresenter(ArchiveTab* tab, HeadersPresenter& headers, QCheckBox* cbAllArchiveFilter, QAction* acAddToArchive,
-                     QAction* acArchiveDelete, Host host, QObject* parent = nullptr);
+    // tree gives an archived item its channel's link and image; work is the status line and
+    // gauge of bulk actions; window the parent of questions and messages.
+    ArchivePresenter(ArchiveTab* tab, ReadingPane& pane, const ChannelTree& tree, StatusWork& work,
+                     QAction* acAddToArchive, QAction* acArchiveDelete, QWidget* window);
     ~ArchivePresenter() override;
 
     // Opens archive.db in the data folder and prepares the datasets and the page template; false
@@ -54,55 +42,58 @@ public:
     void FillArchiveChannels();
     // Fills the headers list from the archive: one channel's records, or all with none.
     void ShowArchive(const std::optional<QString>& chGuid);
-    // Leaves archive mode: the view closes and "Całe archiwum" hides.
-    void closeView();
 
     // The archive tab was chosen.
     void showArchiveTab();
     // The filter bar in archive mode and the "Całe archiwum" box list again what the tab shows.
     void relist();
-    // A confirmed search of the archive: the whole archive's records whose field holds the text.
-    void search(archivequery::Field field, const QString& text);
-
-    // The page of an archive row: the working style sheet and arch_item.xml written, the address
-    // to show; nothing when the record or the template cannot be read.
-    std::optional<QUrl> renderRow(const HeaderRow& row);
+    // A confirmed search of the archive: the whole archive's records whose field holds the text,
+    // the first of them on view.
+    void search(TfmFindFrm::Field field, const QString& text);
 
     void updateActions();
     void acAddToArchiveExecute();
     void acArchiveDeleteExecute();
 
-    // ArchiveBranch.
-    bool isArchiveMode() const override { return m_view.isOpen(); }
+    // HeaderSource: a row's item is the archive's item template filled from its record; a read
+    // mark is kept on every record of the row's GUID.
+    OnView::Source kind() const override { return OnView::Source::Archive; }
     xmlNode* itemNode(const HeaderRow& row) override;
-    bool storeUnread(const HeaderRow& row, bool unread) override;
-
-    TMyAdoDataSet& archiveView() { return m_view; }
+    bool setUnread(const HeaderRow& row, bool unread) override;
+    // arch_item.xml and the working style sheet written; nothing when the record or the template
+    // cannot be read.
+    std::optional<QUrl> page(const HeaderRow& row) override;
+    QString pageFile() const override;
+    // The view closes and "Całe archiwum" hides.
+    void leave() override;
 
 signals:
-    // The headers list was cleared for archive rows: no row is shown any more.
-    void listed();
-    // Deleted rows left the headers list; no row is selected and none may stay on view.
-    void rowsRemoved();
+    // The archive cannot be read (the application error handler says it).
+    void errorReported(const QString& message);
+    // For the first panel of the status bar.
+    void statusChanged(const QString& text);
 
 private:
     void lvArchiveCategoriesChange();
     void TntSpeedButton1Click();
     std::optional<QString> selectedChannelGuid() const;
-    void listView(const ArchiveQuery& query);
+    void listView(const ArchiveQuery& query, const QString& archivedChannel);
     void setAllTicked(bool ticked);
     // A command the database refused: said in the status line and a message box whose details
     // hold the database's own words.
     void refused(const QString& message, const QString& databaseText);
+    bool shown() const;
 
     ArchiveTab* m_tab;
-    HeadersPresenter& m_headers;
+    ReadingPane& m_pane;
+    const ChannelTree& m_tree;
+    StatusWork& m_work;
+    QWidget* m_window;
     QCheckBox* cbAllArchiveFilter;
     QAction* acAddToArchive;
     QAction* acArchiveDelete;
     QToolButton* sbAddToArchive;
     QToolButton* sbArchiveDelete;
-    Host m_host;
     QString m_dataFolder;
 
     ArchiveConnection dbArchive;

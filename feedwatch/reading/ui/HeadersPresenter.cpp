@@ -2,11 +2,9 @@
 
 #include "HeaderSort.h"
 #include "ImageList.h"
-#include "ItemMarks.h"
 #include "ItemNodes.h"
 #include "XmlDocument.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,11 +77,7 @@ int HeadersPresenter::selectedCount() const
 
 xmlNode* HeadersPresenter::GetItemNode(const HeaderItem* row) const
 {
-    if (!row)
-        return nullptr;
-    if (isArchiveMode())
-        return m_archive->itemNode(row->row());
-    return m_doc.isOpen() ? ::GetItemNode(m_doc, row->row().id) : nullptr;
+    return row && m_source ? m_source->itemNode(row->row()) : nullptr;
 }
 
 void HeadersPresenter::showRows(const QList<HeaderRow>& rows)
@@ -99,19 +93,6 @@ void HeadersPresenter::addRows(const QList<HeaderRow>& rows)
     for (const HeaderRow& row : rows)
         items.append(new HeaderItem(row));
     m_list->addTopLevelItems(items);
-}
-
-bool HeadersPresenter::saveDocument()
-{
-    if (!m_doc.isOpen() || !m_doc.save())
-        return false;
-    m_unsaved = false;
-    return true;
-}
-
-bool HeadersPresenter::saveChangedDocument()
-{
-    return !m_unsaved || saveDocument();
 }
 
 void HeadersPresenter::clear()
@@ -153,32 +134,11 @@ void HeadersPresenter::removeRows(const QList<HeaderItem*>& going)
     }
 }
 
-HeadersPresenter::Fill HeadersPresenter::FillHeaderList(const QString& storePath, const QString& tempPath,
-                                                        const QString& chGuid, const QString& channelName,
-                                                        bool fromMemory, bool keepTemp)
+void HeadersPresenter::listRows(const QList<HeaderRow>& rows)
 {
-    // A working copy left by a failed synchronisation goes; marks made on screen reach the disk.
-    if (!keepTemp)
-        QFile::remove(tempPath);
-    saveChangedDocument();
-
     m_list->clear();
-    if (!fromMemory) {
-        if (!QFile::exists(storePath))
-            return Fill::NoStore;
-        m_doc.open(storePath);
-        m_unsaved = false;
-    }
-
-    FillResult result;
-    if (m_doc.isOpen() && m_doc.formatError().isEmpty())
-        result = fillHeaderRows(m_doc, m_keyword->text(), chGuid, channelName);
-    else
-        result.ok = false;
-
-    addRows(result.rows);
+    addRows(rows);
     sortRows();
-    return result.ok ? Fill::Listed : Fill::BadFormat;
 }
 
 void HeadersPresenter::selectMatching(TfmFindFrm::Field field, const QString& text)
@@ -277,14 +237,10 @@ int HeadersPresenter::markSelected(bool read, const std::function<void(int done,
         if (!row->isSelected() || row->row().unread != read)
             continue;
         // A row that fails keeps its mark; the rest go on.
-        if (!setItemUnread(GetItemNode(row), !read))
+        if (!m_source || !m_source->setUnread(row->row(), !read))
             continue;
         row->setUnread(!read);
-        m_unsaved = true;
         ++changed;
-        // An archive row's mark lives in the database; the template it was shown in is reused.
-        if (isArchiveMode())
-            m_archive->storeUnread(row->row(), !read);
     }
     return changed;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ArchiveBranch.h"
-#include "ChannelDocument.h"
 #include "HeaderRows.h"
+#include "HeaderSource.h"
 #include "TfmFindFrm.h"
 
 #include <QCollator>
@@ -28,40 +27,28 @@ private:
     HeaderRow m_row;
 };
 
-// The headers list lvHeaders with its filter bar: fills rows from the channel document on view
-// (xmlDocument), filters by keyword, sorts by column, finds a row's item node and changes marks.
+// The headers list lvHeaders with its filter bar: lists the rows of the source on view, filters by
+// keyword, sorts by column, finds a row's item node and changes marks through the source.
 class HeadersPresenter : public QObject
 {
     Q_OBJECT
 public:
     HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent = nullptr);
 
-    enum class Fill { Listed, NoStore, BadFormat };
-
-    // FillHeaderList: from storePath (fromMemory false) or from the document in memory.
-    // tempPath is the download working copy of the same name, removed first unless keepTemp.
-    Fill FillHeaderList(const QString& storePath, const QString& tempPath, const QString& chGuid,
-                        const QString& channelName, bool fromMemory, bool keepTemp = false);
-
-    // Archive rows: listed in the order given, not sorted; their item nodes and marks go through
-    // the archive while it is in archive mode.
+    // A channel's rows, sorted by the sort column.
+    void listRows(const QList<HeaderRow>& rows);
+    // Archive rows: listed in the order given, not sorted.
     void showRows(const QList<HeaderRow>& rows);
-    void setArchiveBranch(ArchiveBranch* archive) { m_archive = archive; }
-    bool isArchiveMode() const { return m_archive && m_archive->isArchiveMode(); }
+    // Where item nodes and marks of the rows go; null while the list shows nothing.
+    void setSource(HeaderSource* source) { m_source = source; }
+    HeaderSource* source() const { return m_source; }
 
-    ChannelDocument& document() { return m_doc; }
     QTreeWidget* list() const { return m_list; }
     QString keyword() const;
     QList<HeaderItem*> rows() const;
     HeaderItem* firstSelected() const; // in list order
     int selectedCount() const;
     xmlNode* GetItemNode(const HeaderItem* row) const;
-
-    // Saves the document on view to its own file (read marks made in memory reach the disk).
-    bool saveDocument();
-    // The same, but only when marks changed since the document was opened or saved: a big
-    // store is not written again for nothing.
-    bool saveChangedDocument();
 
     int sortColumn() const { return m_sortColumn; }
     bool sortDescending() const { return m_descending; }
@@ -93,11 +80,9 @@ private:
     QTreeWidget* m_list;
     QLineEdit* m_keyword;
     QPushButton* m_filterButton;
-    ChannelDocument m_doc;
-    ArchiveBranch* m_archive = nullptr;
+    HeaderSource* m_source = nullptr;
     QCollator m_collator;
     int m_sortColumn = 0;
     bool m_descending = false;
     bool m_filterOn = false;
-    bool m_unsaved = false; // marks changed in the document since it was opened or saved
 };

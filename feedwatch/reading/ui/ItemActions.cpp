@@ -25,8 +25,6 @@ ItemActions::ItemActions(HeadersPresenter& headers, ContentView& content, const 
     , m_dataFolder(dataFolder)
     , m_makerAddress(makerAddress)
     , m_window(window)
-    , m_archiveMode([] { return false; })
-    , m_itemNode([this](const HeaderItem* row) { return m_headers.GetItemNode(row); })
     , m_choosePrinter([this](QPrinter& printer) {
         QPrintDialog dialog(&printer, m_window);
         return dialog.exec() == QDialog::Accepted;
@@ -38,16 +36,6 @@ ItemActions::ItemActions(HeadersPresenter& headers, ContentView& content, const 
 }
 
 ItemActions::~ItemActions() = default;
-
-void ItemActions::setArchiveMode(std::function<bool()> archiveMode)
-{
-    m_archiveMode = std::move(archiveMode);
-}
-
-void ItemActions::setItemNodeSource(std::function<xmlNode*(const HeaderItem*)> itemNode)
-{
-    m_itemNode = std::move(itemNode);
-}
 
 void ItemActions::setErrorHandler(std::function<void(const QString&)> handler)
 {
@@ -67,7 +55,7 @@ const HeaderItem* ItemActions::selectedRow() const
 QString ItemActions::selectedLink() const
 {
     // A missing link element is added empty to the document on view, as the store format has it.
-    xmlNode* item = m_itemNode(selectedRow());
+    xmlNode* item = m_headers.GetItemNode(selectedRow());
     return item ? xml::textContent(xml::childElementOrNew(item, "link")).trimmed() : QString();
 }
 
@@ -172,10 +160,13 @@ void ItemActions::acSaveToFileExecute()
         return;
     const ExportNames names = exportNames(chosen);
     QString error;
-    const bool written = m_archiveMode() ? exportArchivePage(m_dataFolder + QStringLiteral("arch_item.xml"),
-                                                             names.exportName, names.styleRef, &error)
-                                         : exportChannelItem(m_headers.document().path(), row->row().guid,
-                                                             names.exportName, names.styleRef, &error);
+    const HeaderSource* source = m_headers.source();
+    if (!source)
+        return;
+    const bool written = source->kind() == OnView::Source::Archive
+                             ? exportArchivePage(source->pageFile(), names.exportName, names.styleRef, &error)
+                             : exportChannelItem(source->pageFile(), row->row().guid, names.exportName,
+                                                 names.styleRef, &error);
     if (!written) {
         fail(error);
         return;

@@ -28,10 +28,6 @@ public:
     // The enable rule of the five row commands.
     static bool rowCommandsEnabled(int selectedRows) { return selectedRows == 1; }
 
-    // Whether the headers list shows archive rows; never until set.
-    void setArchiveMode(std::function<bool()> archiveMode);
-    // The item node of a row; the headers list's GetItemNode until set.
-    void setItemNodeSource(std::function<xmlNode*(const HeaderItem*)> itemNode);
     // Errors of printing and export go here (the application error handler).
     void setErrorHandler(std::function<void(const QString&)> handler);
     // Asks the user for the printer (the print dialog until set); false when cancelled.
@@ -64,8 +60,6 @@ private:
     QString m_dataFolder;
     QString m_makerAddress;
     QWidget* m_window;
-    std::function<bool()> m_archiveMode;
-    std::function<xmlNode*(const HeaderItem*)> m_itemNode;
     std::function<void(const QString&)> m_errorHandler;
     std::function<bool(QPrinter&)> m_choosePrinter;
     std::unique_ptr<QPrinter> m_printer; // alive while the engine prints into it

@@ -7,6 +7,7 @@
 #include "HttpTestServer.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "ReadingPane.h"
 #include "TfmFindFrm.h"
 #include "TfmMainFrm.h"
 
@@ -86,6 +87,7 @@ private:
     QTreeWidget* archiveChannels() const { return child<QTreeWidget>("lvArchiveCategories"); }
     QCheckBox* allBox() const { return child<QCheckBox>("cbAllArchiveFilter"); }
     QTabWidget* tabs() const { return child<QTabWidget>("pcLeftPanel"); }
+    bool archiveMode() const { return m_form->readingPane().onView().source == OnView::Source::Archive; }
     void trigger(const char* action)
     {
         m_form->updateActions();
@@ -206,7 +208,7 @@ void TestArchive::addingSelectedRowsStoresEachRow()
     QCOMPARE(archiveChannels()->topLevelItem(0)->text(1), MainWindowFixture::guid(1));
     // Adding leaves the channel's list as it was.
     QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1", "Gamma 1"}));
-    QVERIFY(!m_form->archive().isArchiveMode());
+    QVERIFY(!archiveMode());
 
     // Both records of one GUID go with one deletion.
     tabs()->setCurrentIndex(1);
@@ -227,7 +229,7 @@ void TestArchive::tabSwitchAndWholeArchiveBox()
     QVERIFY(allBox()->isHidden());
 
     tabs()->setCurrentIndex(1);
-    QVERIFY(m_form->archive().isArchiveMode());
+    QVERIFY(archiveMode());
     QVERIFY(!allBox()->isHidden());
     QVERIFY(!allBox()->isChecked());
     QCOMPARE(titles(headers()), QStringList{"Beta 2"}); // the first archived channel
@@ -250,7 +252,7 @@ void TestArchive::tabSwitchAndWholeArchiveBox()
     allBox()->setChecked(true);
     m_form->selectNode(m_form->channelTree().nodeAt(2)); // Drugi
     tabs()->setCurrentIndex(0);
-    QVERIFY(!m_form->archive().isArchiveMode());
+    QVERIFY(!archiveMode());
     QVERIFY(allBox()->isHidden());
     QCOMPARE(titles(headers()), (QStringList{"alfa 2", "Beta 2", "Gamma 2"}));
     tabs()->setCurrentIndex(1);
@@ -336,7 +338,7 @@ void TestArchive::filterBarListsArchiveAgain()
     QCOMPARE(headers()->topLevelItemCount(), 3);
     child<QLineEdit>("edKeyWord")->setText("ŻÓŁW"); // only alfa's description holds it
     child<QPushButton>("btFilter")->click();
-    QVERIFY(m_form->archive().isArchiveMode());
+    QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"alfa 1"});
     child<QPushButton>("btFilter")->click(); // off again: keyword cleared
     QCOMPARE(headers()->topLevelItemCount(), 3);
@@ -348,14 +350,14 @@ void TestArchive::searchDialogSearchesTheArchive()
     archiveRows(1, {0, 1, 2});
     archiveRows(2, {2});
     QTimer::singleShot(0, this, [this] {
-        TfmFindFrm& find = m_form->findDialog();
+        TfmFindFrm& find = m_form->readingPane().findDialog();
         find.findChild<QLineEdit*>("edWhat")->setText("GAMMA");
         find.findChild<QRadioButton*>("cbTit")->setChecked(true);
         find.findChild<QCheckBox*>("cbArch")->setChecked(true);
         find.accept();
     });
     trigger("acFind");
-    QVERIFY(m_form->archive().isArchiveMode());
+    QVERIFY(archiveMode());
     QCOMPARE(tabs()->currentIndex(), 1);
     QVERIFY(allBox()->isChecked());
     QCOMPARE(titles(headers()), (QStringList{"Gamma 1", "Gamma 2"}));
@@ -370,7 +372,6 @@ void TestArchive::syncAllLeavesArchiveRowsOnView()
     tree.addChannel(tree.root(), "Pierwszy", MainWindowFixture::record(1, server.url("/1.xml")));
     QVERIFY(m_fixture->saveTree(tree));
     QVERIFY(QFile::remove(m_fixture->storePath(1))); // every item is new
-    startForm();
     {
         ArchiveConnection db;
         QVERIFY(db.open(m_fixture->data() + "archive.db"));
@@ -382,12 +383,12 @@ void TestArchive::syncAllLeavesArchiveRowsOnView()
         kept.channelName = "Pierwszy";
         QVERIFY(table.append(kept));
     }
-    m_form->archive().FillArchiveChannels();
+    startForm();
     tabs()->setCurrentIndex(1);
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
 
     m_form->SyncAllChannels();
-    QVERIFY(m_form->archive().isArchiveMode());
+    QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
     QVERIFY(QFile::exists(m_fixture->storePath(1)));
 }
@@ -398,7 +399,6 @@ void TestArchive::exportWritesTheArchivePageOnView()
     archiveRows(1, {0, 1});
     tabs()->setCurrentIndex(1);
     selectRows(headers(), {1}); // Beta 1: its page is written for the view
-    m_form->lvHeadersChange();
     const QString target = m_fixture->folders.root() + "wiadomosc";
     FileDialog::setNextFileName(target);
     trigger("acSaveToFile");
@@ -429,7 +429,7 @@ void TestArchive::deletingManyRowsShowsNoneOfThem()
     const QModelIndex last = headers()->model()->index(299, 0);
     selection->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(headers()->selectedItems().size(), 300);
-    ContentView& view = m_form->content();
+    ContentView& view = m_form->readingPane().content();
     QVERIFY(view.requestedUrl().isLocalFile());
     // Any row rendered from here on fails: its page's template is gone.
     QVERIFY(QFile::remove(m_fixture->data() + "rss1_archive.xsl"));
@@ -442,7 +442,7 @@ void TestArchive::deletingManyRowsShowsNoneOfThem()
     QCOMPARE(view.navigationCount(), before + 1); // one empty page, no row's page on the way
     QCOMPARE(view.requestedUrl(), QUrl("about:blank"));
     QVERIFY(!QFile::exists(m_fixture->data() + "arch_item.xml"));
-    QVERIFY(m_form->archive().isArchiveMode());
+    QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"Beta 2"});
     QVERIFY(headers()->selectedItems().isEmpty());
     QCOMPARE(records().size(), 1);

@@ -5,6 +5,7 @@
 #include "ItemActions.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 #include "XmlDocument.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrlQuery>
@@ -150,7 +152,7 @@ void TestItemActions::selectTitles(const QStringList& titles)
             row->setSelected(true);
         }
     }
-    QCOMPARE(m_form->headers().selectedCount(), titles.size());
+    QCOMPARE(m_form->readingPane().selectedCount(), titles.size());
     m_form->updateActions();
 }
 
@@ -290,7 +292,8 @@ void TestItemActions::itemWithoutLinkGivesEmptyLink()
     QVERIFY(m_web.urls.isEmpty());
 
     // The item in the document on view has gained an empty link element.
-    xmlNode* item = m_form->headers().GetItemNode(m_form->headers().firstSelected());
+    HeadersPresenter& headers = m_form->readingPane().headers();
+    xmlNode* item = headers.GetItemNode(headers.firstSelected());
     QVERIFY(xml::childElement(item, "link"));
 }
 
@@ -438,11 +441,16 @@ void TestItemActions::exportInArchiveModeWritesArchivePage()
 {
     showChannel(2);
     selectTitles({"Plik"});
+    QVERIFY(action("acAddToArchive")->isEnabled());
+    action("acAddToArchive")->trigger();
+    m_form->findChild<QTabWidget*>("pcLeftPanel")->setCurrentIndex(1); // the archived row on view
+    selectTitles({"Plik"});
+    QCOMPARE(m_form->readingPane().onView().source, OnView::Source::Archive);
+    // The page on view, as the export must take it.
     QVERIFY(
         TestFolders::writeFile(m_fixture->data() + "arch_item.xml",
                                "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
                                "<rss><item><title>Z archiwum</title></item></rss>\n"));
-    m_form->itemActions().setArchiveMode([] { return true; });
     const QString target = m_fixture->folders.root() + "arch";
     FileDialog::setNextFileName(target);
     action("acSaveToFile")->trigger();

@@ -1,9 +1,11 @@
 #include "ChannelTreeModel.h"
 #include "ContentView.h"
+#include "Countdown.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 
 #include <QAction>
@@ -86,6 +88,8 @@ private:
     QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
     void startForm();
+    // The read mark's delay from here on runs only as the test moves it on.
+    ManualCountdown* handClock();
 
     std::unique_ptr<MainWindowFixture> m_fixture;
     std::unique_ptr<TfmMainFrm> m_form;
@@ -219,43 +223,68 @@ void TestReading::sortingByColumnBothWays()
     QVERIFY(!list()->headerItem()->icon(2).isNull());
 }
 
+ManualCountdown* TestReading::handClock()
+{
+    auto clock = std::make_unique<ManualCountdown>();
+    ManualCountdown* hand = clock.get();
+    m_form->readingPane().setReadCountdown(std::move(clock));
+    return hand;
+}
+
 void TestReading::readTimerMarksRowKeptTwoSeconds()
 {
+    ManualCountdown* clock = handClock();
     select(m_form->channelTree().nodeAt(2));
     QTreeWidget* rows = list();
     selectRow(rows, 1); // Beta, unread
 
-    QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 1), 4, 4000);
+    clock->advance(1999);
+    QCOMPARE(icon(rows, 1), 3);
+    clock->advance(1);
+    QCOMPARE(icon(rows, 1), 4);
     QCOMPARE(icon(rows, 2), 3); // Gamma, not selected, stays unread
 }
 
 void TestReading::movingOnEarlierLeavesRowUnread()
 {
+    ManualCountdown* clock = handClock();
     select(m_form->channelTree().nodeAt(2));
     QTreeWidget* rows = list();
     selectRow(rows, 1); // Beta
-    QTest::qWait(1000);
+    clock->advance(1000);
     selectRow(rows, 2); // Gamma, before Beta's two seconds
+    clock->advance(1000);
+    QCOMPARE(icon(rows, 2), 3); // Gamma's own two seconds start again
 
-    QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 2), 4, 4000);
+    clock->advance(1000);
+    QCOMPARE(icon(rows, 2), 4);
     QCOMPARE(icon(rows, 1), 3);
 }
 
 void TestReading::markAsUnreadHoldsAgainstTimer()
 {
+    ManualCountdown* clock = handClock();
     select(m_form->channelTree().nodeAt(2));
     QTreeWidget* rows = list();
     selectRow(rows, 1); // Beta, unread
-    QTRY_COMPARE_WITH_TIMEOUT(icon(rows, 1), 4, 4000);
+    clock->advance(2000);
+    QCOMPARE(icon(rows, 1), 4);
 
     m_form->updateActions();
     QTest::keyClick(m_form.get(), Qt::Key_U, Qt::ControlModifier);
 
     QCOMPARE(icon(rows, 1), 3);
     QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
-    QVERIFY(!m_form->readTimer()->isActive());
-    QTest::qWait(2500);
+    QVERIFY(!clock->isActive());
+    clock->advance(2500);
     QCOMPARE(icon(rows, 1), 3);
+
+    // A mark still pending when the user marks the row unread is dropped.
+    selectRow(rows, 2); // Gamma, unread
+    QVERIFY(clock->isActive());
+    QTest::keyClick(m_form.get(), Qt::Key_U, Qt::ControlModifier);
+    clock->advance(2500);
+    QCOMPARE(icon(rows, 2), 3);
 }
 
 void TestReading::marksSurviveChannelSwitchAndRestart()
@@ -376,7 +405,7 @@ void TestReading::filterOffOnceTheListIsEmpty()
 
 void TestReading::statusPanelReadyWhenNoLinkIsHovered()
 {
-    ContentView& view = m_form->content();
+    ContentView& view = m_form->readingPane().content();
     emit view.statusTextChanged(QStringLiteral("http://127.0.0.1/strona"));
     QCOMPARE(m_form->statusText(0), QStringLiteral("http://127.0.0.1/strona"));
     emit view.statusTextChanged(QString());
@@ -389,7 +418,7 @@ void TestReading::sortingKeepsTheSelection()
     QTreeWidget* rows = list();
     rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     rows->topLevelItem(2)->setSelected(true);
-    QCOMPARE(m_form->headers().selectedCount(), 2);
+    QCOMPARE(m_form->readingPane().selectedCount(), 2);
 
     emit rows->header()->sectionClicked(0); // descending: Gamma 1, Beta 1, alfa 1
 
@@ -401,8 +430,8 @@ void TestReading::sortingKeepsTheSelection()
     QCOMPARE(selected, (QStringList{"Beta 1", "Gamma 1"}));
     QVERIFY(rows->currentItem());
     QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta 1"));
-    QVERIFY(m_form->headers().firstSelected());
-    QCOMPARE(m_form->headers().firstSelected()->text(0), QStringLiteral("Gamma 1"));
+    QVERIFY(m_form->readingPane().headers().firstSelected());
+    QCOMPARE(m_form->readingPane().headers().firstSelected()->text(0), QStringLiteral("Gamma 1"));
 }
 
 void TestReading::newWindowButtonOpensTheItemLink()
@@ -413,7 +442,7 @@ void TestReading::newWindowButtonOpensTheItemLink()
     select(m_form->channelTree().nodeAt(2));
     selectRow(list(), 1); // Beta 1, link http://127.0.0.1/1
     m_form->updateActions();
-    QToolButton* button = m_form->content().newWindowButton();
+    QToolButton* button = m_form->readingPane().content().newWindowButton();
     QVERIFY(button->isEnabled());
 
     QTest::mouseClick(button, Qt::LeftButton);
@@ -427,7 +456,7 @@ void TestReading::readMarksStayDistinctOnSelectedRows()
     select(m_form->channelTree().nodeAt(2)); // alfa 1 read, Beta 1 unread
     QTreeWidget* rows = list();
     rows->selectAll();
-    m_form->readTimer()->stop();
+    m_form->readingPane().readCountdown().stop();
     rows->setFocus();
     auto shot = [rows] { return rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const QImage withMarks = shot();

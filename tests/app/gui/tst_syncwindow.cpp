@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
 #include "PasswordVault.h"
+#include "ReadingPane.h"
 #include "SyncReport.h"
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
@@ -411,12 +412,12 @@ void TestSyncWindow::actingWhileTheNewStoreIsReadAgain()
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("B 3000"));
     if (meanwhile == "select") {
         QCOMPARE(sorted(titles(list())), (QStringList{"Beta 2", "Gamma 2", "alfa 2"}));
-        QCOMPARE(m_form->headers().document().path(), m_fixture->storePath(2));
-        QVERIFY(m_form->headers().document().isOpen());
+        QCOMPARE(m_form->readingPane().channelStore().document().path(), m_fixture->storePath(2));
+        QVERIFY(m_form->readingPane().channelStore().document().isOpen());
     } else {
-        QVERIFY(!m_form->headers().filterOn());
+        QVERIFY(!m_form->readingPane().headers().filterOn());
         QCOMPARE(list()->topLevelItemCount(), items);
-        QCOMPARE(m_form->headers().document().path(), m_fixture->storePath(1));
+        QCOMPARE(m_form->readingPane().channelStore().document().path(), m_fixture->storePath(1));
     }
 }
 

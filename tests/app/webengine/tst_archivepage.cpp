@@ -2,6 +2,7 @@
 #include "ContentView.h"
 #include "MainWindowFixture.h"
 #include "PageText.h"
+#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 
 #include <QTabWidget>
@@ -57,7 +58,7 @@ void TestArchivePage::rendersRecordOfRemovedChannel()
     QCOMPARE(rows->topLevelItemCount(), 1);
     rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
-    QWebEnginePage* page = form.content().browser()->page();
+    QWebEnginePage* page = form.readingPane().content().browser()->page();
     QTRY_VERIFY_WITH_TIMEOUT(pageText(page).contains("Zapisany \"na zawsze\""), 20000);
     const QString text = pageText(page);
     QVERIFY(text.contains("Usunięty kanał", Qt::CaseInsensitive)); // shown in capitals
@@ -68,8 +69,8 @@ void TestArchivePage::rendersRecordOfRemovedChannel()
     QVERIFY(html.contains("href=\"http://127.0.0.1/kanal\""));
     QVERIFY(html.contains("src=\"http://127.0.0.1/logo.png\""));
     QVERIFY(html.contains("<b>archiwalna</b>"));
-    QVERIFY(form.content().browser()->url().toString().contains("arch_item.xml"));
-    QVERIFY(!form.content().backButton()->isEnabled());
+    QVERIFY(form.readingPane().content().browser()->url().toString().contains("arch_item.xml"));
+    QVERIFY(!form.readingPane().content().backButton()->isEnabled());
 }
 
 QTEST_MAIN(TestArchivePage)

@@ -5,6 +5,7 @@
 #include "LocalFileGuard.h"
 #include "MainWindowFixture.h"
 #include "PageText.h"
+#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 
 #include <QSignalSpy>
@@ -69,22 +70,22 @@ void TestContentView::rendersSelectedItemSafely()
     QVERIFY(form.created());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QWebEngineView* view = form.content().browser();
+    QWebEngineView* view = form.readingPane().content().browser();
 
     // The first show puts the only channel on view with its first row (by title: "Wrogi wpis").
     auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
     QCOMPARE(rows->topLevelItemCount(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
-    QVERIFY(!form.content().backButton()->isEnabled());
-    QVERIFY(!form.content().forwardButton()->isEnabled());
+    QVERIFY(!form.readingPane().content().backButton()->isEnabled());
+    QVERIFY(!form.readingPane().content().forwardButton()->isEnabled());
 
     const QString text = pageText(view->page());
     QVERIFY(text.contains("Treść"));
     QVERIFY(!text.contains("Zwykła wiadomość"));
     QVERIFY(!text.contains("SKRYPT"));
     QVERIFY(view->page()->title() != QLatin1String("pwned"));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.content().fileGuard()->blocked().isEmpty(), 5000);
-    QVERIFY(form.content().fileGuard()->blocked().constFirst().endsWith("secret.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.readingPane().content().fileGuard()->blocked().isEmpty(), 5000);
+    QVERIFY(form.readingPane().content().fileGuard()->blocked().constFirst().endsWith("secret.png"));
 
     // Another row renders the other item.
     rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -95,11 +96,11 @@ void TestContentView::rendersSelectedItemSafely()
     server.setEndpoint("/strona.html", HttpTestServer::ok("<html><body>Strona w sieci</body></html>", "text/html"));
     view->load(QUrl(server.url("/strona.html")));
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Strona w sieci"), 20000);
-    QVERIFY(form.content().backButton()->isEnabled());
-    QVERIFY(form.content().forwardButton()->isEnabled());
+    QVERIFY(form.readingPane().content().backButton()->isEnabled());
+    QVERIFY(form.readingPane().content().forwardButton()->isEnabled());
     rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
-    QVERIFY(!form.content().backButton()->isEnabled());
+    QVERIFY(!form.readingPane().content().backButton()->isEnabled());
 }
 
 void TestContentView::rendersAnAtomBornItem()
@@ -119,7 +120,7 @@ void TestContentView::rendersAnAtomBornItem()
     QVERIFY(form.created());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QWebEngineView* view = form.content().browser();
+    QWebEngineView* view = form.readingPane().content().browser();
     auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
     QCOMPARE(rows->topLevelItemCount(), 1);
     QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Wpis z Atomu"));

@@ -3,6 +3,7 @@
 #include "ItemActions.h"
 #include "MainWindowFixture.h"
 #include "PageText.h"
+#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 
 #include <QAction>
@@ -83,7 +84,7 @@ void TestItemPrint::showRow(const QString& title)
             rows->setCurrentItem(rows->topLevelItem(i), 0,
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(pageText(m_form->content().browser()->page()).contains(title), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(m_form->readingPane().content().browser()->page()).contains(title), 20000);
     m_form->updateActions();
 }
 

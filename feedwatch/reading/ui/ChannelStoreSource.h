@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ChannelDocument.h"
+#include "HeaderSource.h"
+
+#include <QList>
+
+#include <functional>
+
+class BaseFolder;
+
+// The rows of one channel's item store, data/<GUID>.xml, opened in a ChannelDocument. Read marks
+// change the document in memory and reach the file at the next fill and at close.
+class ChannelStoreSource : public HeaderSource
+{
+public:
+    // folders is read at each use: the base folder is chosen after the window is made.
+    explicit ChannelStoreSource(const BaseFolder& folders);
+
+    enum class Fill { Listed, NoStore, BadFormat };
+
+    // The store's rows filtered by keyword, from the file or (fromMemory) from the document open.
+    // The download working copy of the same name goes first unless keepTemp.
+    Fill fill(const QString& guid, const QString& channelName, const QString& keyword, bool fromMemory, bool keepTemp,
+              QList<HeaderRow>& rows);
+
+    bool hasStore(const QString& guid) const;
+    QString storePath(const QString& guid) const;
+    const ChannelDocument& document() const { return m_doc; }
+
+    // Writes the document to its file (read marks made in memory reach the disk).
+    bool save();
+    // The same, only when marks changed since it was opened or saved: a big store is not written
+    // again for nothing.
+    bool saveChanged();
+    // The synchronisation replaces the file: let go of it, then read the new one in pieces.
+    bool isStore(const QString& path) const { return m_doc.isOpen() && m_doc.path() == path; }
+    void close() { m_doc.close(); }
+    // True when the document was read again and is the store of guid.
+    bool reopen(const std::function<void()>& idle);
+    bool holds(const QString& guid) const;
+
+    OnView::Source kind() const override { return OnView::Source::Channel; }
+    xmlNode* itemNode(const HeaderRow& row) override;
+    bool setUnread(const HeaderRow& row, bool unread) override;
+    std::optional<QUrl> page(const HeaderRow& row) override;
+    QString pageFile() const override { return m_doc.path(); }
+
+private:
+    const BaseFolder& m_folders;
+    ChannelDocument m_doc;
+    bool m_unsaved = false; // marks changed in the document since it was opened or saved
+};

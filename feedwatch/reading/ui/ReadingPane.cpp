@@ -1,0 +1,389 @@
+#include "ReadingPane.h"
+
+#include "BaseFolder.h"
+#include "ChannelTree.h"
+#include "ContentView.h"
+#include "Countdown.h"
+#include "HeadersPresenter.h"
+#include "StatusWork.h"
+#include "WorkingStyleSheet.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kReadDelay = 2000; // a row kept this long counts as read
+
+} // namespace
+
+ReadingPane::ReadingPane(const BaseFolder& folders, const ChannelTree& tree, QWidget* window)
+    : QObject(window)
+    , m_tree(tree)
+    , m_window(window)
+    , m_store(folders)
+{
+    createWidgets();
+    m_content = new ContentView(folders.data());
+    m_content->setObjectName(QStringLiteral("pnContent"));
+    m_find = new TfmFindFrm(window);
+    setReadCountdown(std::make_unique<TimerCountdown>(QStringLiteral("tmMarkAsUnread")));
+
+    connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &ReadingPane::rowChanged);
+    connect(btFilter, &QPushButton::clicked, this, &ReadingPane::filterClicked);
+    connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
+        if (lvHeaders->topLevelItemCount() > 0)
+            filterClicked();
+    });
+}
+
+ReadingPane::~ReadingPane() = default;
+
+void ReadingPane::createWidgets()
+{
+    m_pane = new QWidget;
+    m_pane->setObjectName(QStringLiteral("pnTop"));
+    auto* caption = new QLabel(QStringLiteral("Filtruj, słowo kluczowe:"));
+    edKeyWord = new QLineEdit;
+    edKeyWord->setObjectName(QStringLiteral("edKeyWord"));
+    edKeyWord->setClearButtonEnabled(true);
+    btFilter = new QPushButton(QStringLiteral("&Filtruj"));
+    btFilter->setObjectName(QStringLiteral("btFilter"));
+    btFilter->setEnabled(false);
+    caption->setBuddy(edKeyWord);
+    m_allArchive = new QCheckBox(QStringLiteral("Całe archiwum"));
+    m_allArchive->setObjectName(QStringLiteral("cbAllArchiveFilter"));
+    m_allArchive->hide();
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->addWidget(caption);
+    bar->addWidget(edKeyWord, 1);
+    bar->addWidget(btFilter);
+    bar->addWidget(m_allArchive);
+
+    lvHeaders = new QTreeWidget;
+    lvHeaders->setObjectName(QStringLiteral("lvHeaders"));
+    lvHeaders->setRootIsDecorated(false);
+    lvHeaders->setUniformRowHeights(true);
+    lvHeaders->setAlternatingRowColors(true);
+    lvHeaders->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvHeaders->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvHeaders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvHeaders->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvHeaders->setHeaderLabels({QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"), QStringLiteral("Autor:"),
+                                QStringLiteral("ID"), QStringLiteral("GUID"), QStringLiteral("chGUID"),
+                                QStringLiteral("sVersion"), QStringLiteral("CHName")});
+    for (int column = 3; column < 8; ++column)
+        lvHeaders->setColumnHidden(column, true);
+    lvHeaders->header()->setStretchLastSection(false);
+    lvHeaders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvHeaders->header()->setSectionsClickable(true);
+    lvHeaders->setColumnWidth(1, 120);
+    lvHeaders->setColumnWidth(2, 90);
+    m_headers = new HeadersPresenter(lvHeaders, edKeyWord, btFilter, this);
+
+    auto* layout = new QVBoxLayout(m_pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(lvHeaders, 1);
+}
+
+QTreeWidget* ReadingPane::list() const
+{
+    return lvHeaders;
+}
+
+void ReadingPane::setReadCountdown(std::unique_ptr<Countdown> countdown)
+{
+    m_read = std::move(countdown);
+    m_read->onTimeout([this] { readTimeout(); });
+}
+
+QList<HeaderRow> ReadingPane::rows() const
+{
+    QList<HeaderRow> result;
+    result.reserve(lvHeaders->topLevelItemCount());
+    for (const HeaderItem* row : m_headers->rows())
+        result.append(row->row());
+    return result;
+}
+
+int ReadingPane::selectedCount() const
+{
+    return m_headers->selectedCount();
+}
+
+QString ReadingPane::channelName(const QString& guid) const
+{
+    for (const ChannelNode* node : m_tree.treeOrder()) {
+        if (node->isChannel() && node->record()->GUID == guid)
+            return node->name;
+    }
+    return QString();
+}
+
+// ---- What is listed ------------------------------------------------------------------------
+
+void ReadingPane::setSource(HeaderSource* source, OnView::Source kind)
+{
+    m_headers->setSource(source);
+    m_onView = OnView();
+    m_onView.source = kind;
+    m_shownId = -1;
+}
+
+void ReadingPane::fill(QString guid, bool fromMemory)
+{
+    if (m_archive)
+        m_archive->leave(); // showing a channel always leaves the archive
+    setSource(&m_store, OnView::Source::Channel);
+    m_onView.channel = guid;
+    m_onView.filter = edKeyWord->text();
+    m_reopened = false;
+    const QString name = channelName(guid);
+    if (!isGuidString(guid)) {
+        m_headers->clear();
+        emit errorReported(QStringLiteral("Zły format kanału ") + name);
+        navigateBlank();
+        return;
+    }
+    QList<HeaderRow> rows;
+    // The download of a running synchronisation must keep its working copy.
+    const ChannelStoreSource::Fill result = m_store.fill(guid, name, m_onView.filter, fromMemory, m_syncRunning, rows);
+    m_headers->listRows(rows);
+    if (result == ChannelStoreSource::Fill::NoStore)
+        navigateBlank();
+    else if (result == ChannelStoreSource::Fill::BadFormat)
+        emit errorReported(QStringLiteral("Zły format kanału ") + name);
+}
+
+void ReadingPane::openChannel(const QString& guid, const QString& rowGuid)
+{
+    fill(guid, false);
+    if (rowGuid.isEmpty() || !showRow(rowGuid))
+        selectFirstRow();
+}
+
+void ReadingPane::listChannel(const QString& guid)
+{
+    fill(guid, false);
+}
+
+void ReadingPane::relist(const QString& guid)
+{
+    // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
+    // row of the same item, so it does not point at an item the store no longer has.
+    const HeaderItem* shown = m_headers->firstSelected();
+    const HeaderRow was = shown ? shown->row() : HeaderRow();
+    // A store the synchronisation has just handed back is in memory already: not parsed twice.
+    fill(guid, m_reopened && m_store.holds(guid));
+    if (lvHeaders->topLevelItemCount() == 0) {
+        navigateBlank();
+        return;
+    }
+    QTreeWidgetItem* again = nullptr;
+    if (shown) {
+        const QList<HeaderItem*> rows = m_headers->rows();
+        const auto find = [&rows](auto same) -> HeaderItem* {
+            for (HeaderItem* row : rows) {
+                if (same(row->row()))
+                    return row;
+            }
+            return nullptr;
+        };
+        if (!was.feedGuid.isEmpty())
+            again = find([&was](const HeaderRow& row) { return row.feedGuid == was.feedGuid; });
+        if (!again && !was.link.isEmpty())
+            again = find([&was](const HeaderRow& row) { return row.link == was.link; });
+        if (!again)
+            again = find([&was](const HeaderRow& row) { return row.title == was.title; });
+    }
+    if (!again)
+        again = lvHeaders->topLevelItem(0);
+    lvHeaders->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvHeaders->scrollToItem(again);
+    rowChanged();
+}
+
+bool ReadingPane::relistIfShown(const QString& guid)
+{
+    if (!m_onView.showsChannel(guid))
+        return false;
+    relist(guid);
+    return true;
+}
+
+void ReadingPane::showArchiveRows(const QString& archivedChannel, const QList<HeaderRow>& rows)
+{
+    m_headers->clear();
+    setSource(m_archive, OnView::Source::Archive);
+    m_onView.channel = archivedChannel;
+    m_onView.filter = edKeyWord->text();
+    navigateBlank();
+    m_headers->showRows(rows);
+}
+
+void ReadingPane::removeRows(const QList<HeaderItem*>& going)
+{
+    m_headers->removeRows(going);
+    navigateBlank();
+    rowChanged();
+}
+
+void ReadingPane::clear()
+{
+    m_headers->clear();
+    setSource(nullptr, OnView::Source::None);
+    navigateBlank();
+}
+
+// ---- The row on view -----------------------------------------------------------------------
+
+void ReadingPane::selectFirstRow()
+{
+    if (QTreeWidgetItem* first = lvHeaders->topLevelItem(0))
+        lvHeaders->setCurrentItem(first, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        navigateBlank();
+    rowChanged();
+}
+
+bool ReadingPane::selectRow(const std::function<bool(const HeaderRow&)>& matches)
+{
+    for (HeaderItem* row : m_headers->rows()) {
+        if (matches(row->row())) {
+            lvHeaders->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            lvHeaders->scrollToItem(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadingPane::showRow(const QString& rowGuid)
+{
+    return selectRow([&rowGuid](const HeaderRow& row) { return row.guid == rowGuid; });
+}
+
+void ReadingPane::showSelection()
+{
+    if (!m_headers->firstSelected())
+        navigateBlank(); // the page of a row that is no longer listed goes with it
+    if (QTreeWidgetItem* current = lvHeaders->currentItem(); current && current->isSelected())
+        lvHeaders->scrollToItem(current);
+    lvHeaders->setFocus();
+}
+
+void ReadingPane::rowChanged()
+{
+    updateFilterButton();
+    emit selectionChanged();
+    const HeaderItem* row = m_headers->firstSelected();
+    if (row && (row->row().guid != m_onView.row || row->row().id != m_shownId))
+        render(row);
+    m_read->start(kReadDelay);
+}
+
+void ReadingPane::render(const HeaderItem* row)
+{
+    m_onView.row = row->row().guid;
+    m_shownId = row->row().id;
+    HeaderSource* source = m_headers->source();
+    if (const std::optional<QUrl> page = source ? source->page(row->row()) : std::nullopt) {
+        m_content->NavigateContent(*page);
+        return;
+    }
+    emit renderFailed();
+    if (QTreeWidgetItem* current = lvHeaders->currentItem())
+        lvHeaders->scrollToItem(current);
+    lvHeaders->setFocus();
+}
+
+void ReadingPane::navigateBlank()
+{
+    m_onView.row.clear();
+    m_shownId = -1;
+    m_content->NavigateContent(QUrl(QStringLiteral("about:blank")));
+}
+
+// ---- Filter, marks, find -------------------------------------------------------------------
+
+void ReadingPane::updateFilterButton()
+{
+    btFilter->setEnabled(lvHeaders->isEnabled() && (m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0));
+}
+
+void ReadingPane::filterClicked()
+{
+    // The list is disabled while the store on view is replaced and read again: nothing to
+    // filter until it is back.
+    if (!lvHeaders->isEnabled())
+        return;
+    m_headers->btFilterClick();
+    if (m_onView.source == OnView::Source::Archive)
+        emit archiveFilterChanged();
+    else if (m_onView.source == OnView::Source::Channel)
+        fill(m_onView.channel, true);
+    updateFilterButton();
+}
+
+void ReadingPane::markSelected(bool read)
+{
+    if (m_work)
+        m_work->begin(QStringLiteral("Chwileczkę... "), m_headers->selectedCount());
+    m_headers->markSelected(read, [this](int, int) {
+        if (m_work)
+            m_work->step();
+    });
+    if (m_work)
+        m_work->end();
+}
+
+void ReadingPane::markSelectedUnread()
+{
+    m_read->stop(); // a pending automatic mark must not undo this
+    markSelected(false);
+}
+
+void ReadingPane::readTimeout()
+{
+    m_read->stop();
+    const HeaderItem* row = m_headers->firstSelected();
+    if (row && row->row().unread)
+        markSelected(true);
+}
+
+std::optional<ReadingPane::ArchiveSearch> ReadingPane::find()
+{
+    // A confirmed search selects the rows whose chosen field holds the text; in the archive it
+    // lists the whole archive's records that do.
+    if (m_find->exec() != QDialog::Accepted || m_find->text().isEmpty())
+        return std::nullopt;
+    if (m_find->searchArchive())
+        return ArchiveSearch{m_find->field(), m_find->text()};
+    m_headers->selectMatching(m_find->field(), m_find->text());
+    return std::nullopt;
+}
+
+// ---- The synchroniser's side ---------------------------------------------------------------
+
+void ReadingPane::letGoOfStore()
+{
+    m_store.close();
+    lvHeaders->setEnabled(false);
+}
+
+void ReadingPane::readStoreAgain(const std::function<void()>& idle)
+{
+    // A big store is parsed in pieces; the list stays disabled while the document is closed.
+    m_reopened = m_store.reopen(idle);
+    lvHeaders->setEnabled(true);
+}
