@@ -4,6 +4,7 @@
 #include "ContentUrls.h"
 #include "LocalFileGuard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,10 +77,26 @@ ContentView::ContentView(const QString& dataFolder, QWidget* parent)
     connect(wbContent, &QWebEngineView::loadFinished, this, &ContentView::wbContentDocumentComplete);
     connect(wbContent, &QWebEngineView::loadProgress, this,
             [this](int progress) { emit progressChanged(progress, 100); });
+    // A link's address that must not be shown clears the previous one instead of staying.
     connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
-        if (statusTextAllowed(url))
-            emit statusTextChanged(url);
+        const QString text = statusTextAllowed(url) ? url : QString();
+        m_linkShown = !text.isEmpty();
+        emit statusTextChanged(text);
     });
+    // The engine says nothing when the pointer leaves the view straight from a link.
+    wbContent->installEventFilter(this);
+
+    // A page stays readable however small the window gets; the headers list gives way first.
+    setMinimumHeight(bar->sizeHint().height() + fontMetrics().lineSpacing() * 8);
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == wbContent && event->type() == QEvent::Leave && m_linkShown) {
+        m_linkShown = false;
+        emit statusTextChanged(QString());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ContentView::~ContentView()

@@ -53,6 +53,9 @@ signals:
     void progressChanged(int progress, int maximum);
     void pageCompleted(const QUrl& url);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void wbContentBeforeNavigate2(const QUrl& url);
     void wbContentDocumentComplete(bool ok);
@@ -69,5 +72,6 @@ private:
     QUrl m_requested;
     quint64 m_requests = 0;
     bool m_dropHistory = false;
+    bool m_linkShown = false;
     quint64 m_navigations = 0;
 };
