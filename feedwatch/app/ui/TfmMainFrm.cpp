@@ -34,6 +34,7 @@
 #include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
 #include "TreeOperations.h"
+#include "UnreadCommands.h"
 #include "WindowPlacement.h"
 #include "WorkingStyleSheet.h"
 #include "XmlDocument.h"
@@ -114,6 +115,7 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     setObjectName(QStringLiteral("fmMainFrm"));
     createActions();
     createWidgets();
+    m_unread = new UnreadCommands(*this);
     createMenus();
     createStatusBar();
 
@@ -141,6 +143,7 @@ bool TfmMainFrm::create(const StartupOptions& options)
     createReading();
     if (!openArchive())
         return false;
+    m_unread->countAll(); // off the main thread: the tree is usable at once
 
     setWindowTitle(appinfo::title());
     readSettings();
@@ -506,6 +509,7 @@ void TfmMainFrm::updateActions()
     acChannelsSendChannel->setEnabled(channel);
     m_pane->content().newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
+    m_unread->updateActions();
     // Every path that empties the list (a removal, a sync that left no items) meets this rule.
     m_pane->updateFilterButton();
 }
@@ -547,6 +551,8 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
         return -1;
     const QString guid = record.GUID;
     const int result = m_sync->SyncChannel(record, name);
+    if (result != -1)
+        m_unread->storeReplaced(guid);
     // The failure itself is reported by the synchronisation; the view fails only when the channel
     // has no store to show (the old one stays after a failed download).
     if (result == -1 && !m_pane->hasStore(guid))
@@ -580,6 +586,10 @@ void TfmMainFrm::acFindExecute()
     const std::optional<ReadingPane::ArchiveSearch> search = m_pane->find();
     if (!search)
         return;
+    if (search->allChannels) {
+        m_unread->searchAllChannels(search->field, search->text);
+        return;
+    }
     const QSignalBlocker quiet(pcLeftPanel);
     pcLeftPanel->setCurrentWidget(m_archiveTab);
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
@@ -774,8 +784,11 @@ void TfmMainFrm::syncAll(bool timed)
                 // Whatever is selected in the tree: a list showing this channel's store is
                 // listed afresh from the new one. Nodes stay while the run holds the flag.
                 ChannelNode* node = order[static_cast<size_t>(position - 1)];
-                if (m_tree.contains(node) && node->isChannel())
+                if (m_tree.contains(node) && node->isChannel()) {
                     m_pane->relistIfShown(node->record()->GUID);
+                    if (node->record()->enabled)
+                        m_unread->storeReplaced(node->record()->GUID);
+                }
                 fmUpdateProgress->setPosition(position);
                 QCoreApplication::processEvents();
             });

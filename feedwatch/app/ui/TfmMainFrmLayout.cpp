@@ -34,6 +34,7 @@
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
 #include "TreeOperations.h"
+#include "UnreadCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -318,6 +319,8 @@ void TfmMainFrm::createMenus()
     tools->addSeparator();
     tools->addAction(acChannelsEditChanel);
     tools->addSeparator();
+    tools->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead, m_unread->acNextUnread});
+    tools->addSeparator();
     QMenu* header = tools->addMenu(QStringLiteral("Nagłówek"));
     header->addActions({acMarkAsRead, acMarkAsUnread, acCopyLink, acSendAsMail});
     tools->addSeparator();
@@ -336,6 +339,8 @@ void TfmMainFrm::createMenus()
     mnChannels->addSeparator();
     mnChannels->addAction(acSyncAll);
     mnChannels->addSeparator();
+    mnChannels->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead});
+    mnChannels->addSeparator();
     mnChannels->addActions({acRename, acRemoveTreeItem});
     connect(tvChannels, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& point) { mnChannels->popup(tvChannels->viewport()->mapToGlobal(point)); });
@@ -345,7 +350,7 @@ void TfmMainFrm::createMenus()
     mnHeaders->addAction(acOpenLink);
     mnHeaders->setDefaultAction(acOpenLink);
     mnHeaders->addSeparator();
-    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread});
+    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread, m_unread->acNextUnread});
     mnHeaders->addSeparator();
     mnHeaders->addAction(acSelectAll);
     mnHeaders->addSeparator();

@@ -367,8 +367,8 @@ std::optional<ReadingPane::ArchiveSearch> ReadingPane::find()
     // lists the whole archive's records that do.
     if (m_find->exec() != QDialog::Accepted || m_find->text().isEmpty())
         return std::nullopt;
-    if (m_find->searchArchive())
-        return ArchiveSearch{m_find->field(), m_find->text()};
+    if (m_find->searchArchive() || m_find->searchAllChannels())
+        return ArchiveSearch{m_find->field(), m_find->text(), m_find->searchAllChannels()};
     m_headers->selectMatching(m_find->field(), m_find->text());
     return std::nullopt;
 }

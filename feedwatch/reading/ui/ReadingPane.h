@@ -78,11 +78,13 @@ public:
     bool selectRow(const std::function<bool(const HeaderRow&)>& matches);
     bool showRow(const QString& rowGuid);
 
-    // "Wyszukaj...": selects the matching rows; an archive search is handed back to the caller.
+    // "Wyszukaj...": selects the matching rows; an archive search, or one of every channel's
+    // store (allChannels), is handed back to the caller.
     struct ArchiveSearch
     {
         TfmFindFrm::Field field;
         QString text;
+        bool allChannels = false;
     };
     std::optional<ArchiveSearch> find();
 

@@ -1,0 +1,340 @@
+#include "ChannelTreeModel.h"
+#include "Countdown.h"
+#include "FoundItemsDialog.h"
+#include "HeadersPresenter.h"
+#include "HttpTestServer.h"
+#include "MainWindowFixture.h"
+#include "MessageBox.h"
+#include "ReadingPane.h"
+#include "TfmFindFrm.h"
+#include "TfmMainFrm.h"
+#include "UnreadCommands.h"
+#include "UnreadCounts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+// An RSS 2.0 feed whose items have guids 1..count.
+QByteArray feed(int count)
+{
+    QByteArray items;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        items += "<item><title>Wiadomość " + n + "</title><guid>g" + n + "</guid><description>Opis " + n +
+                 "</description></item>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>T</title>" + items +
+           "</channel></rss>";
+}
+
+} // namespace
+
+// The unread counts of the tree as the window keeps them, and the commands that use them.
+class TestUnreadWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void countsFollowSynchronisations();
+    void countsFollowMarksByHandAndByTheTimer();
+    void markChannelGroupAndEverything();
+    void markEverythingAsksFirst_data();
+    void markEverythingAsksFirst();
+    void nextUnreadWithinTheListAcrossChannelsAndRound();
+    void nextUnreadWithNothingUnread();
+    void searchOfEveryChannelOpensTheItemChosen();
+    void commandsSitInTheirMenus();
+
+private:
+    void startForm();
+    // Tree: Wiadomości (Pierwszy 1, Podgrupa (Drugi 2)), Trzeci 3; each store two unread of three.
+    QString shown(int treeIndex) const
+    {
+        return m_form->channelTreeModel()->indexOf(m_form->channelTree().nodeAt(treeIndex)).data().toString();
+    }
+    bool countsKnown() const;
+    void select(int treeIndex)
+    {
+        m_form->selectNode(m_form->channelTree().nodeAt(treeIndex));
+        m_form->updateActions();
+    }
+    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+    // Triggered as a user can: only when enabled.
+    bool trigger(const char* name)
+    {
+        m_form->updateActions();
+        QAction* a = action(name);
+        if (!a || !a->isEnabled())
+            return false;
+        a->trigger();
+        return true;
+    }
+    QString selectedTitle() const
+    {
+        const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
+        return row ? row->row().title : QString();
+    }
+    QString onView() const { return m_form->readingPane().onView().channel; }
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<HttpTestServer> m_server;
+    std::unique_ptr<TfmMainFrm> m_form;
+    ManualCountdown* m_clock = nullptr;
+};
+
+void TestUnreadWindow::init()
+{
+    MessageBox::clearShown();
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_server = std::make_unique<HttpTestServer>();
+    m_server->setEndpoint("/3.xml", HttpTestServer::ok(feed(3)));
+    ChannelTree tree;
+    ChannelNode* news = tree.addGroup(tree.root(), "Wiadomości");
+    auto first = MainWindowFixture::record(1);
+    first->enabled = false;
+    tree.addChannel(news, "Pierwszy", std::move(first));
+    ChannelNode* sub = tree.addGroup(news, "Podgrupa");
+    auto second = MainWindowFixture::record(2);
+    second->enabled = false;
+    tree.addChannel(sub, "Drugi", std::move(second));
+    tree.addChannel(tree.root(), "Trzeci", MainWindowFixture::record(3, m_server->url("/3.xml")));
+    QVERIFY(m_fixture->saveTree(tree));
+    for (int channel = 1; channel <= 3; ++channel)
+        QVERIFY(TestFolders::writeFile(m_fixture->storePath(channel), MainWindowFixture::rssStore(channel)));
+}
+
+void TestUnreadWindow::startForm()
+{
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
+    auto clock = std::make_unique<ManualCountdown>();
+    m_clock = clock.get();
+    m_form->readingPane().setReadCountdown(std::move(clock));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(countsKnown(), 10000);
+}
+
+bool TestUnreadWindow::countsKnown() const
+{
+    return !m_form->channelTreeModel()->countsPending() &&
+           m_form->channelTreeModel()->unreadCount(m_form->channelTree().root()) > 0;
+}
+
+void TestUnreadWindow::cleanup()
+{
+    MessageBox::setAutoAnswer(false);
+    m_form.reset();
+    m_server.reset();
+    m_fixture.reset();
+}
+
+void TestUnreadWindow::countsFollowSynchronisations()
+{
+    startForm();
+    QCOMPARE(shown(0), ChannelTree::defaultRootName() + " (6)");
+    QCOMPARE(shown(1), QStringLiteral("Wiadomości (4)"));
+    QCOMPARE(shown(3), QStringLiteral("Podgrupa (2)"));
+    QCOMPARE(shown(5), QStringLiteral("Trzeci (2)"));
+
+    // A first synchronisation of Trzeci's feed: none of its items was seen.
+    QVERIFY(trigger("acSyncAll"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(5), QStringLiteral("Trzeci (3)"), 10000);
+    QCOMPARE(shown(0), ChannelTree::defaultRootName() + " (7)");
+
+    // The second brings two new ones; the three known keep their marks.
+    m_server->setEndpoint("/3.xml", HttpTestServer::ok(feed(5)));
+    QTRY_VERIFY_WITH_TIMEOUT(trigger("acSyncAll"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(5), QStringLiteral("Trzeci (5)"), 10000);
+
+    // The channel synchronised by hand while on view.
+    select(5);
+    QTRY_COMPARE_WITH_TIMEOUT(onView(), MainWindowFixture::guid(3), 10000);
+    m_server->setEndpoint("/3.xml", HttpTestServer::ok(feed(6)));
+    QVERIFY(trigger("acSyncSelected"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(5), QStringLiteral("Trzeci (6)"), 10000);
+    QCOMPARE(countStoreUnread(m_fixture->storePath(3)), std::optional<int>(6));
+}
+
+void TestUnreadWindow::countsFollowMarksByHandAndByTheTimer()
+{
+    startForm();
+    select(2); // Pierwszy: alfa (read), Beta, Gamma
+    QCOMPARE(titles(list()), (QStringList{"alfa 1", "Beta 1", "Gamma 1"}));
+    list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_clock->advance(2000); // the read timer marks Beta
+    QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (1)"));
+    QCOMPARE(shown(1), QStringLiteral("Wiadomości (3)"));
+
+    QVERIFY(trigger("acMarkAsUnread"));
+    QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (2)"));
+    list()->selectAll();
+    QVERIFY(trigger("acMarkAsRead"));
+    QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy"));
+    QCOMPARE(shown(1), QStringLiteral("Wiadomości (2)"));
+
+    // A removal takes its count with it.
+    MessageBox::setAutoAnswer(true);
+    select(3); // Podgrupa
+    QVERIFY(trigger("acRemoveTreeItem"));
+    QTRY_COMPARE(shown(1), QStringLiteral("Wiadomości"));
+    QCOMPARE(shown(0), ChannelTree::defaultRootName() + " (2)");
+}
+
+void TestUnreadWindow::markChannelGroupAndEverything()
+{
+    startForm();
+    select(1); // Wiadomości: Pierwszy and Drugi below it
+    QVERIFY(trigger("acMarkChannelRead"));
+    QCOMPARE(countStoreUnread(m_fixture->storePath(1)), std::optional<int>(0));
+    QCOMPARE(countStoreUnread(m_fixture->storePath(2)), std::optional<int>(0));
+    QCOMPARE(countStoreUnread(m_fixture->storePath(3)), std::optional<int>(2));
+    QCOMPARE(shown(1), QStringLiteral("Wiadomości"));
+    QCOMPARE(shown(0), ChannelTree::defaultRootName() + " (2)");
+
+    // The channel on view: its list follows, and marks made on screen are not lost.
+    select(5);
+    QCOMPARE(onView(), MainWindowFixture::guid(3));
+    list()->setCurrentItem(list()->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(trigger("acMarkChannelRead"));
+    for (int row = 0; row < list()->topLevelItemCount(); ++row)
+        QCOMPARE(static_cast<HeaderItem*>(list()->topLevelItem(row))->row().unread, false);
+    QCOMPARE(countStoreUnread(m_fixture->storePath(3)), std::optional<int>(0));
+    QCOMPARE(shown(5), QStringLiteral("Trzeci"));
+    QCOMPARE(selectedTitle(), QStringLiteral("alfa 3")); // the row being read stays
+    QVERIFY(!action("acMarkChannelRead")->text().isEmpty());
+}
+
+void TestUnreadWindow::markEverythingAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void TestUnreadWindow::markEverythingAsksFirst()
+{
+    QFETCH(bool, yes);
+    startForm();
+    select(2);
+    MessageBox::setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    MessageBox::setAutoAnswer(true);
+    QVERIFY(trigger("acMarkAllRead"));
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"Czy oznaczyć wszystkie wiadomości we wszystkich kanałach jako przeczytane?"});
+    for (int channel = 1; channel <= 3; ++channel)
+        QCOMPARE(countStoreUnread(m_fixture->storePath(channel)), std::optional<int>(yes ? 0 : 2));
+    QCOMPARE(shown(0), yes ? ChannelTree::defaultRootName() : ChannelTree::defaultRootName() + " (6)");
+    int unreadRows = 0;
+    for (int row = 0; row < list()->topLevelItemCount(); ++row)
+        unreadRows += static_cast<HeaderItem*>(list()->topLevelItem(row))->row().unread ? 1 : 0;
+    QCOMPARE(unreadRows, yes ? 0 : 2);
+}
+
+void TestUnreadWindow::nextUnreadWithinTheListAcrossChannelsAndRound()
+{
+    startForm();
+    select(2); // Pierwszy: alfa (read), Beta, Gamma
+    QCOMPARE(selectedTitle(), QStringLiteral("alfa 1"));
+    QTest::keyClick(list(), Qt::Key_N); // the key, as the user presses it
+    QCOMPARE(selectedTitle(), QStringLiteral("Beta 1"));
+    QVERIFY(m_clock->isActive()); // its read mark comes as for any row
+    QVERIFY(trigger("acNextUnread"));
+    QCOMPARE(selectedTitle(), QStringLiteral("Gamma 1"));
+    QVERIFY(trigger("acNextUnread")); // past the last: the next channel with unread items
+    QCOMPARE(onView(), MainWindowFixture::guid(2));
+    QCOMPARE(m_form->selectedNode(), m_form->channelTree().nodeAt(4));
+    QCOMPARE(selectedTitle(), QStringLiteral("Beta 2"));
+
+    // From the last channel round to the first.
+    select(5);
+    list()->setCurrentItem(list()->topLevelItem(2), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(selectedTitle(), QStringLiteral("Gamma 3"));
+    QVERIFY(trigger("acNextUnread"));
+    QCOMPARE(onView(), MainWindowFixture::guid(1));
+    QCOMPARE(selectedTitle(), QStringLiteral("Beta 1"));
+}
+
+void TestUnreadWindow::nextUnreadWithNothingUnread()
+{
+    startForm();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setAutoAnswer(true);
+    QVERIFY(trigger("acMarkAllRead"));
+    select(5);
+    list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(trigger("acNextUnread"));
+    QCOMPARE(onView(), MainWindowFixture::guid(3));
+    QCOMPARE(selectedTitle(), QStringLiteral("Beta 3"));
+}
+
+void TestUnreadWindow::searchOfEveryChannelOpensTheItemChosen()
+{
+    startForm();
+    select(2);
+    // "ŻÓŁW" in capitals finds "Żółw w opisie", the description of alfa in every channel.
+    QStringList listed;
+    QTimer::singleShot(0, this, [this, &listed] {
+        TfmFindFrm& find = m_form->readingPane().findDialog();
+        find.findChild<QLineEdit*>("edWhat")->setText(QStringLiteral("ŻÓŁW"));
+        find.findChild<QRadioButton*>("cbDesc")->setChecked(true);
+        find.findChild<QCheckBox*>("cbAllChannels")->setChecked(true);
+        QTimer::singleShot(0, this, [&listed] {
+            auto* found = qobject_cast<FoundItemsDialog*>(QApplication::activeModalWidget());
+            if (!found)
+                return;
+            QAbstractItemModel* rows = found->list()->model();
+            for (int row = 0; row < rows->rowCount(); ++row)
+                listed << rows->index(row, 0).data().toString() + " / " + rows->index(row, 3).data().toString();
+            found->list()->setCurrentIndex(rows->index(2, 0));
+            found->list()->setFocus();
+            QTest::keyClick(found->list(), Qt::Key_Return);
+        });
+        find.accept();
+    });
+    QVERIFY(trigger("acFind"));
+    QCOMPARE(listed, (QStringList{"alfa 1 / Pierwszy", "alfa 2 / Drugi", "alfa 3 / Trzeci"}));
+    QCOMPARE(onView(), MainWindowFixture::guid(3));
+    QCOMPARE(m_form->selectedNode(), m_form->channelTree().nodeAt(5));
+    QCOMPARE(selectedTitle(), QStringLiteral("alfa 3"));
+}
+
+void TestUnreadWindow::commandsSitInTheirMenus()
+{
+    startForm();
+    const auto captions = [this](const char* menu) {
+        QStringList result;
+        if (auto* m = m_form->findChild<QMenu*>(menu))
+            for (QAction* a : m->actions())
+                result << a->text();
+        return result;
+    };
+    QVERIFY(captions("mnChannels").contains("Oznacz kanał jako przeczytany"));
+    QVERIFY(captions("mnChannels").contains("Oznacz wszystkie kanały jako przeczytane"));
+    QVERIFY(captions("mnHeaders").contains("Następna nieprzeczytana"));
+    QCOMPARE(action("acNextUnread")->shortcut(), QKeySequence(Qt::Key_N));
+    // The tree file keeps names without counts.
+    QVERIFY(m_form->SaveState());
+    const QByteArray file = TestFolders::readFile(m_fixture->data() + "tvChannels.xml");
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData()), file.size() / 2);
+    QVERIFY(text.contains("Wiadomości"));
+    QVERIFY(!text.contains("Wiadomości ("));
+    QVERIFY(!text.contains("(2)"));
+}
+
+QTEST_MAIN(TestUnreadWindow)
+#include "tst_unreadwindow.moc"
