@@ -74,6 +74,7 @@ private slots:
     void syncAllLeavesArchiveRowsOnView();
     void exportWritesTheArchivePageOnView();
     void deletingManyRowsShowsNoneOfThem();
+    void archiveIsTheSourceOnView();
     void delKeyDeletesArchiveRowsOnly();
     void refusedBatchChangesNothing_data();
     void refusedBatchChangesNothing();
@@ -391,6 +392,27 @@ void TestArchive::syncAllLeavesArchiveRowsOnView()
     QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
     QVERIFY(QFile::exists(m_fixture->storePath(1)));
+}
+
+void TestArchive::archiveIsTheSourceOnView()
+{
+    startForm();
+    archiveRows(1, {0, 1});
+    tabs()->setCurrentIndex(1);
+    OnView expected;
+    expected.source = OnView::Source::Archive;
+    expected.channel = MainWindowFixture::guid(1);
+    QCOMPARE(m_form->readingPane().onView(), expected); // listed, no row on view yet
+
+    selectRows(headers(), {1});
+    QCOMPARE(m_form->readingPane().onView().row, static_cast<HeaderItem*>(headers()->topLevelItem(1))->row().guid);
+    child<QToolButton>("TntSpeedButton1")->click();
+    expected.channel.clear(); // the whole archive
+    QCOMPARE(m_form->readingPane().onView(), expected);
+
+    tabs()->setCurrentIndex(0);
+    QCOMPARE(m_form->readingPane().onView().source, OnView::Source::Channel);
+    QVERIFY(!allBox()->isVisible());
 }
 
 void TestArchive::exportWritesTheArchivePageOnView()

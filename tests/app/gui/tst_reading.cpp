@@ -65,6 +65,7 @@ private slots:
 
     void selectingChannelListsItsStore();
     void selectingGroupChangesNothing();
+    void channelClickShowsOnePage();
     void channelWithoutStoreIsSynchronisedFirst();
     void keywordFilter();
     void sortingByColumnBothWays();
@@ -155,6 +156,31 @@ void TestReading::selectingChannelListsItsStore()
     for (int column = 3; column < 8; ++column)
         QVERIFY(rows->isColumnHidden(column));
     QCOMPARE(rows->currentItem(), rows->topLevelItem(0)); // the first row is selected
+}
+
+void TestReading::channelClickShowsOnePage()
+{
+    // Trzeci lies at the top of the tree, so the click finds it without unfolding a group.
+    ChannelNode* third = m_form->channelTree().nodeAt(m_form->channelTree().nodeCount() - 1);
+    auto* tree = m_form->findChild<QTreeView*>("tvChannels");
+    const QPoint where = tree->visualRect(m_form->channelTreeModel()->indexOf(third)).center();
+    ContentView& view = m_form->readingPane().content();
+    const quint64 before = view.navigationCount();
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, where);
+
+    QCOMPARE(view.navigationCount(), before + 1);
+    const OnView& shown = m_form->readingPane().onView();
+    QCOMPARE(shown.source, OnView::Source::Channel);
+    QCOMPARE(shown.channel, MainWindowFixture::guid(3));
+    QCOMPARE(shown.row, QStringLiteral("{20000000-0000-4000-8000-000000000003}")); // alfa 3, first
+    QCOMPARE(view.requestedUrl().fragment(QUrl::FullyDecoded), shown.row);
+
+    // A click on the channel on view lists it again from its file and shows its first row again.
+    selectRow(list(), 2);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, where);
+    QCOMPARE(view.navigationCount(), before + 3);
+    QCOMPARE(m_form->readingPane().onView().row, QStringLiteral("{20000000-0000-4000-8000-000000000003}"));
 }
 
 void TestReading::selectingGroupChangesNothing()
