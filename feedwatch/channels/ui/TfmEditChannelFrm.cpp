@@ -185,7 +185,7 @@ void TfmEditChannelFrm::buildControls()
     about->setVerticalSpacing(2);
     about->addWidget(caption(QStringLiteral("Link:")), 0, 0);
     about->addWidget(lbLink, 0, 1);
-    about->addWidget(caption(QStringLiteral("Prawa autorskie:")), 1, 0);
+    about->addWidget(caption(QStringLiteral("Prawa autorskie:"), lbCopyRight), 1, 0);
     about->addWidget(lbCopyRight, 1, 1);
     about->setColumnStretch(1, 1);
 

@@ -122,6 +122,7 @@ void TfmNewChannelFrm::buildControls()
 
     pgMain = new newchannel::WizardPages(this);
     pgMain->setObjectName(QStringLiteral("pgMain"));
+    pgMain->setAccessibleName(QStringLiteral("Sposób dodania kanału"));
     tsEnterNamePage = buildUrlPage();
     tsListPage = buildListPage();
     pgMain->addTab(tsEnterNamePage, QStringLiteral("&Wpisz adres kanału"));
@@ -234,6 +235,7 @@ QWidget* TfmNewChannelFrm::buildListPage()
     page->setObjectName(QStringLiteral("tsList"));
     lvChannels = new QTreeWidget;
     lvChannels->setObjectName(QStringLiteral("lvChannels"));
+    lvChannels->setAccessibleName(QStringLiteral("Kanały z listy"));
     lvChannels->setColumnCount(columnCount);
     lvChannels->setHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Uwierzytelnianie"), QStringLiteral("Url"),
                                  QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("check")});

@@ -110,6 +110,7 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
 
     reLicense = new QTextBrowser(this);
     reLicense->setObjectName(QStringLiteral("reLicense"));
+    reLicense->setAccessibleName(QStringLiteral("Umowa licencyjna"));
     reLicense->setGeometry(6, 118, 466, 171);
     reLicense->setReadOnly(true);
     reLicense->setOpenLinks(false);
@@ -117,6 +118,7 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
 
     meEdition = new QPlainTextEdit(this);
     meEdition->setObjectName(QStringLiteral("meEdition"));
+    meEdition->setAccessibleName(QStringLiteral("O tej edycji programu"));
     meEdition->setGeometry(7, 291, 455, 68);
     meEdition->setReadOnly(true);
     meEdition->setFrameShape(QFrame::NoFrame);

@@ -105,6 +105,8 @@ void TfmConfigFrm::buildControls()
 {
     seInterval = new IntervalSpinBox;
     seInterval->setObjectName(settings::key::seInterval.keyName());
+    // Read alone, the box would take the group's title for its name.
+    seInterval->setAccessibleName(QStringLiteral("Uaktualniaj kanały co (minut)"));
     seInterval->setValue(settings::key::seInterval.defaultInt());
     seInterval->setFixedWidth(qMax(kIntervalWidth, seInterval->minimumSizeHint().width()));
     cbUpdates = checkBox(settings::key::cbUpdates, QStringLiteral("&Uaktualniaj kanały co:"));
