@@ -157,8 +157,10 @@ private slots:
         QCOMPARE(shown(QStringLiteral("Sport")), QStringLiteral("Sport"));
         QCOMPARE(changed.size(), 2); // Sport and the root
         QCOMPARE(shown(ChannelTree::defaultRootName()), ChannelTree::defaultRootName() + QStringLiteral(" (2)"));
-        QVERIFY(m_model->removeNode(byName(QStringLiteral("Pusta"))));
+        QVERIFY(m_model->removeNode(byName(QStringLiteral("Piłka")))); // a channel
+        QCOMPARE(shown(QStringLiteral("Pusta")), QStringLiteral("Pusta"));
         QCOMPARE(shown(ChannelTree::defaultRootName()), ChannelTree::defaultRootName());
+        QVERIFY(m_model->removeNode(byName(QStringLiteral("Pusta"))));
         QCOMPARE(m_model->unreadCount(m_tree->root()), 0);
     }
 
