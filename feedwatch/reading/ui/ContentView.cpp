@@ -30,18 +30,7 @@ QToolButton* barButton(const QString& name, const QString& caption, const QStrin
 ContentView::ContentView(const QString& dataFolder, QWidget* parent)
     : QWidget(parent)
 {
-    // An off-the-record profile of our own: nothing of the pages is kept on disk.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_guard = new LocalFileGuard(dataFolder, this);
-    m_profile->setUrlRequestInterceptor(m_guard);
-
-    m_page = new ContentPage(m_profile, this);
-    wbContent = new QWebEngineView;
-    wbContent->setObjectName(QStringLiteral("wbContent"));
-    wbContent->setPage(m_page);
-    wbContent->setContextMenuPolicy(Qt::NoContextMenu);
 
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("pnBrowswerButtons"));
@@ -64,11 +53,43 @@ ContentView::ContentView(const QString& dataFolder, QWidget* parent)
     barLayout->addStretch(1);
     m_bar = barLayout;
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(wbContent, 1);
+    // Until the first page the engine is not started: a blank area stands where it will be.
+    m_placeholder = new QWidget;
+    m_placeholder->setAutoFillBackground(true);
+    QPalette white = m_placeholder->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_placeholder->setPalette(white);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(bar);
+    m_layout->addWidget(m_placeholder, 1);
+
+    // A page stays readable however small the window gets; the headers list gives way first.
+    setMinimumHeight(bar->sizeHint().height() + fontMetrics().lineSpacing() * 8);
+}
+
+void ContentView::startEngine()
+{
+    if (wbContent)
+        return;
+    // An off-the-record profile of our own: nothing of the pages is kept on disk.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setUrlRequestInterceptor(m_guard);
+
+    m_page = new ContentPage(m_profile, this);
+    if (m_credentials)
+        m_page->setCredentialsRule(m_credentials);
+    wbContent = new QWebEngineView;
+    wbContent->setObjectName(QStringLiteral("wbContent"));
+    wbContent->setPage(m_page);
+    wbContent->setContextMenuPolicy(Qt::NoContextMenu);
+    m_layout->replaceWidget(m_placeholder, wbContent);
+    delete m_placeholder;
+    m_placeholder = nullptr;
 
     // Back and Forward fail quietly when there is nowhere to go.
     connect(spBack, &QToolButton::clicked, wbContent, &QWebEngineView::back);
@@ -85,9 +106,21 @@ ContentView::ContentView(const QString& dataFolder, QWidget* parent)
     });
     // The engine says nothing when the pointer leaves the view straight from a link.
     wbContent->installEventFilter(this);
+    connect(wbContent, &QWebEngineView::printFinished, this, &ContentView::printFinished);
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool ok) { emit printFinished(ok); });
+}
 
-    // A page stays readable however small the window gets; the headers list gives way first.
-    setMinimumHeight(bar->sizeHint().height() + fontMetrics().lineSpacing() * 8);
+QWebEngineView* ContentView::browser()
+{
+    startEngine();
+    return wbContent;
+}
+
+ContentPage* ContentView::page()
+{
+    startEngine();
+    return m_page;
 }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event)
@@ -115,14 +148,31 @@ void ContentView::setDataFolder(const QString& dataFolder)
 
 void ContentView::setCredentialsRule(std::function<std::optional<QUrl>(const QUrl&)> rule)
 {
-    m_page->setCredentialsRule(std::move(rule));
+    m_credentials = std::move(rule);
+    if (m_page)
+        m_page->setCredentialsRule(m_credentials);
 }
 
 void ContentView::NavigateContent(const QUrl& url)
 {
-    m_dropHistory = true;
     m_requested = url;
     ++m_requests;
+    if (!wbContent && url == QUrl(QStringLiteral("about:blank"))) {
+        // Nothing to start the engine for: the blank page is complete at once.
+        QMetaObject::invokeMethod(
+            this,
+            [this, request = m_requests] {
+                if (wbContent || request != m_requests)
+                    return;
+                m_lastCompleted = QUrl(QStringLiteral("about:blank"));
+                emit progressChanged(0, 0);
+                emit pageCompleted(m_lastCompleted);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    startEngine();
+    m_dropHistory = true;
     QUrl target = url;
     if (target.isLocalFile()) {
         // Another item of the same store differs only in its fragment, which the engine would take
@@ -140,12 +190,14 @@ void ContentView::addBarButton(QWidget* button)
 
 void ContentView::reload()
 {
-    wbContent->reload();
+    if (wbContent)
+        wbContent->reload();
 }
 
 void ContentView::copySelection()
 {
-    wbContent->triggerPageAction(QWebEnginePage::Copy);
+    if (wbContent)
+        wbContent->triggerPageAction(QWebEnginePage::Copy);
 }
 
 void ContentView::wbContentBeforeNavigate2(const QUrl& url)

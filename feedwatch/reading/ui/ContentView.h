@@ -8,6 +8,7 @@
 
 class ContentPage;
 class QHBoxLayout;
+class QVBoxLayout;
 class LocalFileGuard;
 class QToolButton;
 class QWebEngineProfile;
@@ -28,8 +29,11 @@ public:
     void NavigateContent(const QUrl& url);
     void reload();
 
-    QWebEngineView* browser() const { return wbContent; }
-    ContentPage* page() const { return m_page; }
+    // The engine (its profile, processes and view) starts with the first page that is not
+    // the blank one, or when these are asked for.
+    QWebEngineView* browser();
+    ContentPage* page();
+    bool engineStarted() const { return wbContent != nullptr; }
     LocalFileGuard* fileGuard() const { return m_guard; }
     QToolButton* backButton() const { return spBack; }
     QToolButton* forwardButton() const { return spForward; }
@@ -52,11 +56,14 @@ signals:
     void statusTextChanged(const QString& text); // never one that carries "&Password"
     void progressChanged(int progress, int maximum);
     void pageCompleted(const QUrl& url);
+    // Printing the page on view, to a printer or a PDF file, has ended.
+    void printFinished(bool ok);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void startEngine();
     void wbContentBeforeNavigate2(const QUrl& url);
     void wbContentDocumentComplete(bool ok);
 
@@ -68,6 +75,9 @@ private:
     QToolButton* spForward = nullptr;
     QToolButton* spNewWindow = nullptr;
     QHBoxLayout* m_bar = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_placeholder = nullptr;
+    std::function<std::optional<QUrl>(const QUrl&)> m_credentials;
     QUrl m_lastCompleted;
     QUrl m_requested;
     quint64 m_requests = 0;

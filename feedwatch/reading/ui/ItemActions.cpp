@@ -30,9 +30,7 @@ ItemActions::ItemActions(HeadersPresenter& headers, ContentView& content, const 
         return dialog.exec() == QDialog::Accepted;
     })
 {
-    connect(m_content.browser(), &QWebEngineView::printFinished, this, &ItemActions::printDone);
-    connect(m_content.browser()->page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString&, bool ok) { printDone(ok); });
+    connect(&m_content, &ContentView::printFinished, this, &ItemActions::printDone);
 }
 
 ItemActions::~ItemActions() = default;

@@ -94,6 +94,7 @@ private slots:
     void badChannelGuidIsReported();
     void readMarkAfterTheDelay();
     void clearLeavesNothingOnView();
+    void engineStartsWithTheFirstPage();
 };
 
 void TestReadingPane::showsChannel_data()
@@ -294,6 +295,26 @@ void TestReadingPane::clearLeavesNothingOnView()
     QVERIFY(fixture.pane->rows().isEmpty());
     QCOMPARE(fixture.pane->content().requestedUrl(), QUrl(QStringLiteral("about:blank")));
     QVERIFY(!fixture.pane->relistIfShown(kGuid));
+}
+
+void TestReadingPane::engineStartsWithTheFirstPage()
+{
+    Pane fixture;
+    ContentView& view = fixture.pane->content();
+    QVERIFY(!view.engineStarted());
+
+    // A channel without a store shows the blank page, which needs no engine.
+    QSignalSpy completed(&view, &ContentView::pageCompleted);
+    fixture.pane->openChannel(kGuid);
+    QVERIFY(completed.wait(5000));
+    QCOMPARE(view.lastCompletedUrl(), QUrl(QStringLiteral("about:blank")));
+    QVERIFY(!view.engineStarted());
+
+    QVERIFY(TestFolders::writeFile(fixture.storePath(), store()));
+    fixture.pane->openChannel(kGuid);
+    QVERIFY(view.engineStarted());
+    QVERIFY(completed.wait(20000));
+    QCOMPARE(view.lastCompletedUrl().fragment(QUrl::FullyDecoded), kAlfa);
 }
 
 QTEST_MAIN(TestReadingPane)
