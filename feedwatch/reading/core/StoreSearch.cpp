@@ -66,13 +66,13 @@ void searchStore(const SearchedStore& store, SearchField field, const QString& t
             continue;
         HeaderRow row;
         row.title = reader.title(item);
-        reader.dateAndAuthor(item, row.date, row.author);
         QString value;
         switch (field) {
         case SearchField::Title:
             value = row.title;
             break;
         case SearchField::Author:
+            reader.dateAndAuthor(item, row.date, row.author);
             value = row.author;
             break;
         case SearchField::Description:
@@ -81,6 +81,8 @@ void searchStore(const SearchedStore& store, SearchField field, const QString& t
         }
         if (!value.contains(text, Qt::CaseInsensitive))
             continue;
+        if (field != SearchField::Author)
+            reader.dateAndAuthor(item, row.date, row.author);
         row.id = id;
         row.guid = xml::attribute(item, "GUID");
         row.chGuid = store.chGuid;
