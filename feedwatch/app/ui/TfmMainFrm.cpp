@@ -24,7 +24,7 @@
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
-#include "SyncGate.h"
+#include "SyncSession.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
@@ -34,7 +34,6 @@
 #include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
 #include "TreeOperations.h"
-#include "UnreadCommands.h"
 #include "WindowPlacement.h"
 #include "WorkingStyleSheet.h"
 #include "XmlDocument.h"
@@ -115,7 +114,6 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     setObjectName(QStringLiteral("fmMainFrm"));
     createActions();
     createWidgets();
-    m_unread = new UnreadCommands(*this);
     createMenus();
     createStatusBar();
 
@@ -143,7 +141,6 @@ bool TfmMainFrm::create(const StartupOptions& options)
     createReading();
     if (!openArchive())
         return false;
-    m_unread->countAll(); // off the main thread: the tree is usable at once
 
     setWindowTitle(appinfo::title());
     readSettings();
@@ -345,7 +342,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_gate->busy()) {
+    if (m_session->busy()) {
         // Ending the loops now would abort the download in progress: the window goes, the
         // program ends once the synchronisation has returned.
         event->ignore();
@@ -353,7 +350,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         acExitExecute();
         return;
     }
-    fmUpdateProgress->setCancelRequest();
+    m_session->requestCancel();
     tmUpdates->stop();
     m_pane->readCountdown().stop();
     m_ending = true;
@@ -363,18 +360,18 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
 
 void TfmMainFrm::acExitExecute()
 {
-    if (m_ending || m_gate->exitPending())
+    if (m_ending || m_session->exitPending())
         return;
     tmUpdates->stop();
     m_pane->readCountdown().stop();
-    fmUpdateProgress->setCancelRequest(); // a sync-all stops before its next channel
-    if (m_gate->busy())
+    m_session->requestCancel(); // a sync-all stops before its next channel
+    if (m_session->busy())
         MessageBox::information(this, appinfo::captionInformation(),
                                 QStringLiteral("Trwa synchronizacja kanału, po jej zakończeniu program zostanie "
                                                "zamknięty."));
     // Now, or once the running synchronisation has returned: its store and the tree's
     // lastupdate are then saved whole.
-    m_gate->requestExit();
+    m_session->requestExit();
 }
 
 void TfmMainFrm::saveAndEnd()
@@ -392,10 +389,10 @@ void TfmMainFrm::terminateFromOutside()
     if (m_ending)
         return;
     m_endingFromOutside = true;
-    fmUpdateProgress->setCancelRequest();
+    m_session->requestCancel();
     tmUpdates->stop();
     m_pane->readCountdown().stop();
-    if (m_gate->busy())
+    if (m_session->busy())
         SaveState(); // what is on screen now, in case the rest of the run is cut short
     // A modal dialog's own loop would keep the program alive: hiding a dialog ends its loop.
     for (int i = 0; i < 16; ++i) {
@@ -404,7 +401,7 @@ void TfmMainFrm::terminateFromOutside()
             break;
         modal->hide();
     }
-    m_gate->requestExit();
+    m_session->requestExit();
 }
 
 void TfmMainFrm::endProgram()
@@ -488,13 +485,13 @@ void TfmMainFrm::updateActions()
     const ChannelNode* node = selectedNode();
     const bool channel = node && node->isChannel();
     // Any synchronisation, one channel or all, holds every command that would start another.
-    const bool syncing = m_gate->busy() || m_gate->exitPending();
+    const bool syncing = !m_session->canSyncChannel();
     const int selectedRows = m_pane->selectedCount();
 
     acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
-    acSyncAll->setEnabled(m_tree.root()->childCount() > 0 && !syncing); // more than the root alone
-    acChannelsAdd->setEnabled(!m_gate->syncingAll());
-    acChannelsImport->setEnabled(!m_gate->syncingAll());
+    acSyncAll->setEnabled(m_session->canSyncAll());
+    acChannelsAdd->setEnabled(!m_session->syncingAll());
+    acChannelsImport->setEnabled(!m_session->syncingAll());
     acChannelsEditChanel->setEnabled(channel);
     acChannelsEdit->setEnabled(node != nullptr);
     acRename->setEnabled(node != nullptr);
@@ -509,7 +506,6 @@ void TfmMainFrm::updateActions()
     acChannelsSendChannel->setEnabled(channel);
     m_pane->content().newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
-    m_unread->updateActions();
     // Every path that empties the list (a removal, a sync that left no items) meets this rule.
     m_pane->updateFilterButton();
 }
@@ -522,11 +518,11 @@ void TfmMainFrm::tvChannelsChange()
     if (m_removing || !node || !node->isChannel())
         return; // a removal's selection changes are acted upon once it is complete
     const QString guid = node->record()->GUID;
-    if (m_pane->hasStore(guid) || m_gate->busy()) {
+    if (m_pane->hasStore(guid) || m_session->busy()) {
         m_pane->openChannel(guid);
         // Never a second synchronisation inside the running one: the channel waits for its end.
         if (!m_pane->hasStore(guid))
-            m_gate->requestShow(guid);
+            m_session->requestShow(guid);
         return;
     }
     SyncAndShowChannel(*node->record(), node->name);
@@ -547,12 +543,10 @@ void TfmMainFrm::showChannelSelectedMeanwhile(const QString& guid)
 
 int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
 {
-    if (m_gate->busy())
+    if (m_session->busy())
         return -1;
     const QString guid = record.GUID;
-    const int result = m_sync->SyncChannel(record, name);
-    if (result != -1)
-        m_unread->storeReplaced(guid);
+    const int result = m_session->syncChannel(record, name);
     // The failure itself is reported by the synchronisation; the view fails only when the channel
     // has no store to show (the old one stays after a failed download).
     if (result == -1 && !m_pane->hasStore(guid))
@@ -586,10 +580,6 @@ void TfmMainFrm::acFindExecute()
     const std::optional<ReadingPane::ArchiveSearch> search = m_pane->find();
     if (!search)
         return;
-    if (search->allChannels) {
-        m_unread->searchAllChannels(search->field, search->text);
-        return;
-    }
     const QSignalBlocker quiet(pcLeftPanel);
     pcLeftPanel->setCurrentWidget(m_archiveTab);
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
@@ -624,7 +614,7 @@ void TfmMainFrm::acOpenInNewWindowExecute()
 void TfmMainFrm::acSyncSelectedExecute()
 {
     ChannelNode* node = selectedNode();
-    if (!node || !node->isChannel() || m_gate->busy())
+    if (!node || !node->isChannel() || m_session->busy())
         return;
     SyncAndShowChannel(*node->record(), node->name);
 }
@@ -682,7 +672,7 @@ void TfmMainFrm::acRenameExecute()
 void TfmMainFrm::acRemoveTreeItemExecute()
 {
     ChannelNode* node = selectedNode();
-    if (!node || node == m_tree.root() || m_gate->busy())
+    if (!node || node == m_tree.root() || m_session->busy())
         return;
     const QPersistentModelIndex index = m_treeModel->indexOf(node);
     const QString question = node->isChannel()
@@ -693,7 +683,7 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     // The answer came after a wait: the node is looked up again, and a synchronisation started
     // meanwhile holds its records.
     node = m_treeModel->node(index);
-    if (!index.isValid() || !node || node == m_tree.root() || m_gate->busy())
+    if (!index.isValid() || !node || node == m_tree.root() || m_session->busy())
         return;
 
     // Model, records and stores first; the selection changes this causes are acted upon after.
@@ -751,76 +741,53 @@ void TfmMainFrm::acChannelsEditChanelExecute()
 
 void TfmMainFrm::SyncAllChannels()
 {
-    syncAll(false);
+    m_session->syncAll();
 }
 
 bool TfmMainFrm::isSyncingAll() const
 {
-    return m_gate->syncingAll();
+    return m_session->syncingAll();
 }
 
-void TfmMainFrm::syncAll(bool timed)
+namespace {
+
+QString syncingText()
 {
-    if (m_gate->busy() || m_gate->exitPending() || m_tree.nodeCount() < 2)
-        return;
-    m_report.clear();
-    fmUpdateProgress->clearCancelRequest();
-    m_gate->beginAll();
-    acChannelsAdd->setEnabled(false);
-    acRemoveTreeItem->setEnabled(false);
-    acSyncAll->setEnabled(false);
-    const QString syncing = QStringLiteral("Synchronizacja ...");
-    setStatusText(2, syncing);
+    return QStringLiteral("Synchronizacja ...");
+}
+
+} // namespace
+
+void TfmMainFrm::syncAllStarted(bool timed)
+{
+    setStatusText(2, syncingText());
     if (!timed && !fmUpdateProgress->dontShow() && isVisible())
         fmUpdateProgress->show();
-    const std::vector<ChannelNode*> order = m_tree.treeOrder();
-    fmUpdateProgress->beginRun(static_cast<int>(order.size()));
-    m_sync->resetNewItems();
+}
 
-    try {
-        syncAllChannels(
-            m_tree, *m_sync, m_report, [this] { return fmUpdateProgress->cancelRequested(); },
-            [this, &order](int position) {
-                // Whatever is selected in the tree: a list showing this channel's store is
-                // listed afresh from the new one. Nodes stay while the run holds the flag.
-                ChannelNode* node = order[static_cast<size_t>(position - 1)];
-                if (m_tree.contains(node) && node->isChannel()) {
-                    m_pane->relistIfShown(node->record()->GUID);
-                    if (node->record()->enabled)
-                        m_unread->storeReplaced(node->record()->GUID);
-                }
-                fmUpdateProgress->setPosition(position);
-                QCoreApplication::processEvents();
-            });
-        fmUpdateProgress->endRun();
-        if (statusText(2) == syncing)
-            setStatusText(2, QString());
-        if (m_sync->newItemCount() > 0) {
-            const QString text = QStringLiteral("Nowych wiadomości: %1").arg(m_sync->newItemCount());
-            if (!m_sync->newItemTitles().isEmpty() && fmConfig->balloonOn()) {
-                fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
-                m_tray->setToolTip(text);
-            }
-            // The archive being read stays; a channel on view is listed again keeping the row
-            // being read, as after its own synchronisation.
-            ChannelNode* node = selectedNode();
-            if (node && m_pane->onView().source != OnView::Source::Archive) {
-                if (node->isChannel() && m_pane->onView().showsChannel(node->record()->GUID) &&
-                    m_pane->hasStore(node->record()->GUID))
-                    m_pane->relist(node->record()->GUID);
-                else
-                    tvChannelsChange();
-            }
-        }
-    } catch (...) {
-        m_gate->endAll();
-        fmUpdateProgress->hide();
-        throw;
+void TfmMainFrm::syncAllFinished(const SyncAllResult& result)
+{
+    if (result.aborted)
+        return; // the error goes on to the application's handler
+    if (statusText(2) == syncingText())
+        setStatusText(2, QString());
+    if (m_sync->newItemCount() == 0)
+        return;
+    const QString text = QStringLiteral("Nowych wiadomości: %1").arg(m_sync->newItemCount());
+    if (!m_sync->newItemTitles().isEmpty() && fmConfig->balloonOn()) {
+        fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
+        m_tray->setToolTip(text);
     }
-    acChannelsAdd->setEnabled(true);
-    fmUpdateProgress->hide();
-    m_gate->endAll();
-    updateActions();
+    // The archive being read stays; a channel on view is listed again keeping the row
+    // being read, as after its own synchronisation.
+    ChannelNode* node = selectedNode();
+    if (node && m_pane->onView().source != OnView::Source::Archive) {
+        if (node->isChannel() && m_pane->onView().showsChannel(node->record()->GUID) &&
+            m_pane->hasStore(node->record()->GUID))
+            m_pane->relist(node->record()->GUID);
+        else
+            tvChannelsChange();
+    }
 }
 
 void TfmMainFrm::tmUpdatesTimer()
@@ -829,7 +796,7 @@ void TfmMainFrm::tmUpdatesTimer()
     // synchronisation runs once that one has returned.
     if (m_ending || m_tree.root()->childCount() == 0)
         return;
-    m_gate->requestTimedRun();
+    m_session->requestTimedRun();
 }
 
 void TfmMainFrm::noticeShown(int index)

@@ -21,6 +21,7 @@ class ChannelSynchronizer;
 class ChannelTreeModel;
 class ContentView;
 class Downloader;
+class EventPacer;
 class ItemActions;
 class OwnerDrawnTabWidget;
 class QAction;
@@ -33,15 +34,15 @@ class QToolButton;
 class QTreeView;
 class ReadingPane;
 class StatusBarProgress;
+struct SyncAllResult;
 class StatusWork;
-class SyncGate;
+class SyncSession;
 class TfmAboutFrm;
 class TfmConfigFrm;
 class TfmEditChannelFrm;
 class TfmNewChannelFrm;
 class TfmNotifyFrm;
 class TfmUpdateProgressFrm;
-class UnreadCommands;
 class QSystemTrayIcon;
 struct ProxySettings;
 
@@ -78,8 +79,8 @@ public:
     TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const;
-    // The guard against a second synchronisation.
-    SyncGate& syncGate() const { return *m_gate; }
+    // Whether a synchronisation runs and what waits for its end.
+    SyncSession& syncSession() const { return *m_session; }
     // The download client of the new-channel wizard, apart from the synchronisation's.
     Downloader& dialogHttpClient() const { return *m_dialogHttp; }
     // Whether a notification area shows the icon; only then may a close hide the window.
@@ -154,7 +155,9 @@ private:
     void readSettings();
     void writeCloseKeys();
     ProxySettings currentProxy() const;
-    void syncAll(bool timed); // a timed run never shows the progress dialog
+    // A sync-all's frame in the window; a timed run never shows the progress dialog.
+    void syncAllStarted(bool timed);
+    void syncAllFinished(const SyncAllResult& result);
 
     void recoverFromRenderFailure();
     void resetViews();
@@ -202,13 +205,13 @@ private:
     SyncReport m_report;
     Downloader* idHTTPClient = nullptr;
     ChannelSynchronizer* m_sync = nullptr;
-    SyncGate* m_gate = nullptr;
+    SyncSession* m_session = nullptr;
+    std::shared_ptr<EventPacer> m_idle; // the event loop's turns during a synchronisation
     Downloader* m_dialogHttp = nullptr;
     std::unique_ptr<StatusBarProgress> m_progress;
     std::unique_ptr<StatusWork> m_work; // the status line and gauge of bulk actions
 
     ChannelTreeModel* m_treeModel = nullptr;
-    UnreadCommands* m_unread = nullptr; // the unread counts and the commands that use them
     ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;
     ArchiveTab* m_archiveTab = nullptr;

@@ -14,6 +14,7 @@
 #include "ContentUrls.h"
 #include "ContentView.h"
 #include "Downloader.h"
+#include "EventPacer.h"
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
 #include "ReadingPane.h"
@@ -25,7 +26,7 @@
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
-#include "SyncGate.h"
+#include "SyncSession.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmEditChannelFrm.h"
@@ -34,7 +35,6 @@
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
 #include "TreeOperations.h"
-#include "UnreadCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -319,8 +319,6 @@ void TfmMainFrm::createMenus()
     tools->addSeparator();
     tools->addAction(acChannelsEditChanel);
     tools->addSeparator();
-    tools->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead, m_unread->acNextUnread});
-    tools->addSeparator();
     QMenu* header = tools->addMenu(QStringLiteral("Nagłówek"));
     header->addActions({acMarkAsRead, acMarkAsUnread, acCopyLink, acSendAsMail});
     tools->addSeparator();
@@ -339,8 +337,6 @@ void TfmMainFrm::createMenus()
     mnChannels->addSeparator();
     mnChannels->addAction(acSyncAll);
     mnChannels->addSeparator();
-    mnChannels->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead});
-    mnChannels->addSeparator();
     mnChannels->addActions({acRename, acRemoveTreeItem});
     connect(tvChannels, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& point) { mnChannels->popup(tvChannels->viewport()->mapToGlobal(point)); });
@@ -350,7 +346,7 @@ void TfmMainFrm::createMenus()
     mnHeaders->addAction(acOpenLink);
     mnHeaders->setDefaultAction(acOpenLink);
     mnHeaders->addSeparator();
-    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread, m_unread->acNextUnread});
+    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread});
     mnHeaders->addSeparator();
     mnHeaders->addAction(acSelectAll);
     mnHeaders->addSeparator();
@@ -422,22 +418,24 @@ void TfmMainFrm::createSync()
     m_progress = std::make_unique<StatusBarProgress>(m_statusPanels[0], pbDownloadProgress);
     m_sync = new ChannelSynchronizer(m_folders, *idHTTPClient, m_report, this);
     m_sync->setProgress(m_progress.get());
-    m_sync->setIdle([] { QCoreApplication::processEvents(); });
+    // The window takes its events during the merges and after each node, but no more than once
+    // a frame: painting the progress after every item cost more than the work.
+    m_idle = std::make_shared<EventPacer>();
+    m_sync->setIdle([idle = m_idle] { (*idle)(); });
 
     m_sync->setDownloadsAhead(settings::readInt(IniFile(m_folders.dataFile(QStringLiteral("config.ini"))),
                                                 settings::key::seDownloadsAhead));
 
-    SyncGate::Host gate;
-    gate.exit = [this] { saveAndEnd(); };
-    gate.timedRun = [this] {
-        try {
-            syncAll(true);
-        } catch (...) {
-        }
-    };
-    gate.show = [this](const QString& guid) { showChannelSelectedMeanwhile(guid); };
-    m_gate = new SyncGate(*m_sync, std::move(gate), this);
-    connect(m_gate, &SyncGate::busyChanged, this, &TfmMainFrm::updateActions);
+    m_session = new SyncSession(m_tree, *m_sync, m_report, this);
+    connect(m_session, &SyncSession::busyChanged, this, &TfmMainFrm::updateActions);
+    connect(m_session, &SyncSession::exitDue, this, &TfmMainFrm::saveAndEnd);
+    connect(m_session, &SyncSession::showDue, this, &TfmMainFrm::showChannelSelectedMeanwhile);
+    connect(m_session, &SyncSession::started, this, [this](int, bool timed) { syncAllStarted(timed); });
+    connect(m_session, &SyncSession::finished, this, &TfmMainFrm::syncAllFinished);
+    // Whatever is selected in the tree: a list showing the channel's store is listed afresh
+    // from the new one.
+    connect(m_session, &SyncSession::channelDone, this,
+            [this](const QString& guid) { m_pane->relistIfShown(guid); });
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
@@ -506,6 +504,9 @@ void TfmMainFrm::createDialogs()
 {
     const QString config = m_folders.dataFile(QStringLiteral("config.ini"));
     fmUpdateProgress = new TfmUpdateProgressFrm(&m_report, config, this);
+    fmUpdateProgress->follow(*m_session);
+    // After each node the window takes its events, the dialog's new position among them.
+    connect(m_session, &SyncSession::nodeDone, this, [idle = m_idle] { (*idle)(); });
     ChannelSink sink = MakeTreeSink(m_tree);
     sink.selectedNode = [this] { return selectedNode(); };
     sink.selectNode = [this](ChannelNode* node) { selectNode(node); };
@@ -550,7 +551,7 @@ void TfmMainFrm::createDialogs()
     });
 
     if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance())) {
-        app->setCancelRequest([this] { fmUpdateProgress->setCancelRequest(); });
+        app->setCancelRequest([this] { m_session->requestCancel(); });
         fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
         m_itemActions->setErrorHandler([app](const QString& message) { app->handleError(message); });
     }

@@ -329,9 +329,11 @@ bool takesPart(const ChannelNode* node)
 
 SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
                               const std::function<bool()>& cancelRequested,
-                              const std::function<void(int position)>& afterNode)
+                              const std::function<void(int position)>& afterNode,
+                              const std::function<void(ChannelNode* node, int newItems)>& channelDone)
 {
     SyncAllResult result;
+    result.ran = true;
     const std::vector<ChannelNode*> order = tree.treeOrder();
     const int ahead = synchronizer.downloadsAhead();
 
@@ -367,10 +369,13 @@ SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& sync
                 }
             }
             ++result.synchronised;
-            if (synchronizer.SyncChannel(*node->record(), node->name) == -1)
+            const int newItems = synchronizer.SyncChannel(*node->record(), node->name);
+            if (newItems == -1)
                 ++result.failed;
             else
                 report.AddReportLine(QStringLiteral("Uaktualniono ") + node->name, ReportKind::Information);
+            if (channelDone)
+                channelDone(node, newItems);
         }
         if (afterNode)
             afterNode(static_cast<int>(i) + 1);

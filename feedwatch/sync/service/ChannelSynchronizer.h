@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class ChannelNode;
 class ChannelTree;
 class DownloadProgress;
 class Downloader;
@@ -135,15 +136,19 @@ struct SyncAllResult
     int failed = 0;       // of those, the ones SyncChannel returned -1 for
     int skipped = 0;      // enabled channels left alone at their servers' request
     bool cancelled = false;
+    bool ran = false;     // false: refused, nothing was synchronised
+    bool aborted = false; // an error escaped the loop
 };
 
 // The loop of a sync-all without its dialog: every enabled channel in tree order, an
 // "Uaktualniono" line for each that worked, a "Pominięto" line for each whose server asked to
 // be left alone until later (no request goes there). cancelRequested is asked before every channel;
-// afterNode gets the node's tree index + 1 after each node, groups and skipped channels included.
+// afterNode gets the node's tree index + 1 after each node, groups and skipped channels included;
+// channelDone each channel that took its turn, with SyncChannel's result.
 // With downloadsAhead() above 1 the next channels' feeds download while earlier ones are merged
 // (one at a time, in tree order, so everything written is as in a run of one download at a
 // time); cancelRequested is then also asked while a channel waits, and drops those downloads.
 SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
                               const std::function<bool()>& cancelRequested = {},
-                              const std::function<void(int position)>& afterNode = {});
+                              const std::function<void(int position)>& afterNode = {},
+                              const std::function<void(ChannelNode* node, int newItems)>& channelDone = {});

@@ -10,6 +10,7 @@
 #include "PasswordVault.h"
 #include "SettingsKeys.h"
 #include "SyncReport.h"
+#include "SyncSession.h"
 #include "TreeFile.h"
 
 #include <QCoreApplication>
@@ -180,7 +181,8 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     ChannelSynchronizer synchronizer(folders, downloader, report);
     synchronizer.setDownloadsAhead(settings::readInt(IniFile(configPath), settings::key::seDownloadsAhead));
 
-    const SyncAllResult result = syncAllChannels(tree, synchronizer, report);
+    SyncSession session(tree, synchronizer, report);
+    const SyncAllResult result = session.syncAll();
 
     if (!treeFile.save(treePath, tree)) {
         err << QStringLiteral("Nie można zapisać listy kanałów %1.\n").arg(QDir::toNativeSeparators(treePath));

@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "SettingsKeys.h"
+#include "SyncSession.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -184,6 +185,17 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
     layout->addLayout(bottom);
 }
 
+void TfmUpdateProgressFrm::follow(SyncSession& session)
+{
+    connect(&session, &SyncSession::started, this, [this](int nodes) { beginRun(nodes); });
+    connect(&session, &SyncSession::nodeDone, this, &TfmUpdateProgressFrm::setPosition);
+    connect(&session, &SyncSession::finished, this, [this] {
+        endRun();
+        hide();
+    });
+    connect(this, &TfmUpdateProgressFrm::cancelRequested, &session, &SyncSession::requestCancel);
+}
+
 void TfmUpdateProgressFrm::beginRun(int maximum)
 {
     // A range of 0..0 would turn the bar into a busy indicator.
@@ -247,7 +259,7 @@ void TfmUpdateProgressFrm::showEvent(QShowEvent* event)
 
 void TfmUpdateProgressFrm::btCancelClick()
 {
-    setCancelRequest();
+    emit cancelRequested();
     close();
 }
 

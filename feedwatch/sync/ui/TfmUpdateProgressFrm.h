@@ -12,11 +12,12 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class SyncSession;
 
 // The progress and report dialog of a synchronisation of all channels. Created once, hidden,
-// and shown without being modal; it shows the synchronisation report it is given and holds the
-// cancel request that the synchronisation loop polls between channels. Closing it does not
-// cancel anything: only btCancel does.
+// and shown without being modal; it shows the synchronisation report it is given and follows the
+// runs of a session, whose cancel request btCancel sets. Closing it does not cancel anything:
+// only btCancel does.
 class TfmUpdateProgressFrm : public QDialog
 {
     Q_OBJECT
@@ -25,9 +26,8 @@ public:
     // file at settingsPath (off when the file or the key is missing).
     TfmUpdateProgressFrm(SyncReport* report, const QString& settingsPath, QWidget* parent = nullptr);
 
-    bool cancelRequested() const { return m_cancelRequest; }
-    void setCancelRequest() { m_cancelRequest = true; }
-    void clearCancelRequest() { m_cancelRequest = false; }
+    // Its bar follows the session's sync-alls, which hide it when they end; btCancel cancels them.
+    void follow(SyncSession& session);
 
     // The run's frame: beginRun enables the progress bar (range 0..maximum, position 0) and the
     // current-item label and field; endRun resets the field to "nie dotyczy" and disables them.
@@ -48,6 +48,8 @@ public:
 signals:
     // The dialog is being shown: the main window then empties its status bar's error notice.
     void shown();
+    // btCancel was clicked: the running sync-all is to stop before its next channel.
+    void cancelRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +66,5 @@ private:
     QLabel* TntLabel1;
     QLineEdit* edCurrentFile;
 
-    bool m_cancelRequest = false;
     bool m_placed = false;
 };

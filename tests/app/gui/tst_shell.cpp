@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -131,7 +132,7 @@ void TestShell::cancelDuringFirstChannel()
 {
     startForm({{"/a.xml", true}, {"/c.xml", true}, {"/a.xml", true}});
     connect(m_server.get(), &HttpTestServer::requestReceived, this,
-            [this] { m_form->progressDialog().setCancelRequest(); });
+            [this] { m_form->progressDialog().findChild<QPushButton*>("btCancel")->click(); });
 
     m_form->SyncAllChannels();
 

@@ -150,9 +150,9 @@ private slots:
         TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
         auto* btCancel = control<QPushButton>(form, "btCancel");
         QCOMPARE(btCancel->text(), QStringLiteral("&Anuluj"));
+        QSignalSpy cancelRequested(&form, &TfmUpdateProgressFrm::cancelRequested);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(!form.cancelRequested());
 
         switch (way) {
         case CloseWay::CancelButton:
@@ -167,9 +167,7 @@ private slots:
         }
 
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.cancelRequested(), cancelled);
-        form.clearCancelRequest();
-        QVERIFY(!form.cancelRequested());
+        QCOMPARE(cancelRequested.count(), cancelled ? 1 : 0);
     }
 
     void runEnablesTheProgressAndResetsTheCurrentItem()
