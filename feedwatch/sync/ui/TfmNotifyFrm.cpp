@@ -2,6 +2,8 @@
 
 #include "ImageList.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -225,6 +227,15 @@ QString fitText(const QString& text, const QFont& font, const QSize& box)
     return lines.join(u'\n');
 }
 
+// Screen readers read a window of the notification role aloud when it appears and when its name
+// changes, so each notice is told without taking the focus.
+QAccessibleInterface* noticeAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TfmNotifyFrm") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    return nullptr;
+}
+
 } // namespace
 
 TfmNotifyFrm::TfmNotifyFrm(QWidget* parent)
@@ -232,6 +243,11 @@ TfmNotifyFrm::TfmNotifyFrm(QWidget* parent)
 {
     setObjectName(QStringLiteral("fmNotifyFrm"));
     setWindowTitle(QStringLiteral("Newsling"));
+    static const bool accessibleAsNotice = [] {
+        QAccessible::installFactory(noticeAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsNotice);
     // It never takes the keyboard focus from the user's work, and hiding it never ends the program.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -363,6 +379,9 @@ void TfmNotifyFrm::showEntry(int index)
     const QString channel = m_channelNames.value(index).simplified();
     lbTitle->setText(lbTitle->fontMetrics().elidedText(channel, Qt::ElideRight, lbTitle->width()));
     lbMessage->setText(fitText(m_titles.value(index), lbMessage->font(), lbMessage->size()));
+    // Read whole, not as the labels cut it.
+    setAccessibleName(channel + QStringLiteral(": ") + m_titles.value(index).simplified());
+    setAccessibleDescription(QStringLiteral("Nowa wiadomość %1 z %2").arg(index + 1).arg(count()));
     m_position = index + 1;
     updateArrows();
     emit noticeShown(index);

@@ -1,5 +1,6 @@
 #include "TfmNotifyFrm.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -121,6 +122,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kSequenceTimeout);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.position(), titles.size());
+    }
+
+    // A screen reader reads a notification when it appears and when its name changes: the whole
+    // title, not what the label has room for.
+    void eachNoticeIsToldToScreenReaders()
+    {
+        const QString longTitle = QStringLiteral("Bardzo długi tytuł wiadomości ").repeated(12).trimmed();
+        TfmNotifyFrm form;
+        QVERIFY(startAndSettle(form, {longTitle, QStringLiteral("Druga wiadomość")},
+                               {QStringLiteral("Kanał A"), QStringLiteral("Kanał B")}));
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(&form);
+        QVERIFY(told);
+        QCOMPARE(told->role(), QAccessible::Notification);
+        QCOMPARE(told->text(QAccessible::Name), QStringLiteral("Kanał A: ") + longTitle);
+        QCOMPARE(told->text(QAccessible::Description), QStringLiteral("Nowa wiadomość 1 z 2"));
+        QVERIFY(control<QLabel>(form, "lbMessage")->text().size() < longTitle.size());
+        form.next();
+        QCOMPARE(told->text(QAccessible::Name), QStringLiteral("Kanał B: Druga wiadomość"));
+        QCOMPARE(told->text(QAccessible::Description), QStringLiteral("Nowa wiadomość 2 z 2"));
     }
 
     void eachNoticeGivesWayToTheNextThenThePopupCloses()
