@@ -1,0 +1,128 @@
+// The reading pane's headers list: a channel of 10,000 items listed from its store, the same
+// rows sorted by a column, and 100,000 archive rows put on the list (the database side of the
+// archive is bench_archive's).
+#include "BaseFolder.h"
+#include "ChannelStoreSource.h"
+#include "ChannelTree.h"
+#include "HeadersPresenter.h"
+#include "ReadingPane.h"
+#include "TestFolders.h"
+#include "TtvChannel.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QString kGuid = QStringLiteral("{00000000-0000-4000-8000-000000000001}");
+
+QByteArray store(int items)
+{
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                      "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
+                      "<rss version=\"2.0\"><channel><title>Kanał</title>\n";
+    for (int i = 0; i < items; ++i) {
+        body += "<item GUID=\"{10000000-0000-4000-8000-" + QByteArray::number(i).rightJustified(12, '0') +
+                "}\"><title>Wiadomość " + QByteArray::number((i * 7919) % items) + "</title><link>http://127.0.0.1/" +
+                QByteArray::number(i) + "</link><description>" + QByteArray(300, 'x') +
+                "</description><pubDate>2024-05-17</pubDate><unread>1</unread></item>\n";
+    }
+    return body + "</channel></rss>\n";
+}
+
+struct Pane
+{
+    TestFolders folders;
+    BaseFolder base;
+    ChannelTree tree;
+    QWidget window;
+    ReadingPane* pane = nullptr;
+
+    Pane()
+    {
+        folders.installShippedData();
+        base = chooseBaseFolder(folders.appDataFolder(), folders.programFolder()).folder;
+        auto record = std::make_unique<TtvChannel>();
+        record->GUID = kGuid;
+        tree.addChannel(tree.root(), QStringLiteral("Kanał"), std::move(record));
+        TestFolders::writeFile(base.dataFile(kGuid + QStringLiteral(".xml")), store(10000));
+        pane = new ReadingPane(base, tree, &window);
+    }
+};
+
+Pane& pane()
+{
+    static Pane p;
+    return p;
+}
+
+void BM_ListChannel10000(benchmark::State& state)
+{
+    Pane& p = pane();
+    for (auto _ : state)
+        p.pane->listChannel(kGuid);
+    state.counters["rows"] = p.pane->list()->topLevelItemCount();
+}
+
+// The store's part of the listing alone: parsed and walked into rows, no widget.
+void BM_StoreRows10000(benchmark::State& state)
+{
+    Pane& p = pane();
+    ChannelStoreSource source(p.base);
+    QList<HeaderRow> rows;
+    for (auto _ : state)
+        source.fill(kGuid, QStringLiteral("Kanał"), QString(), false, false, rows);
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+void BM_SortRows10000(benchmark::State& state)
+{
+    Pane& p = pane();
+    p.pane->listChannel(kGuid);
+    for (auto _ : state)
+        p.pane->headers().lvHeadersColumnClick(0); // ascending and descending in turn
+    state.counters["rows"] = p.pane->list()->topLevelItemCount();
+}
+
+void BM_ShowArchiveRows100000(benchmark::State& state)
+{
+    Pane& p = pane();
+    QList<HeaderRow> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        HeaderRow row;
+        row.title = QStringLiteral("Wiadomość %1").arg(i);
+        row.date = QStringLiteral("2024-05-17");
+        row.author = QStringLiteral("b.d.");
+        row.id = i;
+        row.guid = QStringLiteral("{10000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
+        row.chGuid = kGuid;
+        row.version = QStringLiteral("1.0");
+        row.channelName = QStringLiteral("Kanał");
+        rows.append(row);
+    }
+    for (auto _ : state)
+        p.pane->showArchiveRows(QString(), rows);
+    state.counters["rows"] = p.pane->list()->topLevelItemCount();
+}
+
+} // namespace
+
+BENCHMARK(BM_ListChannel10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRows10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortRows10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowArchiveRows100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the headers list is a widget
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
