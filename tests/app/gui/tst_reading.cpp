@@ -88,6 +88,14 @@ private:
     void select(ChannelNode* node);
     QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+    // As the user can: only a command that is enabled once the enable rules ran.
+    void trigger(const char* name)
+    {
+        m_form->updateActions();
+        QAction* command = action(name);
+        QVERIFY2(command->isEnabled(), name);
+        command->trigger();
+    }
     void startForm();
     // The read mark's delay from here on runs only as the test moves it on.
     ManualCountdown* handClock();
@@ -318,7 +326,7 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
     select(m_form->channelTree().nodeAt(2));
     list()->selectAll();
     m_form->updateActions();
-    action("acMarkAsRead")->trigger();
+    trigger("acMarkAsRead");
     QCOMPARE(icon(list(), 2), 4);
 
     select(m_form->channelTree().nodeAt(m_form->channelTree().nodeCount() - 1)); // Trzeci
@@ -328,7 +336,7 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
 
     selectRow(list(), 0);
     m_form->updateActions();
-    action("acMarkAsUnread")->trigger();
+    trigger("acMarkAsUnread");
     QCOMPARE(icon(list(), 0), 3);
     MessageBox::setNextAnswer(QMessageBox::Yes); // no notification area here: the close asks
     QVERIFY(m_form->close());
@@ -359,7 +367,7 @@ void TestReading::removalQuestionCountsChannels()
     select(m_form->channelTree().nodeAt(treeIndex));
     MessageBox::setNextAnswer(QMessageBox::No);
     m_form->updateActions();
-    action("acRemoveTreeItem")->trigger();
+    trigger("acRemoveTreeItem");
     QCOMPARE(MessageBox::shownTexts(), QStringList{question});
     QCOMPARE(m_form->channelTree().nodeCount(), 6); // No keeps everything
     QCOMPARE(TfmMainFrm::removeGroupQuestion("Pusta", 0), "Czy chcesz usunąć grupę Pusta z całą zawartością?");
@@ -370,7 +378,7 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
     select(group());
     MessageBox::setAutoAnswer(true);
 
-    action("acRemoveTreeItem")->trigger();
+    trigger("acRemoveTreeItem");
 
     // Both channels go, the one in the sub-group too.
     QCOMPARE(MessageBox::shownTexts(),
@@ -407,7 +415,7 @@ void TestReading::propertiesAcceptLongNames()
         dialog->findChild<QLineEdit*>("edPassword")->setText("nowe hasło");
         QTest::mouseClick(dialog->findChild<QPushButton*>("btOK"), Qt::LeftButton);
     });
-    action("acChannelsEditChanel")->trigger();
+    trigger("acChannelsEditChanel");
     QCoreApplication::processEvents(); // a refusal would show its message queued
 
     QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
@@ -422,7 +430,7 @@ void TestReading::filterOffOnceTheListIsEmpty()
     QVERIFY(filter->isEnabled());
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
-    action("acRemoveTreeItem")->trigger();
+    trigger("acRemoveTreeItem");
     m_form->updateActions(); // the enable rules run when the event loop idles
 
     QCOMPARE(list()->topLevelItemCount(), 0);
