@@ -24,6 +24,7 @@
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
+#include "SyncSchedule.h"
 #include "SyncSession.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"

@@ -29,13 +29,13 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class QTreeView;
 class ReadingPane;
 class StatusBarProgress;
 struct SyncAllResult;
 class StatusWork;
+class SyncSchedule;
 class SyncSession;
 class TfmAboutFrm;
 class TfmConfigFrm;
@@ -64,7 +64,8 @@ public:
     const QString& channelsListUrl() const { return m_channelsListUrl; }
     int sortColumn() const;
     bool sortDescending() const;
-    QTimer* updatesTimer() const { return tmUpdates; }
+    // The periodic sync-all's countdown.
+    SyncSchedule* updatesTimer() const { return tmUpdates; }
     SyncReport& report() { return m_report; }
     Downloader& httpClient() const { return *idHTTPClient; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
@@ -232,7 +233,7 @@ private:
     QSplitter* m_rightSplitter = nullptr;
     QLabel* m_statusPanels[3] = {};
     QProgressBar* pbDownloadProgress = nullptr;
-    QTimer* tmUpdates = nullptr;
+    SyncSchedule* tmUpdates = nullptr;
     QMenu* mnChannels = nullptr;
     QMenu* mnChannelsAdd = nullptr;
     QMenu* mnHeaders = nullptr;

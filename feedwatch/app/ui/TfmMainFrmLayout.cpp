@@ -26,6 +26,7 @@
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
+#include "SyncSchedule.h"
 #include "SyncSession.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
@@ -182,7 +183,7 @@ void TfmMainFrm::createWidgets()
     pal.setColor(QPalette::Window, kWindowColour);
     setPalette(pal);
 
-    tmUpdates = new QTimer(this);
+    tmUpdates = new SyncSchedule(this);
     tmUpdates->setObjectName(QStringLiteral("tmUpdates"));
 
     pnBanner = new BannerPanel;
@@ -567,7 +568,7 @@ void TfmMainFrm::createDialogs()
     });
     connect(fmNotify, &TfmNotifyFrm::noticeShown, this, &TfmMainFrm::noticeShown);
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
-    connect(tmUpdates, &QTimer::timeout, this, &TfmMainFrm::tmUpdatesTimer);
+    connect(tmUpdates, &SyncSchedule::due, this, &TfmMainFrm::tmUpdatesTimer);
     connect(acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
     connect(acChannelsAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsAddExecute);
     connect(acChannelsEditChanel, &QAction::triggered, this, &TfmMainFrm::acChannelsEditChanelExecute);

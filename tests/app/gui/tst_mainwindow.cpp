@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "PasswordVault.h"
+#include "SyncSchedule.h"
 #include "TestFolders.h"
 #include "TfmConfigFrm.h"
 #include "TfmMainFrm.h"
@@ -260,10 +261,12 @@ void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval()
     QVERIFY(TestFolders::writeFile(dataFolder(folders) + "config.ini", "[config]\r\ncbUpdates=1\r\nseInterval=60\r\n"));
     TfmMainFrm form(optionsFor(folders));
     QVERIFY(form.created());
-    QTimer* timer = form.updatesTimer();
+    SyncSchedule* timer = form.updatesTimer();
     QVERIFY(timer->isActive());
     // Let the countdown run a little, so a restart would be seen.
-    QTRY_VERIFY(timer->remainingTime() < 3600000 - 200);
+    timer->setManualClock();
+    timer->advance(200);
+    QVERIFY(timer->remainingTime() <= 3600000 - 200);
     const int before = timer->remainingTime();
 
     TfmConfigFrm& config = form.configDialog();

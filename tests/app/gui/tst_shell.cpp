@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
 #include "SyncReport.h"
+#include "SyncSchedule.h"
 #include "TfmMainFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
