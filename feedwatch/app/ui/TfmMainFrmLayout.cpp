@@ -444,13 +444,19 @@ void TfmMainFrm::createSync()
 
 void TfmMainFrm::createReading()
 {
-    // The synchroniser lets go of the store on view before it replaces it, and reads it again after.
-    ViewedStoreHooks hooks;
-    hooks.saveViewed = [this] { m_pane->saveChangedStore(); };
-    hooks.isViewed = [this](const QString& path) { return m_pane->isStoreOnView(path); };
-    hooks.closeViewed = [this] { m_pane->letGoOfStore(); };
-    hooks.reopenViewed = [this](const std::function<void()>& idle) { m_pane->readStoreAgain(idle); };
-    m_sync->setViewedStoreHooks(std::move(hooks));
+    // The store on view is written before its marks are read, let go of before its replacement,
+    // and read again after it (between pieces the window runs as during the merge).
+    auto letGo = std::make_shared<bool>(false);
+    connect(m_session, &SyncSession::storeAboutToBeRead, m_pane, [this] { m_pane->saveChangedStore(); });
+    connect(m_session, &SyncSession::storeAboutToBeReplaced, m_pane, [this, letGo](const QString& path) {
+        *letGo = m_pane->isStoreOnView(path);
+        if (*letGo)
+            m_pane->letGoOfStore();
+    });
+    connect(m_session, &SyncSession::storeReplaced, m_pane, [this, letGo] {
+        if (std::exchange(*letGo, false))
+            m_pane->readStoreAgain([this] { m_sync->idle(); });
+    });
     connect(m_sync, &ChannelSynchronizer::syncingChanged, m_pane, &ReadingPane::setSyncRunning);
     connect(m_pane, &ReadingPane::errorReported, this, [this](const QString& text) { m_report.ReportError(text); });
     connect(m_pane, &ReadingPane::renderFailed, this, &TfmMainFrm::recoverFromRenderFailure);

@@ -242,8 +242,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     const QString store = storePath(record);
     const QString temp = m_folders.tempFile(record.GUID + QStringLiteral(".xml"));
 
-    if (m_hooks.saveViewed)
-        m_hooks.saveViewed();
+    emit storeAboutToBeRead(store);
     const ReadMarks marks = readOldMarks(store, [this] { idle(); });
     // A store that is missing or cannot be read (no marks come from it) needs the whole feed.
     const DownloadJob::Validators conditional = conditionalFor(record, !marks.isEmpty());
@@ -294,21 +293,17 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
         return -1;
     }
 
-    // Asked after the merge, which lets the window run: the store may have been put on view
+    // Told after the merge, which lets the window run: the store may have been put on view
     // meanwhile, and its old document must not outlive the replacement.
-    const bool viewed = m_hooks.isViewed && m_hooks.isViewed(store);
-    if (viewed && m_hooks.closeViewed)
-        m_hooks.closeViewed();
+    emit storeAboutToBeReplaced(store);
     if (!replaceStore(temp, store)) {
         m_report.ReportError(storeNotWrittenText(name));
-        if (viewed && m_hooks.reopenViewed)
-            m_hooks.reopenViewed([this] { idle(); });
+        emit storeReplaced(store);
         return -1;
     }
     record.lastupdate = QDateTime::currentDateTime();
     keepValidators(record, received);
-    if (viewed && m_hooks.reopenViewed)
-        m_hooks.reopenViewed([this] { idle(); });
+    emit storeReplaced(store);
 
     m_newItemCount += merge.newItems;
     for (const QString& title : merge.newTitles.mid(0, MaxNoticesPerChannel)) {

@@ -21,17 +21,6 @@ class Downloader;
 class SyncReport;
 struct TtvChannel;
 
-// The headers list's side of a synchronisation: its document holds read marks made on screen
-// and must let go of the store while it is replaced. Empty functions: nothing is on view.
-struct ViewedStoreHooks
-{
-    std::function<void()> saveViewed;                       // write the viewed store's marks to its file
-    std::function<bool(const QString& storePath)> isViewed; // the headers list shows this store
-    std::function<void()> closeViewed;                      // let go of the file before it is replaced
-    // Show the (new) file again; idle runs while it is read.
-    std::function<void(const std::function<void()>& idle)> reopenViewed;
-};
-
 // SyncChannel: download a channel's feed, carry the read marks over by title, replace its item
 // store. Holds the channel-sync flag and the new-item lists of the run, and the downloads a
 // sync-all starts ahead of their channels' turns: SyncChannel takes the one of its channel when
@@ -52,9 +41,11 @@ public:
     ~ChannelSynchronizer() override;
 
     void setProgress(DownloadProgress* progress) { m_progress = progress; }
-    void setViewedStoreHooks(ViewedStoreHooks hooks) { m_hooks = std::move(hooks); }
     // Runs before every item of the merge and after every node of a sync-all (process events).
     void setIdle(std::function<void()> idle) { m_idle = std::move(idle); }
+    // What setIdle() was given, for work done on the synchronisation's behalf (a view reading
+    // the new store again).
+    void idle() const;
 
     // The number of new items, or -1 when the channel could not be synchronised.
     int SyncChannel(TtvChannel& record, const QString& name);
@@ -99,6 +90,12 @@ public:
 
 signals:
     void syncingChanged(bool syncing);
+    // The view of a store (its document holds read marks made on screen) hears of it: before its
+    // old marks are read the view writes them to it; before it is replaced the view lets go of
+    // the file; once the replacement has ended (written or not) a view that let go reads it again.
+    void storeAboutToBeRead(const QString& storePath);
+    void storeAboutToBeReplaced(const QString& storePath);
+    void storeReplaced(const QString& storePath);
 
 private:
     struct Ahead;
@@ -110,7 +107,6 @@ private:
     DownloadJob::Validators conditionalFor(const TtvChannel& record, bool storeUsable) const;
     void keepValidators(const TtvChannel& record, const DownloadJob::Validators& validators);
     void keepNotBefore(const TtvChannel& record, const QDateTime& moment);
-    void idle() const;
 
     BaseFolder m_folders;
     HttpValidators m_validators;
@@ -118,7 +114,6 @@ private:
     Downloader& m_downloader;
     SyncReport& m_report;
     DownloadProgress* m_progress = nullptr;
-    ViewedStoreHooks m_hooks;
     std::function<void()> m_idle;
     LongResponseTimer m_longResponse;
     bool m_syncing = false;

@@ -20,6 +20,9 @@ SyncSession::SyncSession(ChannelTree& tree, ChannelSynchronizer& synchronizer, S
         if (!syncing)
             settleLater();
     });
+    connect(&m_sync, &ChannelSynchronizer::storeAboutToBeRead, this, &SyncSession::storeAboutToBeRead);
+    connect(&m_sync, &ChannelSynchronizer::storeAboutToBeReplaced, this, &SyncSession::storeAboutToBeReplaced);
+    connect(&m_sync, &ChannelSynchronizer::storeReplaced, this, &SyncSession::storeReplaced);
 }
 
 bool SyncSession::canSyncAll() const

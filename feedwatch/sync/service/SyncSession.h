@@ -69,6 +69,11 @@ signals:
     void exitDue();
     // The channel asked for with requestShow() is due now.
     void showDue(const QString& guid);
+    // A store on view is written, let go of and read again around its replacement, in any
+    // synchronisation (see ChannelSynchronizer).
+    void storeAboutToBeRead(const QString& storePath);
+    void storeAboutToBeReplaced(const QString& storePath);
+    void storeReplaced(const QString& storePath);
 
 private:
     SyncAllResult runAll(bool timed);

@@ -178,14 +178,18 @@ void TestChannelSync::viewedStoreIsSavedClosedAndReopened()
 {
     m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({"A"})));
     QStringList calls;
-    ViewedStoreHooks hooks;
-    hooks.saveViewed = [&] { calls << "save"; };
-    hooks.isViewed = [&](const QString& path) { return path == storePath(); };
-    hooks.closeViewed = [&] { calls << (QFile::exists(m_base->tempFile(kGuid + ".xml")) ? "close" : "close-late"); };
-    hooks.reopenViewed = [&](const std::function<void()>&) {
-        calls << (QFile::exists(storePath()) ? "reopen" : "reopen-without-store");
-    };
-    m_sync->setViewedStoreHooks(hooks);
+    connect(m_sync.get(), &ChannelSynchronizer::storeAboutToBeRead, this, [&](const QString& path) {
+        if (path == storePath())
+            calls << "save";
+    });
+    connect(m_sync.get(), &ChannelSynchronizer::storeAboutToBeReplaced, this, [&](const QString& path) {
+        if (path == storePath())
+            calls << (QFile::exists(m_base->tempFile(kGuid + ".xml")) ? "close" : "close-late");
+    });
+    connect(m_sync.get(), &ChannelSynchronizer::storeReplaced, this, [&](const QString& path) {
+        if (path == storePath())
+            calls << (QFile::exists(storePath()) ? "reopen" : "reopen-without-store");
+    });
 
     QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 1);
 
