@@ -7,6 +7,7 @@
 #include "PasswordVault.h"
 #include "ReadingPane.h"
 #include "SyncReport.h"
+#include "SyncSchedule.h"
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
@@ -98,6 +99,10 @@ private:
     };
     void startForm(const QList<Channel>& channels, const QString& groupName = QString());
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+    // "Synchronizuj wszystkie" as the user gives it: only when it is enabled. False when it is not.
+    bool syncAll();
+    // The periodic sync-all's countdown runs out.
+    void timerRunsOut();
     QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
     ChannelNode* node(int treeIndex) const { return m_form->channelTree().nodeAt(treeIndex); }
     QString selectedTitle() const;
@@ -150,6 +155,23 @@ void TestSyncWindow::startForm(const QList<Channel>& channels, const QString& gr
     m_form->updateActions();
 }
 
+bool TestSyncWindow::syncAll()
+{
+    QAction* command = action("acSyncAll");
+    if (!command || !command->isEnabled())
+        return false;
+    command->trigger();
+    return true;
+}
+
+void TestSyncWindow::timerRunsOut()
+{
+    SyncSchedule* timer = m_form->updatesTimer();
+    timer->setManualClock();
+    timer->start(60000);
+    timer->advance(60000);
+}
+
 QString TestSyncWindow::selectedTitle() const
 {
     const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
@@ -194,9 +216,9 @@ void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
     m_form->selectNode(node(2)); // the group: the list keeps showing the channel
 
     if (startedBy == "sync-all")
-        m_form->SyncAllChannels();
+        QVERIFY(syncAll());
     else
-        m_form->tmUpdatesTimer();
+        timerRunsOut();
 
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     QCOMPARE(sorted(titles(list())), (QStringList{"Nowy 1", "alfa 1"}));
@@ -232,7 +254,7 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
     const QByteArray tail = "</channel></rss>";
     m_server->setEndpoint("/a.xml", HttpTestServer::ok(head + item("1", "Stary tytuł") + item("2", "Wiadomość") + tail));
     startForm({{"/a.xml"}});
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
     m_form->selectNode(node(1));
     for (int i = 0; i < list()->topLevelItemCount(); ++i) {
         if (list()->topLevelItem(i)->text(0) == reading)
@@ -244,7 +266,7 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
     const QString revised = key.isEmpty() ? QStringLiteral("Stary tytuł") : QStringLiteral("Poprawiony tytuł");
     m_server->setEndpoint("/a.xml", HttpTestServer::ok(head + item("3", "Alfa nowa") + item("1", revised) +
                                                        item("2", "Wiadomość") + tail));
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
 
     QCOMPARE(m_form->synchronizer().newItemCount(), 1);
     QCOMPARE(titles(list()).value(0), QStringLiteral("Alfa nowa")); // the first row is another one
@@ -314,7 +336,7 @@ void TestSyncWindow::commandsDuringAHandSync()
             action("acSyncAll")->trigger();
             m_form->SyncAllChannels(); // also when called past the enable rule
         } else if (meanwhile == "timer") {
-            m_form->tmUpdatesTimer();
+            timerRunsOut();
         } else {
             m_form->selectNode(node(2));
         }
@@ -358,7 +380,7 @@ void TestSyncWindow::selectingAChannelDuringItsMergeKeepsTheUpdate()
         QCoreApplication::processEvents();
     });
 
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
 
     QVERIFY(selected);
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
@@ -403,7 +425,7 @@ void TestSyncWindow::actingWhileTheNewStoreIsReadAgain()
         QCoreApplication::processEvents();
     });
 
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
 
     QVERIFY(pieces > 1);
     QVERIFY(!filterEnabledMeanwhile);
@@ -442,7 +464,7 @@ void TestSyncWindow::wizardProbesBesideASynchronisation()
         probed = m_form->newChannelDialog().ProbeChannel(m_server->url("/new.xml"), QString(), QString(), false);
     };
     if (probeFirst) {
-        whenRequested("/new.xml", [&] { m_form->tmUpdatesTimer(); });
+        whenRequested("/new.xml", [&] { timerRunsOut(); });
         probe();
     } else {
         whenRequested("/slow.xml", probe);
@@ -520,7 +542,7 @@ void TestSyncWindow::exitDuringASynchronisationLetsItFinish()
     });
     QTimer::singleShot(0, m_form.get(), [&] {
         if (startedBy == "sync-all")
-            m_form->SyncAllChannels();
+            QVERIFY(syncAll());
         else
             action("acSyncSelected")->trigger();
     });
@@ -561,7 +583,7 @@ void TestSyncWindow::noticeOpensTheChannelItWasShownFor()
     startForm({{"/c.xml", true, true}, {"/a.xml", true, true}}, "kanał 2");
     m_form->show(); // the first show has put the first channel on view
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
     TfmNotifyFrm& notice = m_form->notifyWindow();
     QVERIFY(notice.isShowingNotice());
     notice.next();

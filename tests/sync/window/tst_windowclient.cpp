@@ -8,6 +8,7 @@
 #include "SettingsKeys.h"
 #include "StartupOptions.h"
 #include "SyncReport.h"
+#include "SyncSchedule.h"
 #include "TestFolders.h"
 #include "TfmMainFrm.h"
 #include "TreeFile.h"
@@ -160,7 +161,10 @@ void TestWindowClient::serversWaitIsKeptBySyncAllAndTimerOnly()
 
     // Neither the timer's run nor a sync-all asks before then.
     const QStringList skipped{"Pominięto Kanał do " + moment + " na prośbę serwera"};
-    m_form->tmUpdatesTimer();
+    SyncSchedule* timer = m_form->updatesTimer();
+    timer->setManualClock();
+    timer->start(60000);
+    timer->advance(60000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll(), 20000);
     QCOMPARE(lines(m_form->report()), skipped);
     trigger("acSyncAll");
