@@ -14,8 +14,8 @@
 
 #include <algorithm>
 
-HeaderItem::HeaderItem(const HeaderRow& row)
-    : m_row(row)
+HeaderItem::HeaderItem(HeaderRow row)
+    : m_row(std::move(row))
 {
 }
 
@@ -86,12 +86,12 @@ void HeadersPresenter::showRows(const QList<HeaderRow>& rows)
     addRows(rows);
 }
 
-void HeadersPresenter::addRows(const QList<HeaderRow>& rows)
+void HeadersPresenter::addRows(QList<HeaderRow> rows)
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
-    for (const HeaderRow& row : rows)
-        items.append(new HeaderItem(row));
+    for (HeaderRow& row : rows)
+        items.append(new HeaderItem(std::move(row)));
     m_list->addTopLevelItems(items);
 }
 
@@ -134,11 +134,14 @@ void HeadersPresenter::removeRows(const QList<HeaderItem*>& going)
     }
 }
 
-void HeadersPresenter::listRows(const QList<HeaderRow>& rows)
+void HeadersPresenter::listRows(QList<HeaderRow> rows)
 {
+    // Sorted before they become items: the list takes each row once.
+    std::stable_sort(rows.begin(), rows.end(), [this](const HeaderRow& a, const HeaderRow& b) {
+        return compareHeaderRows(a, b, m_sortColumn, m_descending, m_collator) < 0;
+    });
     m_list->clear();
-    addRows(rows);
-    sortRows();
+    addRows(std::move(rows));
 }
 
 void HeadersPresenter::selectMatching(TfmFindFrm::Field field, const QString& text)

@@ -18,7 +18,7 @@ class QTreeWidget;
 class HeaderItem : public QTreeWidgetItem
 {
 public:
-    explicit HeaderItem(const HeaderRow& row);
+    explicit HeaderItem(HeaderRow row);
     const HeaderRow& row() const { return m_row; }
     void setUnread(bool unread);
     QVariant data(int column, int role) const override;
@@ -36,7 +36,7 @@ public:
     HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent = nullptr);
 
     // A channel's rows, sorted by the sort column.
-    void listRows(const QList<HeaderRow>& rows);
+    void listRows(QList<HeaderRow> rows);
     // Archive rows: listed in the order given, not sorted.
     void showRows(const QList<HeaderRow>& rows);
     // Where item nodes and marks of the rows go; null while the list shows nothing.
@@ -74,7 +74,7 @@ public:
     void selectMatching(TfmFindFrm::Field field, const QString& text);
 
 private:
-    void addRows(const QList<HeaderRow>& rows);
+    void addRows(QList<HeaderRow> rows);
     void applySortImages();
 
     QTreeWidget* m_list;

@@ -158,7 +158,7 @@ void ReadingPane::fill(QString guid, bool fromMemory)
     QList<HeaderRow> rows;
     // The download of a running synchronisation must keep its working copy.
     const ChannelStoreSource::Fill result = m_store.fill(guid, name, m_onView.filter, fromMemory, m_syncRunning, rows);
-    m_headers->listRows(rows);
+    m_headers->listRows(std::move(rows));
     if (result == ChannelStoreSource::Fill::NoStore)
         navigateBlank();
     else if (result == ChannelStoreSource::Fill::BadFormat)
