@@ -35,6 +35,7 @@
 #include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
 #include "TreeOperations.h"
+#include "UnreadCommands.h"
 #include "WindowPlacement.h"
 #include "WorkingStyleSheet.h"
 #include "XmlDocument.h"
@@ -115,6 +116,7 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     setObjectName(QStringLiteral("fmMainFrm"));
     createActions();
     createWidgets();
+    m_unread = new UnreadCommands(*this);
     createMenus();
     createStatusBar();
 
@@ -142,6 +144,7 @@ bool TfmMainFrm::create(const StartupOptions& options)
     createReading();
     if (!openArchive())
         return false;
+    m_unread->countAll(); // off the main thread: the tree is usable at once
 
     setWindowTitle(appinfo::title());
     readSettings();
@@ -507,6 +510,7 @@ void TfmMainFrm::updateActions()
     acChannelsSendChannel->setEnabled(channel);
     m_pane->content().newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
+    m_unread->updateActions();
     // Every path that empties the list (a removal, a sync that left no items) meets this rule.
     m_pane->updateFilterButton();
 }
@@ -548,6 +552,8 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
         return -1;
     const QString guid = record.GUID;
     const int result = m_session->syncChannel(record, name);
+    if (result != -1)
+        m_unread->storeReplaced(guid);
     // The failure itself is reported by the synchronisation; the view fails only when the channel
     // has no store to show (the old one stays after a failed download).
     if (result == -1 && !m_pane->hasStore(guid))
@@ -581,6 +587,10 @@ void TfmMainFrm::acFindExecute()
     const std::optional<ReadingPane::ArchiveSearch> search = m_pane->find();
     if (!search)
         return;
+    if (search->allChannels) {
+        m_unread->searchAllChannels(search->field, search->text);
+        return;
+    }
     const QSignalBlocker quiet(pcLeftPanel);
     pcLeftPanel->setCurrentWidget(m_archiveTab);
     lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));

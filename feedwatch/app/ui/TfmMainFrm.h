@@ -43,6 +43,7 @@ class TfmEditChannelFrm;
 class TfmNewChannelFrm;
 class TfmNotifyFrm;
 class TfmUpdateProgressFrm;
+class UnreadCommands;
 class QSystemTrayIcon;
 struct ProxySettings;
 
@@ -213,6 +214,7 @@ private:
     std::unique_ptr<StatusWork> m_work; // the status line and gauge of bulk actions
 
     ChannelTreeModel* m_treeModel = nullptr;
+    UnreadCommands* m_unread = nullptr; // the unread counts and the commands that use them
     ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;
     ArchiveTab* m_archiveTab = nullptr;

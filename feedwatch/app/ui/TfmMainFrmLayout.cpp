@@ -36,6 +36,7 @@
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
 #include "TreeOperations.h"
+#include "UnreadCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -320,6 +321,8 @@ void TfmMainFrm::createMenus()
     tools->addSeparator();
     tools->addAction(acChannelsEditChanel);
     tools->addSeparator();
+    tools->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead, m_unread->acNextUnread});
+    tools->addSeparator();
     QMenu* header = tools->addMenu(QStringLiteral("Nagłówek"));
     header->addActions({acMarkAsRead, acMarkAsUnread, acCopyLink, acSendAsMail});
     tools->addSeparator();
@@ -338,6 +341,8 @@ void TfmMainFrm::createMenus()
     mnChannels->addSeparator();
     mnChannels->addAction(acSyncAll);
     mnChannels->addSeparator();
+    mnChannels->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead});
+    mnChannels->addSeparator();
     mnChannels->addActions({acRename, acRemoveTreeItem});
     connect(tvChannels, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& point) { mnChannels->popup(tvChannels->viewport()->mapToGlobal(point)); });
@@ -347,7 +352,7 @@ void TfmMainFrm::createMenus()
     mnHeaders->addAction(acOpenLink);
     mnHeaders->setDefaultAction(acOpenLink);
     mnHeaders->addSeparator();
-    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread});
+    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread, m_unread->acNextUnread});
     mnHeaders->addSeparator();
     mnHeaders->addAction(acSelectAll);
     mnHeaders->addSeparator();
@@ -437,6 +442,7 @@ void TfmMainFrm::createSync()
     // from the new one.
     connect(m_session, &SyncSession::channelDone, this,
             [this](const QString& guid) { m_pane->relistIfShown(guid); });
+    connect(m_session, &SyncSession::channelDone, m_unread, &UnreadCommands::storeReplaced);
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
