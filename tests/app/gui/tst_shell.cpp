@@ -73,6 +73,23 @@ private slots:
 private:
     void startForm(const QList<std::pair<QString, bool>>& channels); // path and enabled, one channel each
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
+    // "Synchronizuj wszystkie" as the user gives it: only when it is enabled. False when it is not.
+    bool syncAll()
+    {
+        QAction* command = action("acSyncAll");
+        if (!command || !command->isEnabled())
+            return false;
+        command->trigger();
+        return true;
+    }
+    // The periodic sync-all's countdown runs out.
+    void timerRunsOut()
+    {
+        SyncSchedule* timer = m_form->updatesTimer();
+        timer->setManualClock();
+        timer->start(60000);
+        timer->advance(60000);
+    }
 
     std::unique_ptr<MainWindowFixture> m_fixture;
     std::unique_ptr<HttpTestServer> m_server;
@@ -118,7 +135,7 @@ void TestShell::syncAllReportsEveryChannel()
 {
     startForm({{"/a.xml", true}, {"/b.xml", true}, {"/c.xml", true}});
 
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
 
     QCOMPARE(lines(m_form->report()),
              (QStringList{"Uaktualniono Kanał 1", "Niepoprawny adres URL (" + m_server->url("/b.xml") + ")",
@@ -135,7 +152,7 @@ void TestShell::cancelDuringFirstChannel()
     connect(m_server.get(), &HttpTestServer::requestReceived, this,
             [this] { m_form->progressDialog().findChild<QPushButton*>("btCancel")->click(); });
 
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
 
     // The next feeds may have been on their way already; cancelled, they leave nothing behind.
     QVERIFY(QFile::exists(m_fixture->storePath(1)));
@@ -157,7 +174,7 @@ void TestShell::channelOnViewShowsItsNewItemAfterSync()
     auto* rows = m_form->findChild<QTreeWidget*>("lvHeaders");
     rows->setCurrentItem(rows->topLevelItem(2), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
-    m_form->SyncAllChannels(); // every item gets a new GUID
+    QVERIFY(syncAll()); // every item gets a new GUID
 
     const auto* shown = static_cast<HeaderItem*>(rows->selectedItems().value(0));
     QVERIFY(shown);
@@ -172,7 +189,7 @@ void TestShell::disabledChannelSkippedButSyncedByHand()
 {
     startForm({{"/a.xml", true}, {"/c.xml", false}});
 
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
     QCOMPARE(m_server->hits("/c.xml"), 0);
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
 
@@ -195,7 +212,7 @@ void TestShell::timedRunNeverShowsDialog()
     QSignalSpy shown(&m_form->progressDialog(), &TfmUpdateProgressFrm::shown);
     const int before = m_server->hits("/a.xml"); // the first show put the channel on view
 
-    m_form->tmUpdatesTimer();
+    timerRunsOut();
 
     QCOMPARE(m_server->hits("/a.xml"), before + 1);
     QCOMPARE(shown.size(), 0);
@@ -210,7 +227,7 @@ void TestShell::timedRunNeverShowsDialog()
         savedDuringRun = m_form->isSyncingAll();
         m_form->SaveState();
     });
-    m_form->tmUpdatesTimer();
+    timerRunsOut();
     QVERIFY(savedDuringRun);
     const IniFile ini(m_fixture->data() + "config.ini");
     QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("cbDontShow"), QStringLiteral("?")),
@@ -218,7 +235,7 @@ void TestShell::timedRunNeverShowsDialog()
     QCOMPARE(shown.size(), 0);
 
     // A run on command shows it.
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
     QCOMPARE(shown.size(), 1);
 }
 
@@ -233,7 +250,7 @@ void TestShell::timerDuringHandSyncRunsAfterIt()
         if (timerRan)
             return;
         timerRan = true;
-        m_form->tmUpdatesTimer(); // fires while the hand synchronisation downloads
+        timerRunsOut(); // fires while the hand synchronisation downloads
     });
 
     m_form->selectNode(m_form->channelTree().nodeAt(1)); // no store yet: synchronised by hand
@@ -264,7 +281,7 @@ void TestShell::noticesOnlyWithBalloonOn()
     startForm({{"/a.xml", true}, {"/c.xml", true}});
     m_form->notifyWindow().setAnimated(false);
 
-    m_form->SyncAllChannels();
+    QVERIFY(syncAll());
 
     QCOMPARE(m_form->synchronizer().newItemTitles(), (QStringList{"A 1", "A 2", "A 3", "C 1", "C 2"}));
     QCOMPARE(m_form->notifyWindow().isShowingNotice(), balloon);
