@@ -35,11 +35,10 @@ QByteArray store(int channel)
                       "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
                       "<rss version=\"2.0\"><channel><title>Kanał</title>\n";
     for (int i = 0; i < Items; ++i) {
-        body += "<item GUID=\"{" + QByteArray::number(10000000 + channel).rightJustified(8, '0') +
-                "-0000-4000-8000-" + QByteArray::number(i).rightJustified(12, '0') + "}\"><title>Wiadomość " +
-                QByteArray::number(i) + "</title><link>http://127.0.0.1/" + QByteArray::number(i) +
-                "</link><description>" + QByteArray(400, 'x') +
-                "</description><pubDate>2024-05-17</pubDate><unread>1</unread></item>\n";
+        body += "<item GUID=\"{" + QByteArray::number(10000000 + channel).rightJustified(8, '0') + "-0000-4000-8000-" +
+                QByteArray::number(i).rightJustified(12, '0') + "}\"><title>Wiadomość " + QByteArray::number(i) +
+                "</title><link>http://127.0.0.1/" + QByteArray::number(i) + "</link><description>" +
+                QByteArray(400, 'x') + "</description><pubDate>2024-05-17</pubDate><unread>1</unread></item>\n";
     }
     return body + "</channel></rss>\n";
 }

@@ -129,11 +129,10 @@ void TestReadingPane::channelStoreFills_data()
     QTest::addColumn<QByteArray>("contents"); // empty: no store
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("titles");
-    QTest::newRow("listed") << store() << int(ChannelStoreSource::Fill::Listed)
-                            << QStringList{"Beta", "alfa", "Gamma"};
+    QTest::newRow("listed") << store() << int(ChannelStoreSource::Fill::Listed) << QStringList{"Beta", "alfa", "Gamma"};
     QTest::newRow("no-store") << QByteArray() << int(ChannelStoreSource::Fill::NoStore) << QStringList();
     QTest::newRow("cut-short") << QByteArray("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item><title>B")
-                                << int(ChannelStoreSource::Fill::BadFormat) << QStringList();
+                               << int(ChannelStoreSource::Fill::BadFormat) << QStringList();
 }
 
 void TestReadingPane::channelStoreFills()
