@@ -6,16 +6,62 @@ program, opens each dialog from its menu item, and checks that no control that t
 without a name, that names carry no mnemonic "&", and that the controls a user meets have their
 roles. Every wait is bounded.
 """
+import http.server
 import os
 import re
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 import pyatspi
 
 APP_NAME = "Newsling"
+NEWS_TITLE = "Druga wiadomość dnia"
+
+
+def feed(titles):
+    items = "".join(f"<item><title>{title}</title><link>http://127.0.0.1/{n}</link>"
+                    f"<description>Treść</description></item>\n" for n, title in enumerate(titles))
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+            "<title>Kanał lokalny</title><link>http://127.0.0.1/</link><description>Test</description>\n"
+            + items + "</channel></rss>\n").encode("utf-8")
+
+
+# What the server answers, and how many times it was asked.
+served = {"feed": feed(["Pierwsza wiadomość dnia"]), "requests": 0}
 failures = []
+
+
+class FeedHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = served["feed"]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/rss+xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        served["requests"] += 1
+
+    def log_message(self, *args):
+        pass
+
+
+def seed_tree(tool, port):
+    """A tree of channels (one on this run's server) without the first-run question."""
+    opml = f"""<?xml version="1.0" encoding="UTF-8"?>
+<opml version="2.0"><head><title>Kanały</title></head><body>
+<outline text="Wiadomości">
+<outline type="rss" text="Kanał pierwszy" xmlUrl="http://127.0.0.1:{port}/kanal.xml"/>
+</outline></body></opml>
+"""
+    with tempfile.NamedTemporaryFile("w", suffix=".opml", encoding="utf-8", delete=False) as file:
+        file.write(opml)
+    try:
+        subprocess.run([tool, "--import-opml", file.name], check=True, stdout=subprocess.DEVNULL, timeout=60)
+    finally:
+        os.unlink(file.name)
 
 
 def wait_for(what, probe, timeout=30.0):
@@ -129,7 +175,30 @@ def open_dialog(menu_item, title, checks, close_button="Anuluj", role="dialog"):
             opener.kill()
 
 
-def main(program):
+def notice_told():
+    app = application()
+    for i in range(app.childCount if app else 0):
+        top = app.getChildAtIndex(i)
+        if top is not None and top.getRoleName() == "notification" and NEWS_TITLE in top.name and \
+                top.getState().contains(pyatspi.STATE_SHOWING):
+            return top
+    return None
+
+
+def sync_all(main_window):
+    """Runs "Synchronizuj wszystkie" and waits for its end: the server was asked and the
+    command, disabled while a synchronisation runs, is enabled again."""
+    asked = served["requests"]
+    press("push button", "Synchronizuj wszystkie", "frame", APP_NAME).wait(60)
+    button = find(main_window, "push button", "Synchronizuj wszystkie")
+    wait_for("the synchronisation's end", lambda: served["requests"] > asked and
+             button.getState().contains(pyatspi.STATE_ENABLED), 60)
+
+
+def main(program, tool):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FeedHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    seed_tree(tool, server.server_address[1])
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     # The registry first, so the program finds the accessibility bus at its start.
     pyatspi.Registry.getDesktop(0)
@@ -161,7 +230,24 @@ def main(program):
             ("push button", "Anuluj"),
         ])
         open_dialog("O programie", "O programie", [("push button", "Zamknij")], close_button="Zamknij")
+
+        # The first synchronisation makes the store; the second finds news, and its notice is a
+        # notification named with the item.
+        sync_all(main_window)
+        served["feed"] = feed(["Pierwsza wiadomość dnia", NEWS_TITLE])
+        press("push button", "Synchronizuj wszystkie", "frame", APP_NAME).wait(60)
+        try:
+            wait_for("the notice of the new item", notice_told, 60)
+        except TimeoutError as error:
+            failures.append(str(error))
+            if os.environ.get("A11Y_DUMP"):
+                app = application()
+                for i in range(app.childCount if app else 0):
+                    top = app.getChildAtIndex(i)
+                    if top is not None:
+                        print("top:", top.getRoleName(), repr(top.name), top.getState().contains(pyatspi.STATE_SHOWING))
     finally:
+        server.shutdown()
         reader.terminate()
         try:
             reader.wait(30)
@@ -178,4 +264,4 @@ if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "--press":
         press_here(*sys.argv[2:])
         sys.exit(0)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

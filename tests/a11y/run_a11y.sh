@@ -18,12 +18,9 @@ mark="FEEDWATCH_A11Y_RUN=$home"
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox"
 unset QT_QPA_PLATFORM  # the walk needs the real X display, not the offscreen one
 
-# A tree of channels without the first-run question; nothing is downloaded.
-"$tool" --import-opml "$here/kanaly.opml" >/dev/null
-
 status=0
 env "$mark" xvfb-run -a -s "-screen 0 1280x860x24" \
-    dbus-run-session -- /usr/bin/python3 "$here/a11y_walk.py" "$program" || status=$?
+    dbus-run-session -- /usr/bin/python3 "$here/a11y_walk.py" "$program" "$tool" || status=$?
 
 # Nothing of the run may be left behind.
 left() {

@@ -23,6 +23,7 @@
 #include "ItemActions.h"
 #include "MessageBox.h"
 #include "OwnerDrawnTabWidget.h"
+#include "PaneCycle.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
@@ -61,6 +62,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 #ifndef FEEDWATCH_PORTAL_ADDRESS
 #define FEEDWATCH_PORTAL_ADDRESS ""
@@ -192,6 +194,7 @@ void TfmMainFrm::createWidgets()
 
     pcLeftPanel = new OwnerDrawnTabWidget;
     pcLeftPanel->setObjectName(QStringLiteral("pcLeftPanel"));
+    pcLeftPanel->setAccessibleName(QStringLiteral("Kanały i archiwum"));
     pcLeftPanel->setDocumentMode(true);
     pcLeftPanel->addTab(createChannelsPage(), QStringLiteral("Kanały informacyjne"));
     m_archiveTab = new ArchiveTab;
@@ -225,6 +228,17 @@ void TfmMainFrm::createWidgets()
     layout->addWidget(createToolbar());
     layout->addWidget(m_leftSplitter, 1);
     setCentralWidget(central);
+
+    // F6 and Shift+F6: the list on the left (channels or archive), the headers, the page.
+    new PaneCycle(this, {[this]() -> QWidget* {
+                             return pcLeftPanel->currentWidget() == m_archiveTab ? m_archiveTab->channels()
+                                                                                 : tvChannels;
+                         },
+                         [this]() -> QWidget* { return m_pane->list(); },
+                         [this]() -> QWidget* {
+                             ContentView& page = m_pane->content();
+                             return page.engineStarted() ? page.browser() : nullptr;
+                         }});
 }
 
 QWidget* TfmMainFrm::createToolbar()
@@ -291,6 +305,7 @@ QWidget* TfmMainFrm::createChannelsPage()
     m_treeModel = new ChannelTreeModel(m_tree, this);
     tvChannels = new QTreeView;
     tvChannels->setObjectName(QStringLiteral("tvChannels"));
+    tvChannels->setAccessibleName(QStringLiteral("Lista kanałów"));
     tvChannels->setModel(m_treeModel);
     tvChannels->setHeaderHidden(true);
     tvChannels->setIconSize(QSize(16, 16));
@@ -328,7 +343,7 @@ void TfmMainFrm::createMenus()
     tools->addSeparator();
     tools->addAction(acConfig);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Pomo&c"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
     help->addAction(acAbout);
     help->addSeparator();
     help->addAction(acHomePage);

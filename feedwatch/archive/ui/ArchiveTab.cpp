@@ -20,6 +20,7 @@ ArchiveTab::ArchiveTab(QWidget* parent)
 
     lvArchiveCategories = new QTreeWidget;
     lvArchiveCategories->setObjectName(QStringLiteral("lvArchiveCategories"));
+    lvArchiveCategories->setAccessibleName(QStringLiteral("Kanały w archiwum"));
     lvArchiveCategories->setRootIsDecorated(false);
     lvArchiveCategories->setUniformRowHeights(true);
     lvArchiveCategories->setSelectionMode(QAbstractItemView::SingleSelection);

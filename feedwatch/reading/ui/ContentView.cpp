@@ -85,6 +85,7 @@ void ContentView::startEngine()
         m_page->setCredentialsRule(m_credentials);
     wbContent = new QWebEngineView;
     wbContent->setObjectName(QStringLiteral("wbContent"));
+    wbContent->setAccessibleName(QStringLiteral("Treść wiadomości"));
     wbContent->setPage(m_page);
     wbContent->setContextMenuPolicy(Qt::NoContextMenu);
     m_layout->replaceWidget(m_placeholder, wbContent);

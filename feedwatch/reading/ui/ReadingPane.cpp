@@ -70,6 +70,7 @@ void ReadingPane::createWidgets()
 
     lvHeaders = new QTreeWidget;
     lvHeaders->setObjectName(QStringLiteral("lvHeaders"));
+    lvHeaders->setAccessibleName(QStringLiteral("Lista nagłówków"));
     lvHeaders->setRootIsDecorated(false);
     lvHeaders->setUniformRowHeights(true);
     lvHeaders->setAlternatingRowColors(true);

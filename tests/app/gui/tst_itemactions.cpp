@@ -176,7 +176,7 @@ void TestItemActions::captionsShortcutsAndMenus_data()
     QTest::newRow("recommend") << "acChannelsSendChannel" << QString::fromUtf8("&Poleć znajomemu") << QKeySequence()
                                << QStringList{"mnChannels"};
     QTest::newRow("about") << "acAbout"
-                           << "&O programie" << QKeySequence() << QStringList{"&Pomo&c"};
+                           << "&O programie" << QKeySequence() << QStringList{"Pomo&c"};
 }
 
 void TestItemActions::captionsShortcutsAndMenus()

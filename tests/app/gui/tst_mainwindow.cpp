@@ -241,7 +241,7 @@ void TestMainWindow::mainMenuCaptions()
     QStringList captions;
     for (const QAction* menu : form.menuBar()->actions())
         captions << menu->text();
-    QCOMPARE(captions, (QStringList{"&Plik", "&Narzędzia", "&Pomo&c"}));
+    QCOMPARE(captions, (QStringList{"&Plik", "&Narzędzia", "Pomo&c"}));
 }
 
 void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval_data()
