@@ -81,8 +81,6 @@ public:
     TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const;
-    // Whether a synchronisation runs and what waits for its end.
-    SyncSession& syncSession() const { return *m_session; }
     // The download client of the new-channel wizard, apart from the synchronisation's.
     Downloader& dialogHttpClient() const { return *m_dialogHttp; }
     // Whether a notification area shows the icon; only then may a close hide the window.
