@@ -143,6 +143,7 @@ private:
     void createActions();
     void createWidgets();
     QWidget* createToolbar();
+    void createKeyboardPaths();
     QWidget* createChannelsPage();
     void createMenus();
     void createStatusBar();

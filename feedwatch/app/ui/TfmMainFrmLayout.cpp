@@ -53,6 +53,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -239,6 +240,34 @@ void TfmMainFrm::createWidgets()
                              ContentView& page = m_pane->content();
                              return page.engineStarted() ? page.browser() : nullptr;
                          }});
+    createKeyboardPaths();
+}
+
+// What the mouse does by clicks, the keyboard does where the focus is: Enter goes on from a
+// channel to its rows and from a row to its page, Space turns a row's read mark over, F2 renames.
+void TfmMainFrm::createKeyboardPaths()
+{
+    const auto onKeys = [this](QWidget* widget, std::initializer_list<int> keys, auto&& run) {
+        for (int key : keys) {
+            auto* shortcut = new QShortcut(QKeySequence(key), widget, nullptr, nullptr, Qt::WidgetShortcut);
+            connect(shortcut, &QShortcut::activated, this, run);
+        }
+    };
+    onKeys(tvChannels, {Qt::Key_Return, Qt::Key_Enter}, [this] { m_pane->list()->setFocus(Qt::OtherFocusReason); });
+    onKeys(m_pane->list(), {Qt::Key_Return, Qt::Key_Enter}, [this] {
+        ContentView& page = m_pane->content();
+        if (m_pane->list()->currentItem() && page.engineStarted())
+            page.browser()->setFocus(Qt::OtherFocusReason);
+    });
+    onKeys(m_pane->list(), {Qt::Key_Space}, [this] {
+        const auto* row = static_cast<const HeaderItem*>(m_pane->list()->currentItem());
+        QAction* mark = row && row->row().unread ? acMarkAsRead : acMarkAsUnread;
+        if (row && mark->isEnabled())
+            mark->trigger();
+    });
+    acRename->setShortcut(QKeySequence(Qt::Key_F2));
+    acRename->setShortcutContext(Qt::WidgetShortcut);
+    tvChannels->addAction(acRename);
 }
 
 QWidget* TfmMainFrm::createToolbar()

@@ -1,14 +1,22 @@
 #include "ContentView.h"
+#include "HeadersPresenter.h"
 #include "MainWindowFixture.h"
+#include "MessageBox.h"
 #include "TfmMainFrm.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <memory>
 
 // The main window with the keyboard alone.
 class TestKeyboard : public QObject
@@ -18,8 +26,41 @@ class TestKeyboard : public QObject
 private slots:
     void f6MovesBetweenThePanes_data();
     void f6MovesBetweenThePanes();
+    void enterGoesOnFromChannelToRowsToPage();
+    void spaceTurnsTheReadMarkOver();
+    void f2RenamesAndDelRemovesATreeNode();
 
 private:
+    // A window over one channel with its store, active so that its keys reach it.
+    struct Window
+    {
+        MainWindowFixture fixture;
+        std::unique_ptr<TfmMainFrm> form;
+
+        bool open()
+        {
+            ChannelTree tree;
+            tree.addChannel(tree.root(), QStringLiteral("Kanał"), MainWindowFixture::record(1));
+            if (!fixture.saveTree(tree) || !TestFolders::writeFile(fixture.storePath(1), MainWindowFixture::rssStore(1)))
+                return false;
+            form = std::make_unique<TfmMainFrm>(fixture.options());
+            form->show();
+            QApplication::setActiveWindow(form.get());
+            return form->created() && QTest::qWaitForWindowActive(form.get());
+        }
+        template <typename T = QWidget> T* child(const char* name) const
+        {
+            return form->findChild<T*>(QLatin1String(name));
+        }
+    };
+
+    // The enable rules run when the event loop idles, as the program's does between keys.
+    static bool enabled(Window& window, const char* command)
+    {
+        window.form->updateActions();
+        return window.child<QAction>(command)->isEnabled();
+    }
+
     static QString paneWithFocus(TfmMainFrm& form)
     {
         const QWidget* focus = QApplication::focusWidget();
@@ -90,6 +131,70 @@ void TestKeyboard::f6MovesBetweenThePanes()
     QStringList backward = round;
     std::reverse(backward.begin(), backward.end());
     QCOMPARE(press(form, Qt::ShiftModifier, int(round.size())), backward);
+}
+
+void TestKeyboard::enterGoesOnFromChannelToRowsToPage()
+{
+    Window window;
+    QVERIFY(window.open());
+    auto* channels = window.child<QTreeView>("tvChannels");
+    auto* rows = window.child<QTreeWidget>("lvHeaders");
+    channels->setFocus(Qt::OtherFocusReason);
+    channels->setCurrentIndex(channels->model()->index(0, 0, channels->model()->index(0, 0)));
+    QTRY_COMPARE(rows->topLevelItemCount(), 3);
+
+    QTest::keyClick(channels, Qt::Key_Return);
+    QCOMPARE(paneWithFocus(*window.form), QStringLiteral("lvHeaders"));
+    rows->setCurrentItem(rows->topLevelItem(1));
+    auto* content = window.child<ContentView>("pnContent");
+    QTRY_VERIFY_WITH_TIMEOUT(content->engineStarted() && content->browser()->isVisible(), 20000);
+    QTest::keyClick(rows, Qt::Key_Enter);
+    QCOMPARE(paneWithFocus(*window.form), QStringLiteral("wbContent"));
+}
+
+void TestKeyboard::spaceTurnsTheReadMarkOver()
+{
+    Window window;
+    QVERIFY(window.open());
+    auto* channels = window.child<QTreeView>("tvChannels");
+    auto* rows = window.child<QTreeWidget>("lvHeaders");
+    channels->setCurrentIndex(channels->model()->index(0, 0, channels->model()->index(0, 0)));
+    QTRY_COMPARE(rows->topLevelItemCount(), 3);
+    rows->setFocus(Qt::OtherFocusReason);
+    rows->setCurrentItem(rows->topLevelItem(2)); // Gamma 1, unread
+    const auto unread = [&] { return static_cast<const HeaderItem*>(rows->currentItem())->row().unread; };
+    QVERIFY(unread());
+    QVERIFY(enabled(window, "acMarkAsRead"));
+    QTest::keyClick(rows, Qt::Key_Space);
+    QVERIFY(!unread());
+    QVERIFY(enabled(window, "acMarkAsUnread"));
+    QTest::keyClick(rows, Qt::Key_Space);
+    QVERIFY(unread());
+}
+
+void TestKeyboard::f2RenamesAndDelRemovesATreeNode()
+{
+    Window window;
+    QVERIFY(window.open());
+    auto* channels = window.child<QTreeView>("tvChannels");
+    const QModelIndex channel = channels->model()->index(0, 0, channels->model()->index(0, 0));
+    channels->setFocus(Qt::OtherFocusReason);
+    channels->setCurrentIndex(channel);
+
+    QVERIFY(enabled(window, "acRename"));
+    QTest::keyClick(channels, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY2(editor && channels->isAncestorOf(editor), "no name editor in the tree");
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Nowa nazwa"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(channels->model()->data(channel, Qt::EditRole).toString(), QStringLiteral("Nowa nazwa"));
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    QVERIFY(enabled(window, "acRemoveTreeItem"));
+    QTest::keyClick(channels, Qt::Key_Delete);
+    QTRY_COMPARE(channels->model()->rowCount(channels->model()->index(0, 0)), 0);
+    QVERIFY(!QFile::exists(window.fixture.storePath(1)));
 }
 
 QTEST_MAIN(TestKeyboard)
