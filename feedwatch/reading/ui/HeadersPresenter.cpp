@@ -84,6 +84,9 @@ void HeadersPresenter::showRows(const QList<HeaderRow>& rows)
 {
     m_list->clear();
     addRows(rows);
+    // Rows in their source's own order (the archive's): no column's arrow may claim otherwise.
+    m_sortShown = false;
+    applySortImages();
 }
 
 void HeadersPresenter::addRows(QList<HeaderRow> rows)
@@ -142,6 +145,8 @@ void HeadersPresenter::listRows(QList<HeaderRow> rows)
     });
     m_list->clear();
     addRows(std::move(rows));
+    m_sortShown = true;
+    applySortImages();
 }
 
 void HeadersPresenter::selectMatching(TfmFindFrm::Field field, const QString& text)
@@ -182,6 +187,7 @@ void HeadersPresenter::setSort(int column, bool descending)
 void HeadersPresenter::lvHeadersColumnClick(int column)
 {
     const SortOrder next = nextSort({m_sortColumn, m_descending}, column);
+    m_sortShown = true;
     setSort(next.column, next.descending);
     sortRows();
 }
@@ -212,7 +218,8 @@ void HeadersPresenter::applySortImages()
 {
     QTreeWidgetItem* header = m_list->headerItem();
     for (int column = 0; column < header->columnCount(); ++column)
-        header->setIcon(column, images::icon(sortHeaderImage(column, {m_sortColumn, m_descending})));
+        header->setIcon(column, m_sortShown ? images::icon(sortHeaderImage(column, {m_sortColumn, m_descending}))
+                                            : QIcon());
 }
 
 void HeadersPresenter::btFilterClick()

@@ -84,5 +84,6 @@ private:
     QCollator m_collator;
     int m_sortColumn = 0;
     bool m_descending = false;
+    bool m_sortShown = true; // false while the rows stand in their source's order
     bool m_filterOn = false;
 };

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +76,7 @@ private slots:
     void exportWritesTheArchivePageOnView();
     void deletingManyRowsShowsNoneOfThem();
     void archiveIsTheSourceOnView();
+    void sortArrowOnlyOverSortedRows();
     void delKeyDeletesArchiveRowsOnly();
     void refusedBatchChangesNothing_data();
     void refusedBatchChangesNothing();
@@ -413,6 +415,27 @@ void TestArchive::archiveIsTheSourceOnView()
     tabs()->setCurrentIndex(0);
     QCOMPARE(m_form->readingPane().onView().source, OnView::Source::Channel);
     QVERIFY(!allBox()->isVisible());
+}
+
+// Archive rows come in the archive's order: the header shows no arrow until a column sorts them.
+void TestArchive::sortArrowOnlyOverSortedRows()
+{
+    startForm();
+    archiveRows(1, {0, 1});
+    const auto arrows = [this] {
+        int shown = 0;
+        for (int column = 0; column < 3; ++column)
+            shown += headers()->headerItem()->icon(column).isNull() ? 0 : 1;
+        return shown;
+    };
+    QCOMPARE(arrows(), 1); // the channel's rows, sorted
+    tabs()->setCurrentIndex(1);
+    QCOMPARE(headers()->topLevelItemCount(), 2);
+    QCOMPARE(arrows(), 0);
+    emit headers()->header()->sectionClicked(0);
+    QCOMPARE(arrows(), 1);
+    tabs()->setCurrentIndex(0);
+    QCOMPARE(arrows(), 1);
 }
 
 void TestArchive::exportWritesTheArchivePageOnView()
