@@ -7,7 +7,8 @@
 
 namespace {
 constexpr int kGaugeSteps = 10000;
-}
+constexpr int kFrameMs = 16;
+} // namespace
 
 StatusBarProgress::StatusBarProgress(QLabel* statusPanel, QProgressBar* gauge)
     : m_panel(statusPanel)
@@ -46,12 +47,19 @@ void StatusBarProgress::progressBegin(qint64 total)
     m_gauge->setRange(0, total > 0 ? kGaugeSteps : 0);
     m_gauge->setValue(0);
     m_gauge->show();
+    m_shown.invalidate();
 }
 
 void StatusBarProgress::progressAt(qint64 done)
 {
-    if (m_total > 0)
-        m_gauge->setValue(static_cast<int>(qMin<qint64>(done, m_total) * kGaugeSteps / m_total));
+    if (m_total <= 0)
+        return;
+    // The gauge repaints at once at every step it shows: the steps of one frame are shown as one,
+    // the last one always.
+    if (done < m_total && m_shown.isValid() && m_shown.elapsed() < kFrameMs)
+        return;
+    m_shown.start();
+    m_gauge->setValue(static_cast<int>(qMin<qint64>(done, m_total) * kGaugeSteps / m_total));
 }
 
 void StatusBarProgress::progressEnd()

@@ -2,6 +2,8 @@
 
 #include "DownloadProgress.h"
 
+#include <QElapsedTimer>
+
 class QLabel;
 class QProgressBar;
 
@@ -20,4 +22,5 @@ private:
     QLabel* m_panel;
     QProgressBar* m_gauge;
     qint64 m_total = 0;
+    QElapsedTimer m_shown; // since the gauge last moved
 };

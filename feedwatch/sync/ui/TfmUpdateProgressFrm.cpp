@@ -187,9 +187,21 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
 
 void TfmUpdateProgressFrm::follow(SyncSession& session)
 {
-    connect(&session, &SyncSession::started, this, [this](int nodes) { beginRun(nodes); });
-    connect(&session, &SyncSession::nodeDone, this, &TfmUpdateProgressFrm::setPosition);
+    connect(&session, &SyncSession::started, this, [this](int nodes) {
+        m_position = 0;
+        m_positionShown.invalidate();
+        beginRun(nodes);
+    });
+    // The bar repaints at once at every step: the nodes of one frame are shown as one step.
+    connect(&session, &SyncSession::nodeDone, this, [this](int position) {
+        m_position = position;
+        if (m_positionShown.isValid() && m_positionShown.elapsed() < 16)
+            return;
+        m_positionShown.start();
+        setPosition(position);
+    });
     connect(&session, &SyncSession::finished, this, [this] {
+        setPosition(m_position);
         endRun();
         hide();
     });

@@ -3,6 +3,7 @@
 #include "SyncReport.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 
@@ -67,4 +68,6 @@ private:
     QLineEdit* edCurrentFile;
 
     bool m_placed = false;
+    int m_position = 0;             // of the session's run, shown at most once a frame
+    QElapsedTimer m_positionShown; // since the bar last moved
 };
