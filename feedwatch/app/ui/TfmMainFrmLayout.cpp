@@ -468,8 +468,8 @@ void TfmMainFrm::createSync()
     m_progress = std::make_unique<StatusBarProgress>(m_statusPanels[0], pbDownloadProgress);
     m_sync = new ChannelSynchronizer(m_folders, *idHTTPClient, m_report, this);
     m_sync->setProgress(m_progress.get());
-    // The window takes its events during the merges and after each node, but no more than once
-    // a frame: painting the progress after every item cost more than the work.
+    // The window takes its events during the merges and after each node, but a few times a frame
+    // at most: painting the progress after every item cost more than the work.
     m_idle = std::make_shared<EventPacer>();
     m_sync->setIdle([idle = m_idle] { (*idle)(); });
 

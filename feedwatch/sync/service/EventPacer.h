@@ -3,15 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-// Lets the event loop run during a long piece of work, at most once per interval: often enough
-// that the window answers within a frame, seldom enough that repainting a progress bar after
-// every item or channel does not cost more than the work itself.
+// Lets the event loop run during a long piece of work, at most once per interval: well inside a
+// frame, so the window answers as soon as before, yet the loop's own cost (polling, painting)
+// comes a few hundred times a second rather than before every item and after every channel.
 class EventPacer
 {
 public:
-    static constexpr int FrameMs = 10;
+    static constexpr int IntervalMs = 4;
 
-    explicit EventPacer(int intervalMs = FrameMs)
+    explicit EventPacer(int intervalMs = IntervalMs)
         : m_intervalMs(intervalMs)
     {
         m_since.start();
