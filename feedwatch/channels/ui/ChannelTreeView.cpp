@@ -15,6 +15,8 @@ void setup(QTreeView& tvChannels, ChannelTreeModel& model, QWidget* messageParen
         tvChannels.setModel(&model);
     tvChannels.setSelectionMode(QAbstractItemView::SingleSelection);
     tvChannels.setIndentation(19);
+    // A long name gives way in its middle, so the unread count at its end stays in view.
+    tvChannels.setTextElideMode(Qt::ElideMiddle);
     // A double click opens a channel's properties, so in-place editing starts only when a command asks.
     tvChannels.setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvChannels.setDragEnabled(true);

@@ -4,6 +4,7 @@
 #include "SettingsKeys.h"
 #include "SyncSession.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -135,17 +136,29 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
     lvLog->setTextElideMode(Qt::ElideNone);
     lvLog->setIconSize(QSize(16, 16));
     lvLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lvLog->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel); // within the one column
     lvLog->verticalHeader()->hide();
     lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvLog->verticalHeader()->setDefaultSectionSize(qMax(20, fontMetrics().height() + 6));
     QHeaderView* header = lvLog->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setStretchLastSection(true);
+    // The one column is as wide as the list, or as the longest line where that is wider.
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     // The newest line is the one to see: follow the report as it grows.
-    connect(model, &QAbstractItemModel::rowsInserted, lvLog, [this] { lvLog->scrollToBottom(); });
+    connect(model, &QAbstractItemModel::rowsInserted, lvLog, [this, model](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            m_widestLine = qMax(m_widestLine, lvLog->sizeHintForIndex(model->index(row, 0)).width());
+        fitLogColumn();
+        lvLog->scrollToBottom();
+    });
+    connect(model, &QAbstractItemModel::modelReset, lvLog, [this] {
+        m_widestLine = 0;
+        fitLogColumn();
+    });
+    lvLog->viewport()->installEventFilter(this);
 
     cbDontShow = new QCheckBox(QStringLiteral("Nie pokazuj domyślnie tego okna"));
     cbDontShow->setObjectName(QStringLiteral("cbDontShow"));
@@ -284,4 +297,16 @@ void TfmUpdateProgressFrm::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void TfmUpdateProgressFrm::fitLogColumn()
+{
+    lvLog->horizontalHeader()->resizeSection(0, qMax(lvLog->viewport()->width(), m_widestLine));
+}
+
+bool TfmUpdateProgressFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvLog->viewport() && event->type() == QEvent::Resize)
+        fitLogColumn();
+    return QDialog::eventFilter(watched, event);
 }

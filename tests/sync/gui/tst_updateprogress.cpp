@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -90,6 +91,30 @@ private slots:
         const QModelIndex last = lvLog->model()->index(39, 0);
         QTRY_VERIFY(lvLog->viewport()->rect().contains(lvLog->visualRect(last)));
         QVERIFY(!lvLog->viewport()->rect().intersects(lvLog->visualRect(lvLog->model()->index(0, 0))));
+    }
+
+    // A line longer than the list is not cut: the column takes its width and the list scrolls to it.
+    void longLineIsReadWhole()
+    {
+        SyncReport report;
+        TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
+        auto* lvLog = control<QTableView>(form, "lvLog");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString line = QStringLiteral("Nie można pobrać nowych nagłówków z http://127.0.0.1:9/") +
+                             QStringLiteral("bardzo/dlugi/adres/").repeated(20);
+        report.AddReportLine(QStringLiteral("Uaktualniono kanał"), ReportKind::Information);
+        report.AddReportLine(line, ReportKind::Error);
+
+        const int textWidth = lvLog->fontMetrics().horizontalAdvance(line);
+        QTRY_VERIFY2(lvLog->horizontalHeader()->sectionSize(0) > textWidth,
+                     qPrintable(QStringLiteral("column %1 px, text %2 px")
+                                    .arg(lvLog->horizontalHeader()->sectionSize(0))
+                                    .arg(textWidth)));
+        QTRY_VERIFY(lvLog->horizontalScrollBar()->isVisible());
+        lvLog->horizontalScrollBar()->setValue(lvLog->horizontalScrollBar()->maximum());
+        const QRect lastLine = lvLog->visualRect(lvLog->model()->index(1, 0));
+        QVERIFY(lastLine.right() <= lvLog->viewport()->width() + 1); // its end comes into view
     }
 
     void reportShownAfterARunOpensAtTheNewestLine()
