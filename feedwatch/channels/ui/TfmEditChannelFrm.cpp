@@ -93,8 +93,6 @@ TfmEditChannelFrm::TfmEditChannelFrm(QWidget* parent, const QLocale& locale)
     // A fixed border: the designed client area, or more where the platform's font needs it.
     setFixedSize(kClientSize.expandedTo(minimumSizeHint()));
     layout()->activate();
-    m_designedSize = size();
-    m_copyRightWidth = lbCopyRight->width();
 
     // The window sees every key first, whichever control has the focus.
     for (QWidget* child : findChildren<QWidget*>())
@@ -256,9 +254,14 @@ void TfmEditChannelFrm::fitCopyRight()
     const QScreen* shown = screen();
     const int limit = shown ? shown->availableGeometry().width() / 2 : 640;
     lbCopyRight->setToolTip(needed > limit ? text : QString());
-    // The edit's column takes all the width the dialog gains.
-    const int extra = qMax(0, qMin(needed, limit) - m_copyRightWidth);
-    setFixedSize(m_designedSize + QSize(extra, 0));
+    lbCopyRight->setMinimumWidth(qMin(needed, limit));
+    // Every layout between the edit and the dialog keeps its sizes until told.
+    for (QWidget* widget = lbCopyRight; widget && widget != this; widget = widget->parentWidget())
+        widget->updateGeometry();
+    for (QLayout* nested : findChildren<QLayout*>())
+        nested->invalidate();
+    layout()->activate();
+    setFixedSize(kClientSize.expandedTo(minimumSizeHint()));
 }
 
 void TfmEditChannelFrm::load(const ChannelNode& node)

@@ -61,8 +61,6 @@ private:
     void fitCopyRight();
     void lbLinkClick();
 
-    QSize m_designedSize;
-    int m_copyRightWidth = 0;
     QLineEdit* edName;
     QLineEdit* edURL;
     QCheckBox* cbEnabled;
