@@ -487,6 +487,13 @@ QTreeWidgetItem* TfmNewChannelFrm::selectedRow() const
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
+// A row's password is held as data, never as the text of a cell: the list's cells are read out
+// to screen readers, hidden columns too.
+QString TfmNewChannelFrm::rowPassword(const QTreeWidgetItem* row)
+{
+    return row->data(colName, PasswordRole).toString();
+}
+
 void TfmNewChannelFrm::lvChannelsChange()
 {
     if (pgMain->currentIndex() == tsList)
@@ -497,8 +504,8 @@ void TfmNewChannelFrm::lvChannelsChange()
     m_showingRow = true;
     if (edUserName->text() != row->text(colUser))
         edUserName->setText(row->text(colUser));
-    if (edPassword->text() != row->text(colPassword))
-        edPassword->setText(row->text(colPassword));
+    if (edPassword->text() != rowPassword(row))
+        edPassword->setText(rowPassword(row));
     cbBalloonAlerts->setChecked(row->text(colCheck) == QLatin1String("1"));
     m_showingRow = false;
 }
@@ -512,7 +519,7 @@ void TfmNewChannelFrm::edUserNameChange()
 void TfmNewChannelFrm::edPasswordChange()
 {
     if (QTreeWidgetItem* row = selectedRow(); row && !m_showingRow)
-        row->setText(colPassword, edPassword->text());
+        row->setData(colName, PasswordRole, edPassword->text());
 }
 
 void TfmNewChannelFrm::cbBalloonAlertsClick()
@@ -597,7 +604,7 @@ void TfmNewChannelFrm::subscribeFromList()
         } else if (row->checkState(colName) == Qt::Checked && !row->text(colUrl).isEmpty()) {
             const QString url = row->text(colUrl);
             const QString user = row->text(colUser);
-            const QString password = row->text(colPassword);
+            const QString password = rowPassword(row);
             const bool alerts = row->text(colCheck) == QLatin1String("1");
             // Selected again for every channel: adding one may have cost the tree view its selection.
             if (headingGroup && m_sink.selectNode)

@@ -99,6 +99,8 @@ private:
     Discovery discoverFeed(const QString& fileName, const QString& pageUrl, QUrl& feed);
 
     static bool isHeading(const QTreeWidgetItem* item);
+    static QString rowPassword(const QTreeWidgetItem* row);
+    static constexpr int PasswordRole = Qt::UserRole + 1;
     QTreeWidgetItem* selectedRow() const;
 
     Downloader& m_http;

@@ -411,6 +411,11 @@ private slots:
         QCOMPARE(user->text(), QStringLiteral("ania"));
         QCOMPARE(password->text(), QStringLiteral("tajne1"));
         QVERIFY(alerts->isChecked());
+        // No cell holds a password as its text: screen readers read every cell, hidden ones too.
+        for (int row : {0, 1}) {
+            for (int column = 0; column < h.list()->columnCount(); ++column)
+                QVERIFY2(!h.row(row)->text(column).startsWith(QLatin1String("tajne")), qPrintable(h.row(row)->text(column)));
+        }
 
         h.row(0)->setCheckState(0, Qt::Checked);
         h.row(1)->setCheckState(0, Qt::Checked);
