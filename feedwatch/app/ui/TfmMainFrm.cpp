@@ -9,6 +9,7 @@
 #include "ChannelTreeModel.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
+#include "ContentZoom.h"
 #include "Countdown.h"
 #include "Downloader.h"
 #include "FeedwatchApplication.h"
@@ -249,6 +250,7 @@ void TfmMainFrm::readSettings()
         m_channelsListUrl = settings::readText(ini, settings::key::ChannelsListURL);
         const bool descending = settings::readFlag(ini, settings::key::bDescendingSort);
         m_pane->headers().setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
+        m_pane->content().setZoomPercent(zoom::clamp(settings::readInt(ini, settings::key::seZoom)));
         int interval = 0;
         if (settings::readFlag(ini, settings::key::cbUpdates))
             interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));

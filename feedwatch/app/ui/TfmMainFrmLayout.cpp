@@ -13,6 +13,7 @@
 #include "ChannelTreeView.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
+#include "ContentZoom.h"
 #include "Downloader.h"
 #include "EventPacer.h"
 #include "FeedwatchApplication.h"
@@ -268,6 +269,29 @@ void TfmMainFrm::createKeyboardPaths()
     acRename->setShortcut(QKeySequence(Qt::Key_F2));
     acRename->setShortcutContext(Qt::WidgetShortcut);
     tvChannels->addAction(acRename);
+
+    // Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the pages from anywhere in the window; the zoom is
+    // kept for the next start.
+    const auto zoomBy = [this](int direction) {
+        ContentView& page = m_pane->content();
+        const int percent = zoom::step(page.zoomPercent(), direction);
+        if (percent == page.zoomPercent())
+            return;
+        page.setZoomPercent(percent);
+        try {
+            IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
+            settings::writeInt(ini, settings::key::seZoom, percent);
+        } catch (const std::exception&) {
+            // The zoom still applies; only the next start will not have it.
+        }
+    };
+    const std::initializer_list<std::pair<QKeyCombination, int>> zoomKeys{
+        {Qt::CTRL | Qt::Key_Plus, 1}, {Qt::CTRL | Qt::Key_Equal, 1}, {Qt::CTRL | Qt::Key_Minus, -1},
+        {Qt::CTRL | Qt::Key_0, 0}};
+    for (const auto& [keys, direction] : zoomKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, [zoomBy, direction = direction] { zoomBy(direction); });
+    }
 }
 
 QWidget* TfmMainFrm::createToolbar()

@@ -88,6 +88,7 @@ void ContentView::startEngine()
     wbContent->setAccessibleName(QStringLiteral("Treść wiadomości"));
     wbContent->setPage(m_page);
     wbContent->setContextMenuPolicy(Qt::NoContextMenu);
+    wbContent->setZoomFactor(m_zoomPercent / 100.0);
     m_layout->replaceWidget(m_placeholder, wbContent);
     delete m_placeholder;
     m_placeholder = nullptr;
@@ -116,6 +117,13 @@ QWebEngineView* ContentView::browser()
 {
     startEngine();
     return wbContent;
+}
+
+void ContentView::setZoomPercent(int percent)
+{
+    m_zoomPercent = percent;
+    if (wbContent)
+        wbContent->setZoomFactor(percent / 100.0);
 }
 
 ContentPage* ContentView::page()

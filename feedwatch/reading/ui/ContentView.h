@@ -49,6 +49,10 @@ public:
 
     void setCredentialsRule(std::function<std::optional<QUrl>(const QUrl&)> rule);
 
+    // The pages' zoom in percent; kept for the engine until it starts.
+    void setZoomPercent(int percent);
+    int zoomPercent() const { return m_zoomPercent; }
+
     // Copy the page's selection to the clipboard.
     void copySelection();
 
@@ -83,5 +87,6 @@ private:
     quint64 m_requests = 0;
     bool m_dropHistory = false;
     bool m_linkShown = false;
+    int m_zoomPercent = 100;
     quint64 m_navigations = 0;
 };

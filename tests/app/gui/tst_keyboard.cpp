@@ -1,5 +1,6 @@
 #include "ContentView.h"
 #include "HeadersPresenter.h"
+#include "IniFile.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
 #include "TfmMainFrm.h"
@@ -29,6 +30,7 @@ private slots:
     void enterGoesOnFromChannelToRowsToPage();
     void spaceTurnsTheReadMarkOver();
     void f2RenamesAndDelRemovesATreeNode();
+    void ctrlPlusMinusAndZeroZoomThePagesAndTheZoomIsKept();
 
 private:
     // A window over one channel with its store, active so that its keys reach it.
@@ -195,6 +197,40 @@ void TestKeyboard::f2RenamesAndDelRemovesATreeNode()
     QTest::keyClick(channels, Qt::Key_Delete);
     QTRY_COMPARE(channels->model()->rowCount(channels->model()->index(0, 0)), 0);
     QVERIFY(!QFile::exists(window.fixture.storePath(1)));
+}
+
+void TestKeyboard::ctrlPlusMinusAndZeroZoomThePagesAndTheZoomIsKept()
+{
+    Window window;
+    QVERIFY(window.open());
+    auto* content = window.child<ContentView>("pnContent");
+    QTRY_VERIFY_WITH_TIMEOUT(content->engineStarted(), 20000);
+    const auto stored = [&] {
+        return IniFile(window.fixture.data() + "config.ini").readInteger(QStringLiteral("config"), QStringLiteral("seZoom"), -1);
+    };
+    // From whichever pane has the focus.
+    window.child<QWidget>("tvChannels")->setFocus(Qt::OtherFocusReason);
+    const QList<std::pair<QKeyCombination, int>> presses{{Qt::CTRL | Qt::Key_Plus, 110},
+                                                         {Qt::CTRL | Qt::Key_Equal, 125},
+                                                         {Qt::CTRL | Qt::Key_Minus, 110},
+                                                         {Qt::CTRL | Qt::Key_0, 100},
+                                                         {Qt::CTRL | Qt::Key_Minus, 90}};
+    for (const auto& [keys, percent] : presses) {
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        QCOMPARE(content->zoomPercent(), percent);
+        QCOMPARE(content->browser()->zoomFactor(), percent / 100.0);
+        QCOMPARE(stored(), percent);
+    }
+
+    // The next start shows its pages at the kept zoom.
+    window.form.reset();
+    window.form = std::make_unique<TfmMainFrm>(window.fixture.options());
+    QVERIFY(window.form->created());
+    window.form->show();
+    content = window.child<ContentView>("pnContent");
+    QCOMPARE(content->zoomPercent(), 90);
+    QTRY_VERIFY_WITH_TIMEOUT(content->engineStarted(), 20000);
+    QCOMPARE(content->browser()->zoomFactor(), 0.9);
 }
 
 QTEST_MAIN(TestKeyboard)
