@@ -20,6 +20,15 @@ function(feedwatch_library target)
         return()
     endif()
     add_library(${target} STATIC ${sources})
+    # Moc runs again when a header comes or goes. With Ninja its step depends only on the headers
+    # it saw last time, so a new class with signals would link without its moc code; dropping
+    # the step's stamp when the folder's headers change makes it run.
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    string(SHA1 headerList "${headers}")
+    if(NOT headerList STREQUAL "${FEEDWATCH_HEADERS_${target}}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+        set(FEEDWATCH_HEADERS_${target} "${headerList}" CACHE INTERNAL "headers moc last saw")
+    endif()
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${L_LIBS})
     feedwatch_warnings(${target})
