@@ -100,6 +100,26 @@
             .item { padding: 0; border: 0; border-radius: 0; box-shadow: none; }
             h1 { font-size: 1.4em; }
           }
+          @media screen and (prefers-color-scheme: dark) {
+            html { background: #17191d; color-scheme: dark; }
+            body { color: #e3e6ea; }
+            a { color: #8ab4f8; }
+            a:visited { color: #c5a3ff; }
+            a:hover { color: #aecbfa; }
+            .item { background: #202329; border-color: #30353d; box-shadow: none; }
+            .channel { color: #9aa3ad; }
+            .channel a:hover { color: #8ab4f8; }
+            header { border-bottom-color: #30353d; }
+            h1 { color: #f1f3f5; }
+            h1 a:hover { color: #8ab4f8; }
+            h1 .untitled, .meta .label { color: #8d96a0; }
+            .meta, .absent { color: #a9b1ba; }
+            .meta span + span::before { color: #5c646d; }
+            .content pre { background: #2a2e35; }
+            .content blockquote { border-left-color: #3d434c; color: #b4bcc5; }
+            .more a, .more a:visited { background: #8ab4f8; color: #10151c; }
+            .more a:hover { background: #aecbfa; }
+          }
           @media print {
             html, body { background: #fff; }
             body { padding: 0; }

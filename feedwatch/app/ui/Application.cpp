@@ -5,6 +5,7 @@
 #include "BaseFolder.h"
 #include "EngineSandbox.h"
 #include "FeedwatchApplication.h"
+#include "PageColourScheme.h"
 #include "PasswordVault.h"
 #include "ProgramSetup.h"
 #include "SingleInstance.h"
@@ -21,6 +22,7 @@ int runFeedwatch(int argc, char* argv[])
     if (turnEngineSandboxOffForRoot(runningAsRoot()))
         std::fputs("Feedwatch: uruchomiony jako root, piaskownica silnika przeglądarki jest wyłączona.\n", stderr);
     FeedwatchApplication app(argc, argv);
+    pagecolours::followApplicationPalette();
     const QStringList arguments = QCoreApplication::arguments();
     setUpProgram(app);
 
