@@ -1,4 +1,5 @@
 #include "PageColourScheme.h"
+#include "DesignColours.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -7,7 +8,7 @@ namespace pagecolours {
 
 bool isDark(const QPalette& palette)
 {
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    return designcolours::isDark(palette);
 }
 
 QByteArray engineFlags(const QByteArray& flags, const QPalette& palette)

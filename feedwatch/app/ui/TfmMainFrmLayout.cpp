@@ -14,6 +14,7 @@
 #include "ContentUrls.h"
 #include "ContentView.h"
 #include "ContentZoom.h"
+#include "DesignColours.h"
 #include "Downloader.h"
 #include "EventPacer.h"
 #include "FeedwatchApplication.h"
@@ -185,7 +186,7 @@ void TfmMainFrm::createWidgets()
     setMinimumSize(800, 480);
     resize(1000, 680);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kWindowColour);
+    pal.setColor(QPalette::Window, designcolours::background(kWindowColour));
     setPalette(pal);
 
     tmUpdates = new SyncSchedule(this);
@@ -449,7 +450,7 @@ void TfmMainFrm::createStatusBar()
     m_statusPanels[1]->setFixedWidth(200);
     m_statusPanels[1]->setAutoFillBackground(true);
     QPalette gauge = m_statusPanels[1]->palette();
-    gauge.setColor(QPalette::Window, kWindowColour);
+    gauge.setColor(QPalette::Window, designcolours::background(kWindowColour));
     m_statusPanels[1]->setPalette(gauge);
     sbStatus->addWidget(m_statusPanels[0]);
     sbStatus->addWidget(m_statusPanels[1]);

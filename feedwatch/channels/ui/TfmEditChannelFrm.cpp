@@ -2,6 +2,7 @@
 
 #include "ChannelTree.h"
 #include "DateTimeText.h"
+#include "DesignColours.h"
 #include "DialogKeys.h"
 #include "ImageList.h"
 
@@ -84,7 +85,7 @@ TfmEditChannelFrm::TfmEditChannelFrm(QWidget* parent, const QLocale& locale)
     setFont(dialogFont);
 #endif
     QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
+    background.setColor(QPalette::Window, designcolours::background(kBackground, QPalette::Window));
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -134,7 +135,7 @@ void TfmEditChannelFrm::buildControls()
     lbCopyRight->setReadOnly(true);
     lbCopyRight->setFrame(false);
     QPalette copyRightPalette = lbCopyRight->palette();
-    copyRightPalette.setColor(QPalette::Base, kBackground);
+    copyRightPalette.setColor(QPalette::Base, designcolours::background(kBackground)); // blends with the dialog
     lbCopyRight->setPalette(copyRightPalette);
 
     lbLastUpdate = new QLabel;

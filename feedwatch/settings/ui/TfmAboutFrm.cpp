@@ -1,5 +1,6 @@
 #include "TfmAboutFrm.h"
 
+#include "DesignColours.h"
 #include "DialogKeys.h"
 #include "ImageList.h"
 #include "RtfReader.h"
@@ -76,7 +77,7 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
     setWindowTitle(QStringLiteral("O programie"));
     setFixedSize(kClientSize);
     QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
+    background.setColor(QPalette::Window, designcolours::background(kBackground, QPalette::Window));
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -125,7 +126,7 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
     meEdition->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     meEdition->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette note = meEdition->palette();
-    note.setColor(QPalette::Base, kBackground);
+    note.setColor(QPalette::Base, designcolours::background(kBackground)); // blends with the dialog
     meEdition->setPalette(note);
     meEdition->document()->setDocumentMargin(0);
     QFont small = meEdition->font();

@@ -1,6 +1,7 @@
 #include "TfmConfigFrm.h"
 
 #include "AppInfo.h"
+#include "DesignColours.h"
 #include "DialogKeys.h"
 #include "IniFile.h"
 #include "IntervalSpinBox.h"
@@ -85,7 +86,7 @@ TfmConfigFrm::TfmConfigFrm(const QString& settingsPath, const PasswordVault& vau
     setWindowTitle(QStringLiteral("Ustawienia programu:"));
     setModal(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
+    background.setColor(QPalette::Window, designcolours::background(kBackground, QPalette::Window));
     setPalette(background);
     setAutoFillBackground(true);
 

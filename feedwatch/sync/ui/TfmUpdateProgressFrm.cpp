@@ -1,5 +1,6 @@
 #include "TfmUpdateProgressFrm.h"
 
+#include "DesignColours.h"
 #include "IniFile.h"
 #include "SettingsKeys.h"
 #include "SyncSession.h"
@@ -100,7 +101,7 @@ TfmUpdateProgressFrm::TfmUpdateProgressFrm(SyncReport* report, const QString& se
     setFont(QFont(QStringLiteral("MS Shell Dlg 2")));
 #endif
     QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
+    background.setColor(QPalette::Window, designcolours::background(kBackground, QPalette::Window));
     setPalette(background);
     setAutoFillBackground(true);
 

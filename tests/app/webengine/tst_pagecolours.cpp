@@ -2,7 +2,13 @@
 #include "ContentView.h"
 #include "MainWindowFixture.h"
 #include "PageColourScheme.h"
+#include "PasswordVault.h"
+#include "SyncReport.h"
+#include "TfmAboutFrm.h"
+#include "TfmConfigFrm.h"
+#include "TfmEditChannelFrm.h"
 #include "TfmMainFrm.h"
+#include "TfmUpdateProgressFrm.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -12,6 +18,8 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // An item page as the real engine draws it for the desktop's palette, light or dark (the run's
@@ -26,6 +34,8 @@ private slots:
     void darkPaletteAsksForDarkPages();
     void engineFlags_data();
     void engineFlags();
+    void formsGiveWayToADarkPalette_data();
+    void formsGiveWayToADarkPalette();
 };
 
 namespace {
@@ -151,6 +161,43 @@ void TestPageColours::engineFlags()
     palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
     palette.setColor(QPalette::WindowText, dark ? QColor(230, 230, 230) : QColor(20, 20, 20));
     QCOMPARE(pagecolours::engineFlags(flags, palette), expected);
+}
+
+using FormMaker = std::function<std::unique_ptr<QWidget>(TestFolders&)>;
+
+void TestPageColours::formsGiveWayToADarkPalette_data()
+{
+    QTest::addColumn<FormMaker>("make");
+    QTest::addColumn<QColor>("designed");
+    const QColor dialogs(242, 243, 245);
+    QTest::newRow("settings") << FormMaker([](TestFolders& folders) -> std::unique_ptr<QWidget> {
+        static PasswordVault vault(folders.configFolder() + QStringLiteral("password.key"));
+        return std::make_unique<TfmConfigFrm>(folders.root() + QStringLiteral("config.ini"), vault);
+    }) << dialogs;
+    QTest::newRow("properties") << FormMaker([](TestFolders&) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TfmEditChannelFrm>(nullptr, QLocale::c());
+    }) << dialogs;
+    QTest::newRow("about") << FormMaker([](TestFolders&) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TfmAboutFrm>(QStringLiteral("Firma"));
+    }) << dialogs;
+    QTest::newRow("progress") << FormMaker([](TestFolders& folders) -> std::unique_ptr<QWidget> {
+        static SyncReport report;
+        return std::make_unique<TfmUpdateProgressFrm>(&report, folders.root() + QStringLiteral("config.ini"));
+    }) << dialogs;
+    QTest::newRow("main window") << FormMaker([](TestFolders&) -> std::unique_ptr<QWidget> {
+        static MainWindowFixture fixture;
+        return std::make_unique<TfmMainFrm>(fixture.options());
+    }) << QColor(223, 226, 231);
+}
+
+void TestPageColours::formsGiveWayToADarkPalette()
+{
+    QFETCH(FormMaker, make);
+    QFETCH(QColor, designed);
+    TestFolders folders;
+    const std::unique_ptr<QWidget> form = make(folders);
+    const QColor expected = darkRun() ? QApplication::palette().color(QPalette::Window) : designed;
+    QCOMPARE(form->palette().color(QPalette::Window), expected);
 }
 
 int main(int argc, char* argv[])
