@@ -1,5 +1,6 @@
 #include "OwnerDrawnTabBar.h"
 
+#include "DesignColours.h"
 #include "ImageList.h"
 
 #include <QPainter>
@@ -33,7 +34,7 @@ void OwnerDrawnTabBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     for (int index = 0; index < count(); ++index) {
         QRect rect = tabRect(index);
-        painter.fillRect(rect, kTabColour);
+        painter.fillRect(rect, designcolours::background(kTabColour));
         rect.adjust(-2, -2, 2, 2);
         rect.translate(-1, -1);
         images::icon(index + images::TabChannels)

@@ -302,7 +302,7 @@ QWidget* TfmMainFrm::createToolbar()
     toolbar->setFixedHeight(33);
     toolbar->setAutoFillBackground(true);
     QPalette pal = toolbar->palette();
-    pal.setColor(QPalette::Window, kToolbarColour);
+    pal.setColor(QPalette::Window, designcolours::background(kToolbarColour));
     toolbar->setPalette(pal);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 1, 2, 0);
