@@ -94,8 +94,9 @@ QToolButton* flatButton(QAction* action, const QString& caption, QSize size)
     button->setDefaultAction(action);
     button->setText(caption);
     button->setAutoRaise(true);
-    button->setFixedSize(size);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The designed size, or more where a larger font needs it.
+    button->setFixedSize(size.expandedTo(button->sizeHint()));
     return button;
 }
 
@@ -299,7 +300,6 @@ QWidget* TfmMainFrm::createToolbar()
 {
     auto* toolbar = new QWidget;
     toolbar->setObjectName(QStringLiteral("pnToolbar"));
-    toolbar->setFixedHeight(33);
     toolbar->setAutoFillBackground(true);
     QPalette pal = toolbar->palette();
     pal.setColor(QPalette::Window, designcolours::background(kToolbarColour));
@@ -318,6 +318,7 @@ QWidget* TfmMainFrm::createToolbar()
     column->setSpacing(0);
     column->addLayout(row, 1);
     column->addWidget(line(QFrame::HLine));
+    toolbar->setFixedHeight(qMax(33, column->sizeHint().height()));
     return toolbar;
 }
 

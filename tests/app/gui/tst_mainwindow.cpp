@@ -12,6 +12,7 @@
 #include "TreeFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QMenuBar>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -73,6 +75,8 @@ private slots:
     void lockInProgramFolderSaysWhyThatFolder();
     void firstShowOffersNewChannel_data();
     void firstShowOffersNewChannel();
+    void toolbarGrowsWithALargerFont_data();
+    void toolbarGrowsWithALargerFont();
 };
 
 void TestMainWindow::firstRunShowsShippedTree()
@@ -479,6 +483,41 @@ void TestMainWindow::firstShowOffersNewChannel()
         QCOMPARE(MessageBox::shownCaptions().constFirst(), QStringLiteral("Newsling"));
     QCOMPARE(finished.size(), wizardOpened ? 1 : 0);
     MessageBox::clearShown();
+}
+
+// The designed sizes hold at the default font; a larger one widens the buttons instead of
+// cutting their captions.
+void TestMainWindow::toolbarGrowsWithALargerFont_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("default font") << 1.0;
+    QTest::newRow("font half as large again") << 1.5;
+}
+
+void TestMainWindow::toolbarGrowsWithALargerFont()
+{
+    QFETCH(qreal, scale);
+    const QFont original = QApplication::font();
+    QFont larger = original;
+    larger.setPointSizeF(original.pointSizeF() * scale);
+    QApplication::setFont(larger);
+    TestFolders folders;
+    folders.installShippedData();
+    {
+        TfmMainFrm form(optionsFor(folders));
+        QVERIFY(form.created());
+        auto* toolbar = form.findChild<QWidget*>(QStringLiteral("pnToolbar"));
+        QVERIFY(toolbar);
+        const QList<QToolButton*> buttons = toolbar->findChildren<QToolButton*>();
+        QCOMPARE(buttons.size(), 3);
+        for (const QToolButton* button : buttons) {
+            QVERIFY2(button->width() >= button->sizeHint().width() && button->height() >= button->sizeHint().height(),
+                     qPrintable(button->text()));
+            QVERIFY(button->width() >= 147);
+            QVERIFY(toolbar->height() >= button->height());
+        }
+    }
+    QApplication::setFont(original);
 }
 
 QTEST_MAIN(TestMainWindow)
