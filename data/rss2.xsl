@@ -43,7 +43,7 @@
             margin: 0; padding: 1.75em 1.25em 3em;
             font-family: system-ui, -apple-system, "Segoe UI", Roboto, Ubuntu, Cantarell, "Noto Sans",
               "DejaVu Sans", "Liberation Sans", Arial, sans-serif;
-            font-size: 16px; line-height: 1.55; color: #1f2328;
+            font-size: 1rem; line-height: 1.55; color: #1f2328;
             -webkit-text-size-adjust: 100%;
           }
           a { color: #0b57d0; }

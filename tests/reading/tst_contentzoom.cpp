@@ -31,6 +31,23 @@ private slots:
         QCOMPARE(zoom::step(from, direction), to);
     }
 
+    void pageTextFollowsTheDesktopFont_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("a small font keeps the design") << 8.0 << 16;
+        QTest::newRow("the designed font") << 10.0 << 16;
+        QTest::newRow("a larger font") << 15.0 << 24;
+        QTest::newRow("unknown size") << -1.0 << 16;
+    }
+
+    void pageTextFollowsTheDesktopFont()
+    {
+        QFETCH(double, points);
+        QFETCH(int, pixels);
+        QCOMPARE(zoom::pageFontPixels(points), pixels);
+    }
+
     void storedValuesComeIntoRange_data()
     {
         QTest::addColumn<int>("stored");

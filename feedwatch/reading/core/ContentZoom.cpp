@@ -24,6 +24,15 @@ int step(int percent, int direction)
     return below == kSteps.begin() ? kSteps.front() : *(below - 1);
 }
 
+int pageFontPixels(double pointSize)
+{
+    constexpr int designedPixels = 16;
+    constexpr double designedPoints = 10.0;
+    if (!(pointSize > designedPoints))
+        return designedPixels;
+    return static_cast<int>(designedPixels * pointSize / designedPoints + 0.5);
+}
+
 int clamp(int percent)
 {
     if (percent <= 0)

@@ -12,4 +12,9 @@ int step(int percent, int direction);
 // A stored value brought into the steps' range; anything unreadable is the default.
 int clamp(int percent);
 
+// The pages' text size in pixels for the desktop's font of pointSize points: 16 up to a 10-point
+// font, the pages' designed size, and in proportion above it, so a larger desktop font makes
+// larger pages.
+int pageFontPixels(double pointSize);
+
 } // namespace zoom

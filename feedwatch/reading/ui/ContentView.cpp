@@ -2,6 +2,7 @@
 
 #include "ContentPage.h"
 #include "ContentUrls.h"
+#include "ContentZoom.h"
 #include "LocalFileGuard.h"
 
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -89,6 +91,8 @@ void ContentView::startEngine()
     wbContent->setPage(m_page);
     wbContent->setContextMenuPolicy(Qt::NoContextMenu);
     wbContent->setZoomFactor(m_zoomPercent / 100.0);
+    // The pages' text follows the desktop's font size; their style sheets size text in rem.
+    m_page->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, zoom::pageFontPixels(font().pointSizeF()));
     m_layout->replaceWidget(m_placeholder, wbContent);
     delete m_placeholder;
     m_placeholder = nullptr;

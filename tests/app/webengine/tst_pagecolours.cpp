@@ -1,5 +1,6 @@
 #include "ContentPage.h"
 #include "ContentView.h"
+#include "ContentZoom.h"
 #include "MainWindowFixture.h"
 #include "PageColourScheme.h"
 #include "PasswordVault.h"
@@ -122,6 +123,11 @@ void TestPageColours::textIsReadableAndNothingIsCutOff()
         const double ratio = contrast(cssColour(colours[text]), background);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(colours[text], colours[1]).arg(ratio)));
     }
+
+    // The text's size follows the desktop's font (before zoom, which scales the whole page).
+    const int pixels = zoom::pageFontPixels(content->font().pointSizeF());
+    QCOMPARE(evaluate(page, QStringLiteral("getComputedStyle(document.body).fontSize")).toString(),
+             QStringLiteral("%1px").arg(pixels));
 
     // Nothing runs off the side, at the window's smallest and at double zoom.
     const QStringList widths =
