@@ -24,6 +24,9 @@ QVariant HeaderItem::data(int column, int role) const
     // The row is the only copy of the texts: a list of 100,000 archive rows stores nothing twice.
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_row.text(column);
+    // The read mark is a picture; a screen reader hears it with the title.
+    if (role == Qt::AccessibleTextRole && column == 0)
+        return m_row.text(0) + (m_row.unread ? QStringLiteral(", nieprzeczytana") : QStringLiteral(", przeczytana"));
     const QVariant set = QTreeWidgetItem::data(column, role); // a picture put on the row by hand
     if (role == Qt::DecorationRole && column == 0 && !set.isValid())
         return images::icon(m_row.icon());
