@@ -209,7 +209,14 @@ def main(program, tool):
             ("push button", "Dodaj nowy kanał"),
             ("page tab", "Kanały informacyjne"),
             ("page tab", "Archiwum"),
+            ("tree", "Lista kanałów"),
+            ("tree", "Lista nagłówków"),
         ])
+        # The headers list announces the columns on screen, none of the rows' hidden fields.
+        headers = find(main_window, "tree", "Lista nagłówków")
+        columns = [acc.name for acc in descendants(headers) if acc.getRoleName() == "table column header"]
+        if columns != ["Tytuł:", "Data publikacji:", "Autor:"]:
+            failures.append(f"headers list: columns {columns}")
         open_dialog("Konfiguracja", "Ustawienia programu:", [
             ("check box", "Uaktualniaj kanały co:"),
             ("check box", "Używaj Proxy"),

@@ -78,11 +78,10 @@ void ReadingPane::createWidgets()
     lvHeaders->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvHeaders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvHeaders->setContextMenuPolicy(Qt::CustomContextMenu);
-    lvHeaders->setHeaderLabels({QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"), QStringLiteral("Autor:"),
-                                QStringLiteral("ID"), QStringLiteral("GUID"), QStringLiteral("chGUID"),
-                                QStringLiteral("sVersion"), QStringLiteral("CHName")});
-    for (int column = 3; column < 8; ++column)
-        lvHeaders->setColumnHidden(column, true);
+    // Three columns on screen. A row's hidden fields (ID, GUID, chGUID, sVersion, CHName) are its
+    // texts 3 to 7, read from the row itself: as columns, hidden ones too, screen readers would
+    // announce them.
+    lvHeaders->setHeaderLabels({QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"), QStringLiteral("Autor:")});
     lvHeaders->header()->setStretchLastSection(false);
     lvHeaders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvHeaders->header()->setSectionsClickable(true);

@@ -161,8 +161,7 @@ void TestReading::selectingChannelListsItsStore()
     QCOMPARE(rows->topLevelItem(2)->text(3), QStringLiteral("3"));
     QCOMPARE(icon(rows, 0), 4);
     QCOMPARE(icon(rows, 1), 3);
-    for (int column = 3; column < 8; ++column)
-        QVERIFY(rows->isColumnHidden(column));
+    QCOMPARE(rows->columnCount(), 3); // the hidden fields above are the rows' own, not columns
     QCOMPARE(rows->currentItem(), rows->topLevelItem(0)); // the first row is selected
 }
 
