@@ -117,6 +117,7 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
 {
     pbProgress = new QProgressBar;
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setAccessibleName(QStringLiteral("Postęp synchronizacji"));
     pbProgress->setRange(0, 1);
     pbProgress->setValue(0);
     pbProgress->setTextVisible(false);
@@ -125,6 +126,7 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
 
     lvLog = new QTableView;
     lvLog->setObjectName(QStringLiteral("lvLog"));
+    lvLog->setAccessibleName(QStringLiteral("Raport"));
     auto* model = new ReportListModel(lvLog);
     model->setSourceModel(report);
     lvLog->setModel(model);

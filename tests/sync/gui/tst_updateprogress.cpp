@@ -80,6 +80,9 @@ private slots:
         TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
         auto* lvLog = control<QTableView>(form, "lvLog");
         QVERIFY(lvLog->showGrid());
+        // Read out by name, not as a bare "table" and "progress bar".
+        QCOMPARE(lvLog->accessibleName(), QStringLiteral("Raport"));
+        QCOMPARE(control<QProgressBar>(form, "pbProgress")->accessibleName(), QStringLiteral("Postęp synchronizacji"));
         QCOMPARE(lvLog->editTriggers(), QAbstractItemView::NoEditTriggers);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
