@@ -160,11 +160,21 @@ def check_window(top, label, expected_roles):
             failures.append(f"{label}: no {role} named {name!r}")
 
 
-def open_dialog(menu_item, title, checks, close_button="Anuluj", role="dialog"):
+def check_columns(top, label, tree, expected):
+    """A list announces the columns on screen, none of its rows' hidden fields."""
+    found = find(top, "tree", tree)
+    columns = [acc.name for acc in descendants(found) if acc.getRoleName() == "table column header"] if found else None
+    if columns != expected:
+        failures.append(f"{label}: {tree} has columns {columns}")
+
+
+def open_dialog(menu_item, title, checks, close_button="Anuluj", role="dialog", columns=None):
     opener = press("menu item", menu_item, "frame", APP_NAME)
     try:
         dialog = wait_for(title, lambda: window(role, title), 30)
         check_window(dialog, title, checks)
+        if columns:
+            check_columns(dialog, title, *columns)
         closer = press("push button", close_button, role, title)
         wait_for(title + " to close", lambda: window(role, title) is None, 30)
         closer.wait(30)
@@ -212,11 +222,7 @@ def main(program, tool):
             ("tree", "Lista kanałów"),
             ("tree", "Lista nagłówków"),
         ])
-        # The headers list announces the columns on screen, none of the rows' hidden fields.
-        headers = find(main_window, "tree", "Lista nagłówków")
-        columns = [acc.name for acc in descendants(headers) if acc.getRoleName() == "table column header"]
-        if columns != ["Tytuł:", "Data publikacji:", "Autor:"]:
-            failures.append(f"headers list: columns {columns}")
+        check_columns(main_window, "main window", "Lista nagłówków", ["Tytuł:", "Data publikacji:", "Autor:"])
         open_dialog("Konfiguracja", "Ustawienia programu:", [
             ("check box", "Uaktualniaj kanały co:"),
             ("check box", "Używaj Proxy"),
@@ -228,7 +234,7 @@ def main(program, tool):
         open_dialog("Dodaj nowy kanał", "Dodaj nowy kanał RSS:", [
             ("push button", "Subskrybuj"),
             ("push button", "Anuluj"),
-        ])
+        ], columns=("Kanały z listy", ["Nazwa", "Uwierzytelnianie"]))
         open_dialog("Edytuj kanał", "Właściwości kanału:", [
             ("text", "Nazwa:"),
             ("text", "Adres URL:"),

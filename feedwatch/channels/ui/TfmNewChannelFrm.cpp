@@ -236,9 +236,9 @@ QWidget* TfmNewChannelFrm::buildListPage()
     lvChannels = new QTreeWidget;
     lvChannels->setObjectName(QStringLiteral("lvChannels"));
     lvChannels->setAccessibleName(QStringLiteral("Kanały z listy"));
-    lvChannels->setColumnCount(columnCount);
-    lvChannels->setHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Uwierzytelnianie"), QStringLiteral("Url"),
-                                 QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("check")});
+    // Two columns on screen. A row's address, user and alerts flag are its texts 2 to 5, kept by
+    // the row itself: as columns, hidden ones too, screen readers would announce them.
+    lvChannels->setHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Uwierzytelnianie")});
     lvChannels->setRootIsDecorated(false);
     lvChannels->setItemsExpandable(false);
     lvChannels->setUniformRowHeights(true);
@@ -256,8 +256,6 @@ QWidget* TfmNewChannelFrm::buildListPage()
     // 94 pixels, or what the caption needs in this platform's font.
     header->resizeSection(colAuthentication,
                           qMax(94, header->fontMetrics().horizontalAdvance(QStringLiteral("Uwierzytelnianie")) + 16));
-    for (int column = colUrl; column < columnCount; ++column)
-        lvChannels->setColumnHidden(column, true);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 8, 6, 6);
     layout->addWidget(lvChannels);

@@ -167,8 +167,7 @@ private slots:
         QVERIFY(h.control<QCheckBox>("cbBalloonAlerts")->isChecked());
         QCOMPARE(h.control<QLineEdit>("edPassword")->echoMode(), QLineEdit::Password);
         QCOMPARE(h.control<QLabel>("sbStatusPanel0")->text(), QStringLiteral("Gotowe"));
-        for (int column = TfmNewChannelFrm::colUrl; column < TfmNewChannelFrm::columnCount; ++column)
-            QVERIFY(h.list()->isColumnHidden(column));
+        QCOMPARE(h.list()->columnCount(), 2); // the rows keep their address, user and flag themselves
 
         showList(h, 1);
         QVERIFY(h.control<QFrame>("pnProgress")->isHidden());
