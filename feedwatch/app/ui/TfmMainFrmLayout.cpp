@@ -504,6 +504,10 @@ void TfmMainFrm::createSync()
 
     m_session = new SyncSession(m_tree, *m_sync, m_report, this);
     connect(m_session, &SyncSession::busyChanged, this, &TfmMainFrm::updateActions);
+    // The enable rules follow a new choice at once, not only when the event loop next idles: a
+    // key pressed right after an arrow key must find its command enabled.
+    connect(tvChannels->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainFrm::updateActions);
+    connect(m_pane, &ReadingPane::selectionChanged, this, &TfmMainFrm::updateActions);
     connect(m_session, &SyncSession::exitDue, this, &TfmMainFrm::saveAndEnd);
     connect(m_session, &SyncSession::showDue, this, &TfmMainFrm::showChannelSelectedMeanwhile);
     connect(m_session, &SyncSession::started, this, [this](int, bool timed) { syncAllStarted(timed); });

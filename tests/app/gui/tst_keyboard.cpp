@@ -56,10 +56,10 @@ private:
         }
     };
 
-    // The enable rules run when the event loop idles, as the program's does between keys.
+    // No wait for the event loop to idle: the enable rules follow the choice at once, as a key
+    // pressed right after an arrow key needs.
     static bool enabled(Window& window, const char* command)
     {
-        window.form->updateActions();
         return window.child<QAction>(command)->isEnabled();
     }
 
