@@ -390,10 +390,10 @@ void TestArchive::syncAllLeavesArchiveRowsOnView()
     tabs()->setCurrentIndex(1);
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
 
-    m_form->SyncAllChannels();
+    trigger("acSyncAll");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll() && QFile::exists(m_fixture->storePath(1)), 20000);
     QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
-    QVERIFY(QFile::exists(m_fixture->storePath(1)));
 }
 
 void TestArchive::archiveIsTheSourceOnView()
