@@ -6,14 +6,9 @@
 
 namespace pagecolours {
 
-bool isDark(const QPalette& palette)
-{
-    return designcolours::isDark(palette);
-}
-
 QByteArray engineFlags(const QByteArray& flags, const QPalette& palette)
 {
-    if (!isDark(palette) || flags.contains("preferredColorScheme"))
+    if (!designcolours::isDark(palette) || flags.contains("preferredColorScheme"))
         return flags;
     // Chromium's scheme values: 0 dark, 1 light.
     const QByteArray dark("--blink-settings=preferredColorScheme=0");

@@ -9,7 +9,6 @@ class QPalette;
 // starts, so this runs after the application object exists and before the first page.
 namespace pagecolours {
 
-bool isDark(const QPalette& palette);
 // The engine's flags with the colour scheme the palette asks for.
 QByteArray engineFlags(const QByteArray& flags, const QPalette& palette);
 // Sets the engine's flags for the application's palette.

@@ -690,7 +690,7 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     const QPersistentModelIndex index = m_treeModel->indexOf(node);
     const QString question = node->isChannel()
                                  ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
-                                 : removeGroupQuestion(node->name, channelsBelow(node));
+                                 : removeGroupQuestion(node->name, static_cast<int>(channelsIn(*node).size()));
     if (MessageBox::question(this, appinfo::captionQuestion(), question) != QMessageBox::Yes)
         return;
     // The answer came after a wait: the node is looked up again, and a synchronisation started
@@ -708,14 +708,6 @@ void TfmMainFrm::acRemoveTreeItemExecute()
     });
     resetViews();
     m_removing = false;
-}
-
-int TfmMainFrm::channelsBelow(const ChannelNode* node)
-{
-    int count = 0;
-    for (const auto& child : node->children())
-        count += child->isChannel() ? 1 : channelsBelow(child.get());
-    return count;
 }
 
 QString TfmMainFrm::removeGroupQuestion(const QString& name, int channels)

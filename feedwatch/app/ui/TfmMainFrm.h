@@ -113,7 +113,6 @@ public:
     static QString treeNotSavedText(const QString& treePath);
     // The removal question of a group holding that many channels, at any depth.
     static QString removeGroupQuestion(const QString& name, int channels);
-    static int channelsBelow(const ChannelNode* node);
     // The application error handler, or its message where the application object is a plain one.
     static void showInternalError(QWidget* parent, const QString& message);
 

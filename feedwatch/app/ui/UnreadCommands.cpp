@@ -28,12 +28,14 @@ QAction* makeAction(QObject* owner, const char* name, const QString& caption, co
     return action;
 }
 
-void channelsBelow(const ChannelNode* node, QStringList& guids)
+QStringList channelGuids(const ChannelNode& node)
 {
-    if (node->isChannel() && node->record())
-        guids << node->record()->GUID;
-    for (const auto& child : node->children())
-        channelsBelow(child.get(), guids);
+    QStringList guids;
+    for (const ChannelNode* channel : channelsIn(node)) {
+        if (channel->record())
+            guids << channel->record()->GUID;
+    }
+    return guids;
 }
 
 } // namespace
@@ -101,13 +103,10 @@ void UnreadCommands::countOnView()
 void UnreadCommands::updateActions()
 {
     const ChannelNode* node = m_window.selectedNode();
-    QStringList below;
-    if (node)
-        channelsBelow(node, below);
     // A store being merged must not be written meanwhile; between the channels of a sync-all
     // the next merge reads the marks written here.
     const bool merging = m_window.synchronizer().isSyncing();
-    acMarkChannelRead->setEnabled(!below.isEmpty() && !merging);
+    acMarkChannelRead->setEnabled(node && holdsChannel(*node) && !merging);
     acMarkAllRead->setEnabled(!m_window.channelTree().records().empty() && !merging);
     acNextUnread->setEnabled(m_window.readingPane().onView().source != OnView::Source::Archive);
 }
@@ -117,9 +116,7 @@ void UnreadCommands::acMarkChannelReadExecute()
     const ChannelNode* node = m_window.selectedNode();
     if (!node || m_window.synchronizer().isSyncing())
         return;
-    QStringList guids;
-    channelsBelow(node, guids);
-    markRead(guids);
+    markRead(channelGuids(*node));
 }
 
 void UnreadCommands::acMarkAllReadExecute()
@@ -129,9 +126,7 @@ void UnreadCommands::acMarkAllReadExecute()
     // Decided after the question, from the tree as it is now.
     if (m_window.synchronizer().isSyncing())
         return;
-    QStringList guids;
-    channelsBelow(m_window.channelTree().root(), guids);
-    markRead(guids);
+    markRead(channelGuids(*m_window.channelTree().root()));
 }
 
 void UnreadCommands::markRead(const QStringList& guids)

@@ -203,3 +203,33 @@ TtvChannel* ChannelTree::recordByGuid(const QString& guid) const
     }
     return nullptr;
 }
+
+namespace {
+
+void collectChannels(const ChannelNode& node, std::vector<const ChannelNode*>& channels)
+{
+    if (node.isChannel())
+        channels.push_back(&node);
+    for (const auto& child : node.children())
+        collectChannels(*child, channels);
+}
+
+} // namespace
+
+std::vector<const ChannelNode*> channelsIn(const ChannelNode& node)
+{
+    std::vector<const ChannelNode*> channels;
+    collectChannels(node, channels);
+    return channels;
+}
+
+bool holdsChannel(const ChannelNode& node)
+{
+    if (node.isChannel())
+        return true;
+    for (const auto& child : node.children()) {
+        if (holdsChannel(*child))
+            return true;
+    }
+    return false;
+}

@@ -86,3 +86,8 @@ private:
     std::unique_ptr<ChannelNode> m_root;
     std::vector<std::unique_ptr<TtvChannel>> m_records;
 };
+
+// The channels of node's subtree, node itself when it is one, in tree order.
+std::vector<const ChannelNode*> channelsIn(const ChannelNode& node);
+// True when node's subtree holds a channel; stops at the first.
+bool holdsChannel(const ChannelNode& node);

@@ -14,14 +14,6 @@
 
 namespace {
 std::atomic<quint64> nextModelId{1};
-
-void channelsBelow(const ChannelNode* node, QList<const ChannelNode*>& channels)
-{
-    if (node->isChannel())
-        channels.append(node);
-    for (const auto& child : node->children())
-        channelsBelow(child.get(), channels);
-}
 } // namespace
 
 ChannelTreeModel::ChannelTreeModel(ChannelTree& tree, QObject* parent)
@@ -196,9 +188,8 @@ QModelIndex ChannelTreeModel::graft(ChannelNode* parent, ChannelTree&& staged)
     endInsertRows();
     if (!added)
         return {};
-    QList<const ChannelNode*> channels;
-    channelsBelow(added, channels);
-    countStores(channels);
+    const std::vector<const ChannelNode*> channels = channelsIn(*added);
+    countStores(QList<const ChannelNode*>(channels.begin(), channels.end()));
     return createIndex(row, 0, added);
 }
 

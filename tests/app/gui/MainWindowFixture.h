@@ -55,6 +55,14 @@ struct MainWindowFixture
         return record;
     }
 
+    // A tree of one channel, "Kanał", and its store as rssStore(1) holds it.
+    bool saveOneChannelWithStore() const
+    {
+        ChannelTree tree;
+        tree.addChannel(tree.root(), QStringLiteral("Kanał"), record(1));
+        return saveTree(tree) && TestFolders::writeFile(storePath(1), rssStore(1));
+    }
+
     // An RSS 2.0 store as synchronisation writes it: Beta (unread), a non-item sibling, alfa (read),
     // Gamma (unread).
     static QByteArray rssStore(int channel)

@@ -41,9 +41,7 @@ private:
 
         bool open()
         {
-            ChannelTree tree;
-            tree.addChannel(tree.root(), QStringLiteral("Kanał"), MainWindowFixture::record(1));
-            if (!fixture.saveTree(tree) || !TestFolders::writeFile(fixture.storePath(1), MainWindowFixture::rssStore(1)))
+            if (!fixture.saveOneChannelWithStore())
                 return false;
             form = std::make_unique<TfmMainFrm>(fixture.options());
             form->show();

@@ -55,10 +55,7 @@ void TestContentViewEdges::statusClearedWhenThePointerLeaves()
 void TestContentViewEdges::pageStaysReadableAtTheMinimumWindowSize()
 {
     MainWindowFixture fixture;
-    ChannelTree tree;
-    tree.addChannel(tree.root(), QStringLiteral("Kanał"), MainWindowFixture::record(1));
-    QVERIFY(fixture.saveTree(tree));
-    QVERIFY(TestFolders::writeFile(fixture.storePath(1), MainWindowFixture::rssStore(1)));
+    QVERIFY(fixture.saveOneChannelWithStore());
     TfmMainFrm form(fixture.options());
     QVERIFY(form.created());
     form.resize(form.minimumSize());

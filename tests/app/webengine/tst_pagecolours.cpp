@@ -1,6 +1,7 @@
 #include "ContentPage.h"
 #include "ContentView.h"
 #include "ContentZoom.h"
+#include "DesignColours.h"
 #include "MainWindowFixture.h"
 #include "PageColourScheme.h"
 #include "PasswordVault.h"
@@ -93,10 +94,7 @@ void TestPageColours::textIsReadableAndNothingIsCutOff()
 {
     QFETCH(int, zoom);
     MainWindowFixture fixture;
-    ChannelTree tree;
-    tree.addChannel(tree.root(), QStringLiteral("Kanał"), MainWindowFixture::record(1));
-    QVERIFY(fixture.saveTree(tree));
-    QVERIFY(TestFolders::writeFile(fixture.storePath(1), MainWindowFixture::rssStore(1)));
+    QVERIFY(fixture.saveOneChannelWithStore());
     TfmMainFrm form(fixture.options());
     QVERIFY(form.created());
     form.resize(form.minimumSize());
@@ -141,7 +139,7 @@ void TestPageColours::textIsReadableAndNothingIsCutOff()
 
 void TestPageColours::darkPaletteAsksForDarkPages()
 {
-    QCOMPARE(pagecolours::isDark(QApplication::palette()), darkRun());
+    QCOMPARE(designcolours::isDark(QApplication::palette()), darkRun());
     QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("preferredColorScheme=0"), darkRun());
 }
 
