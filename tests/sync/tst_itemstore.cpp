@@ -457,6 +457,7 @@ void TestItemStore::mergeCarriesMarksByTitle()
     const QList<StoredItem> items = channel.items();
     QCOMPARE(column(items, &StoredItem::title), titles);
     QCOMPARE(column(items, &StoredItem::unread), unread);
+    QCOMPARE(result.unreadItems, unread.count(QStringLiteral("1")));
 }
 
 void TestItemStore::marksFollowIdentity_data()
@@ -511,6 +512,7 @@ void TestItemStore::marksFollowIdentity()
     const MergeResult result = channel.sync(rssFeed(second), true);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(column(channel.items(), &StoredItem::unread), unread);
+    QCOMPARE(result.unreadItems, unread.count(QStringLiteral("1")));
     QCOMPARE(result.newTitles, announced);
     QCOMPARE(result.newItems, announced.size());
 }
@@ -1045,6 +1047,7 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite()
     QCOMPARE(expected.ok, ok);
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.newItems, expected.newItems);
+    QCOMPARE(result.unreadItems, expected.unreadItems);
     QCOMPARE(result.newTitles, expected.newTitles);
     if (ok) {
         QCOMPARE(withoutGuids(TestFolders::readFile(onePass)), withoutGuids(TestFolders::readFile(twoPasses)));

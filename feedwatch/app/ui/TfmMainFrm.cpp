@@ -38,6 +38,10 @@
 #include "TreeOperations.h"
 #include "UnreadCommands.h"
 #include "WindowPlacement.h"
+#include "WindowTexts.h"
+#include "ChannelTreeCommands.h"
+#include "ChannelsPage.h"
+#include "MainStatusBar.h"
 #include "WorkingStyleSheet.h"
 #include "XmlDocument.h"
 
@@ -86,12 +90,6 @@ ChannelNode* channelNode(const ChannelTree& tree, const QString& guid)
     return nullptr;
 }
 
-QString treeBrokenText()
-{
-    return QStringLiteral("Nie można załadować listy kanałów RSS z powodu uszkodzenia/braku pliku konfiguracyjnego. "
-                          "Po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie.");
-}
-
 } // namespace
 
 void TfmMainFrm::showInternalError(QWidget* parent, const QString& message)
@@ -102,24 +100,15 @@ void TfmMainFrm::showInternalError(QWidget* parent, const QString& message)
         MessageBox::error(parent, appinfo::captionInformation(), FeedwatchApplication::internalErrorText(message));
 }
 
-QString TfmMainFrm::baseFolderBusyText()
-{
-    return QStringLiteral("Dane programu są w tej chwili używane przez inny program: trwa synchronizacja kanałów "
-                          "programem feedwatch-sync albo działa już inna kopia programu Newsling. "
-                          "Spróbuj ponownie później.");
-}
-
 TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     : QMainWindow(parent)
     , m_options(options)
     , m_vault(options.keyFilePath.isEmpty() ? PasswordVault::defaultKeyFilePath() : options.keyFilePath)
 {
     setObjectName(QStringLiteral("fmMainFrm"));
-    createActions();
     createWidgets();
     m_unread = new UnreadCommands(*this);
     createMenus();
-    createStatusBar();
 
     m_created = create(options);
     if (!m_created) {
@@ -153,7 +142,7 @@ bool TfmMainFrm::create(const StartupOptions& options)
     createTray();
     setStatusText(2, QString());
 
-    tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
+    m_channels->view()->expand(m_channels->model()->indexOf(m_tree.root()));
     placement::restore(*this, *m_leftSplitter, *m_rightSplitter);
     m_archive->FillArchiveChannels();
     return true;
@@ -180,48 +169,25 @@ bool TfmMainFrm::lockBaseFolder()
         return true;
     // A lock file that cannot be written (a full disk) is no sign of another program.
     MessageBox::error(this, appinfo::captionError(),
-                      m_lock->inUse() ? baseFolderBusyText()
-                                      : lockNotWrittenText(m_folders.base(), folderWriteProblem(m_folders.base()),
+                      m_lock->inUse() ? windowtexts::baseFolderBusyText()
+                                      : windowtexts::lockNotWrittenText(m_folders.base(), folderWriteProblem(m_folders.base()),
                                                            m_programFolderReason));
     return false;
-}
-
-QString TfmMainFrm::lockNotWrittenText(const QString& base, const QString& cause, const QString& programFolderReason)
-{
-    QString text = QStringLiteral("Nie można zapisać pliku blokady w folderze %1").arg(QDir::toNativeSeparators(base));
-    text += cause.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + cause + QStringLiteral(".");
-    if (!programFolderReason.isEmpty())
-        text += QStringLiteral(" To folder programu, używany, ponieważ ") + programFolderReason + QStringLiteral(".");
-    return text;
-}
-
-QString TfmMainFrm::treeBeyondLimitText(const QString& treePath, const QString& reason)
-{
-    return QStringLiteral("Nie można załadować listy kanałów RSS z pliku %1: %2. Plik zostanie zachowany jako %3, "
-                          "a po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie.")
-        .arg(QDir::toNativeSeparators(treePath), reason, QDir::toNativeSeparators(treePath + QStringLiteral(".broken")));
-}
-
-QString TfmMainFrm::treeNotSavedText(const QString& treePath)
-{
-    return QStringLiteral("Nie można zapisać listy kanałów w pliku %1 (brak miejsca na dysku lub brak uprawnień do "
-                          "zapisu); zmiany wprowadzone od ostatniego zapisu nie zostały zachowane.")
-        .arg(QDir::toNativeSeparators(treePath));
 }
 
 bool TfmMainFrm::loadChannelTree()
 {
     setStatusText(0, QStringLiteral("Ładowanie listy kanałów..."));
-    tvChannels->setUpdatesEnabled(false);
-    m_treeModel->beginReset();
+    m_channels->view()->setUpdatesEnabled(false);
+    m_channels->model()->beginReset();
     const TreeFile file(m_vault);
     const QString path = m_folders.dataFile(treeFileName());
     const TreeLoadResult result = file.load(path, m_tree, [] { QCoreApplication::processEvents(); });
-    m_treeModel->endReset();
-    tvChannels->setUpdatesEnabled(true);
+    m_channels->model()->endReset();
+    m_channels->view()->setUpdatesEnabled(true);
     if (!result.ok) {
         MessageBox::error(this, appinfo::captionError(),
-                          result.limitText.isEmpty() ? treeBrokenText() : treeBeyondLimitText(path, result.limitText));
+                          result.limitText.isEmpty() ? windowtexts::treeBrokenText() : windowtexts::treeBeyondLimitText(path, result.limitText));
         TreeRecovery::moveBrokenTreeAside(path, m_folders.dataFile(QStringLiteral("tvChannels_e.xml")));
         return false;
     }
@@ -262,24 +228,14 @@ void TfmMainFrm::readSettings()
     }
 }
 
-int TfmMainFrm::sortColumn() const
-{
-    return m_pane->headers().sortColumn();
-}
-
-bool TfmMainFrm::sortDescending() const
-{
-    return m_pane->headers().sortDescending();
-}
-
 void TfmMainFrm::writeCloseKeys()
 {
     IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     settings::writeInt(ini, settings::key::fmMainState, state);
     settings::writeFlag(ini, settings::key::cbDontShow, fmUpdateProgress->dontShow());
-    settings::writeFlag(ini, settings::key::bDescendingSort, sortDescending());
-    settings::writeInt(ini, settings::key::nColumnToSort, sortColumn());
+    settings::writeFlag(ini, settings::key::bDescendingSort, m_pane->headers().sortDescending());
+    settings::writeInt(ini, settings::key::nColumnToSort, m_pane->headers().sortColumn());
 }
 
 bool TfmMainFrm::SaveState()
@@ -299,7 +255,7 @@ bool TfmMainFrm::SaveState()
     } catch (const std::exception&) {
     }
     if (!treeSaved)
-        qWarning().noquote() << treeNotSavedText(treePath);
+        qWarning().noquote() << windowtexts::treeNotSavedText(treePath);
     // Every close request stores the placement, SIGTERM and log-off included.
     placement::store(*this, *m_leftSplitter, *m_rightSplitter);
     return treeSaved;
@@ -318,7 +274,7 @@ void TfmMainFrm::showEvent(QShowEvent* event)
     // The first show puts the first channel on view with its first row.
     if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
-    tvChannels->expand(m_treeModel->indexOf(m_tree.root()));
+    m_channels->view()->expand(m_channels->model()->indexOf(m_tree.root()));
     m_pane->list()->setFocus();
 }
 
@@ -329,7 +285,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         return;
     }
     if (!SaveState()) {
-        MessageBox::error(this, appinfo::captionError(), treeNotSavedText(m_folders.dataFile(treeFileName())));
+        MessageBox::error(this, appinfo::captionError(), windowtexts::treeNotSavedText(m_folders.dataFile(treeFileName())));
         if (m_ending) { // the program was ended while the message was up
             event->accept();
             return;
@@ -386,7 +342,7 @@ void TfmMainFrm::saveAndEnd()
     m_ending = true;
     // Ended from outside, nobody may be there to answer: standard error has it already.
     if (!saved && !m_endingFromOutside)
-        MessageBox::error(this, appinfo::captionError(), treeNotSavedText(m_folders.dataFile(treeFileName())));
+        MessageBox::error(this, appinfo::captionError(), windowtexts::treeNotSavedText(m_folders.dataFile(treeFileName())));
     endProgram();
 }
 
@@ -436,46 +392,29 @@ void TfmMainFrm::bringForward()
     activateWindow();
 }
 
-void TfmMainFrm::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    m_statusPanels[0]->setFixedWidth(static_cast<int>(0.6 * width()));
-}
-
-bool TfmMainFrm::eventFilter(QObject* watched, QEvent* event)
-{
-    // A press on a tree node shows that node again even when it is selected already; the
-    // selection change it may cause is then not handled a second time.
-    if (watched == tvChannels->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_treePress = tvChannels->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid();
-        else if (event->type() == QEvent::MouseButtonRelease)
-            m_treePress = false;
-    }
-    if (event->type() == QEvent::MouseButtonPress && fmUpdateProgress &&
-        (watched == statusBar() || watched->parent() == statusBar()))
-        fmUpdateProgress->show(); // the report of the last synchronisation
-    return QMainWindow::eventFilter(watched, event);
-}
-
 QString TfmMainFrm::statusText(int panel) const
 {
-    return m_statusPanels[panel]->text();
+    return m_status->text(panel);
 }
 
 void TfmMainFrm::setStatusText(int panel, const QString& text)
 {
-    m_statusPanels[panel]->setText(text);
+    m_status->setText(panel, text);
 }
 
 ChannelNode* TfmMainFrm::selectedNode() const
 {
-    return m_treeModel->node(tvChannels->currentIndex());
+    return m_channels->selectedNode();
 }
 
 void TfmMainFrm::selectNode(ChannelNode* node)
 {
-    tvChannels->setCurrentIndex(m_treeModel->indexOf(node));
+    m_channels->selectNode(node);
+}
+
+ChannelTreeModel* TfmMainFrm::channelTreeModel() const
+{
+    return m_channels->model();
 }
 
 void TfmMainFrm::openExternally(const QUrl& url)
@@ -494,23 +433,23 @@ void TfmMainFrm::updateActions()
     const bool syncing = !m_session->canSyncChannel();
     const int selectedRows = m_pane->selectedCount();
 
-    acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
-    acSyncAll->setEnabled(m_session->canSyncAll());
-    acChannelsAdd->setEnabled(!m_session->syncingAll());
-    acChannelsImport->setEnabled(!m_session->syncingAll());
-    acChannelsEditChanel->setEnabled(channel);
-    acChannelsEdit->setEnabled(node != nullptr);
-    acRename->setEnabled(node != nullptr);
-    acSyncSelected->setEnabled(channel && !syncing);
-    acChannelsGetSelected->setEnabled(channel && !syncing);
-    acMarkAsRead->setEnabled(selectedRows > 0);
-    acMarkAsUnread->setEnabled(selectedRows > 0);
-    acSelectAll->setEnabled(m_pane->list()->topLevelItemCount() > 0);
-    acOpenInNewWindow->setEnabled(selectedRows == 1);
-    for (QAction* rowCommand : {acOpenLink, acCopyLink, acSendAsMail, acPrintHeader, acSaveToFile})
+    m_actions.acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
+    m_actions.acSyncAll->setEnabled(m_session->canSyncAll());
+    m_actions.acChannelsAdd->setEnabled(!m_session->syncingAll());
+    m_actions.acChannelsImport->setEnabled(!m_session->syncingAll());
+    m_actions.acChannelsEditChanel->setEnabled(channel);
+    m_actions.acChannelsEdit->setEnabled(node != nullptr);
+    m_actions.acRename->setEnabled(node != nullptr);
+    m_actions.acSyncSelected->setEnabled(channel && !syncing);
+    m_actions.acChannelsGetSelected->setEnabled(channel && !syncing);
+    m_actions.acMarkAsRead->setEnabled(selectedRows > 0);
+    m_actions.acMarkAsUnread->setEnabled(selectedRows > 0);
+    m_actions.acSelectAll->setEnabled(m_pane->list()->topLevelItemCount() > 0);
+    m_actions.acOpenInNewWindow->setEnabled(selectedRows == 1);
+    for (QAction* rowCommand : {m_actions.acOpenLink, m_actions.acCopyLink, m_actions.acSendAsMail, m_actions.acPrintHeader, m_actions.acSaveToFile})
         rowCommand->setEnabled(ItemActions::rowCommandsEnabled(selectedRows));
-    acChannelsSendChannel->setEnabled(channel);
-    m_pane->content().newWindowButton()->setEnabled(acOpenInNewWindow->isEnabled());
+    m_actions.acChannelsSendChannel->setEnabled(channel);
+    m_pane->content().newWindowButton()->setEnabled(m_actions.acOpenInNewWindow->isEnabled());
     m_archive->updateActions();
     m_unread->updateActions();
     // Every path that empties the list (a removal, a sync that left no items) meets this rule.
@@ -522,7 +461,7 @@ void TfmMainFrm::updateActions()
 void TfmMainFrm::tvChannelsChange()
 {
     ChannelNode* node = selectedNode();
-    if (m_removing || !node || !node->isChannel())
+    if (m_treeCommands->removing() || !node || !node->isChannel())
         return; // a removal's selection changes are acted upon once it is complete
     const QString guid = node->record()->GUID;
     if (m_pane->hasStore(guid) || m_session->busy()) {
@@ -554,8 +493,6 @@ int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
         return -1;
     const QString guid = record.GUID;
     const int result = m_session->syncChannel(record, name);
-    if (result != -1)
-        m_unread->storeReplaced(guid);
     // The failure itself is reported by the synchronisation; the view fails only when the channel
     // has no store to show (the old one stays after a failed download).
     if (result == -1 && !m_pane->hasStore(guid))
@@ -605,12 +542,7 @@ void TfmMainFrm::pcLeftPanelChange()
     if (pcLeftPanel->currentWidget() == m_archiveTab) {
         m_archive->showArchiveTab();
     } else {
-        if (!selectedNode()) {
-            if (ChannelNode* first = treeops::firstChannel(m_tree))
-                selectNode(first);
-        }
-        if (ChannelNode* node = selectedNode(); node && node->isChannel())
-            m_pane->listChannel(node->record()->GUID);
+        m_treeCommands->showSelectedAgain();
     }
     m_pane->showSelection();
 }
@@ -634,112 +566,9 @@ void TfmMainFrm::acSyncSelectedExecute()
 
 // ---- Channel tree --------------------------------------------------------------------------
 
-void TfmMainFrm::acChannelsGroupAddExecute()
-{
-    const QModelIndex index = m_treeModel->addNewGroup(selectedNode());
-    tvChannels->expand(index.parent());
-    tvChannels->setCurrentIndex(index);
-    tvChannels->edit(index);
-}
-
-void TfmMainFrm::acChannelsImportExecute()
-{
-    const QString treePath = m_folders.dataFile(treeFileName());
-    const QModelIndex group = opmlui::importFromFile(
-        this, *m_treeModel, [this, treePath] { return TreeFile(m_vault).save(treePath, m_tree); },
-        treeNotSavedText(treePath));
-    if (!group.isValid())
-        return;
-    // Everything that came in shows, so the user sees where it went.
-    tvChannels->expandRecursively(group);
-    tvChannels->scrollTo(group);
-}
-
-void TfmMainFrm::acChannelsExportExecute()
-{
-    const opmlui::ExportResult result =
-        opmlui::exportToFile(this, m_tree, [this] { return selectedNode(); }, m_folders.data());
-    if (result.written)
-        setStatusText(0, QStringLiteral("Wyeksportowano kanałów: %1 do pliku %2")
-                             .arg(result.channels)
-                             .arg(QDir::toNativeSeparators(result.path)));
-}
-
-void TfmMainFrm::acChannelsEditExecute()
-{
-    ChannelNode* node = selectedNode();
-    if (!node)
-        return;
-    if (node->isChannel())
-        acChannelsEditChanelExecute();
-    else
-        tvChannels->edit(tvChannels->currentIndex());
-}
-
-void TfmMainFrm::acRenameExecute()
-{
-    if (selectedNode())
-        tvChannels->edit(tvChannels->currentIndex());
-}
-
-void TfmMainFrm::acRemoveTreeItemExecute()
-{
-    ChannelNode* node = selectedNode();
-    if (!node || node == m_tree.root() || m_session->busy())
-        return;
-    const QPersistentModelIndex index = m_treeModel->indexOf(node);
-    const QString question = node->isChannel()
-                                 ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
-                                 : removeGroupQuestion(node->name, static_cast<int>(channelsIn(*node).size()));
-    if (MessageBox::question(this, appinfo::captionQuestion(), question) != QMessageBox::Yes)
-        return;
-    // The answer came after a wait: the node is looked up again, and a synchronisation started
-    // meanwhile holds its records.
-    node = m_treeModel->node(index);
-    if (!index.isValid() || !node || node == m_tree.root() || m_session->busy())
-        return;
-
-    // Model, records and stores first; the selection changes this causes are acted upon after.
-    m_removing = true;
-    m_treeModel->removeNode(node, [this](const TtvChannel& record) {
-        if (m_pane->isStoreOnView(m_folders.dataFile(record.GUID + QStringLiteral(".xml"))))
-            m_pane->channelStore().close();
-        treeops::deleteItemStore(m_folders.data(), record.GUID);
-    });
-    resetViews();
-    m_removing = false;
-}
-
-QString TfmMainFrm::removeGroupQuestion(const QString& name, int channels)
-{
-    // The user learns what goes with the group: its channels at any depth, with their items.
-    QString text = QStringLiteral("Czy chcesz usunąć grupę ") + name + QStringLiteral(" z całą zawartością?");
-    if (channels > 0)
-        text += QStringLiteral(" Liczba usuwanych kanałów: %1.").arg(channels);
-    return text;
-}
-
-void TfmMainFrm::resetViews()
-{
-    m_pane->clear();
-    if (!selectedNode()) {
-        if (ChannelNode* first = treeops::firstChannel(m_tree))
-            selectNode(first);
-    }
-    if (ChannelNode* node = selectedNode(); node && node->isChannel())
-        m_pane->listChannel(node->record()->GUID);
-    m_pane->list()->setFocus();
-}
-
 void TfmMainFrm::acChannelsAddExecute()
 {
     fmNewChannel->exec();
-}
-
-void TfmMainFrm::acChannelsEditChanelExecute()
-{
-    if (ChannelNode* node = selectedNode(); node && node->isChannel())
-        fmEditChannel->edit(*node);
 }
 
 // ---- Synchronising all channels ------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "BaseFolder.h"
 #include "BaseFolderLock.h"
 #include "ChannelTree.h"
+#include "MainActions.h"
 #include "PasswordVault.h"
 #include "StartupOptions.h"
 #include "SyncReport.h"
@@ -18,19 +19,18 @@ class ArchivePresenter;
 class ArchiveTab;
 class BannerPanel;
 class ChannelSynchronizer;
+class ChannelTreeCommands;
 class ChannelTreeModel;
+class ChannelsPage;
 class ContentView;
 class Downloader;
 class EventPacer;
 class ItemActions;
+class MainStatusBar;
 class OwnerDrawnTabWidget;
-class QAction;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QSplitter;
-class QToolButton;
-class QTreeView;
 class ReadingPane;
 class StatusBarProgress;
 struct SyncAllResult;
@@ -61,14 +61,11 @@ public:
 
     const BaseFolder& baseFolder() const { return m_folders; }
     ChannelTree& channelTree() { return m_tree; }
-    ChannelTreeModel* channelTreeModel() const { return m_treeModel; }
+    ChannelTreeModel* channelTreeModel() const;
     const QString& channelsListUrl() const { return m_channelsListUrl; }
-    int sortColumn() const;
-    bool sortDescending() const;
     // The periodic sync-all's countdown.
     SyncSchedule* updatesTimer() const { return tmUpdates; }
     SyncReport& report() { return m_report; }
-    Downloader& httpClient() const { return *idHTTPClient; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
     // The headers list, the content view and what they show.
     ReadingPane& readingPane() const { return *m_pane; }
@@ -76,19 +73,15 @@ public:
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
     TfmConfigFrm& configDialog() const { return *fmConfig; }
     TfmNewChannelFrm& newChannelDialog() const { return *fmNewChannel; }
-    TfmEditChannelFrm& editChannelDialog() const { return *fmEditChannel; }
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
     TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const;
-    // The download client of the new-channel wizard, apart from the synchronisation's.
-    Downloader& dialogHttpClient() const { return *m_dialogHttp; }
     // Whether a notification area shows the icon; only then may a close hide the window.
     void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }
 
     // The sync-all operation, with its progress dialog unless the user suppressed it.
     void SyncAllChannels();
-    void tmUpdatesTimer();
     // Shows the main window from the tray (the icon's click and "Pokaż program").
     void showMainWindow();
     // "&Koniec pracy": saves and ends the program, whatever the close action says.
@@ -102,17 +95,6 @@ public:
     // channel tree could not be saved (also said on standard error).
     bool SaveState();
 
-    static QString baseFolderBusyText();
-
-    // The lock file cannot be written into base: cause says why; programFolderReason, when set,
-    // why the program's own folder is the base folder.
-    static QString lockNotWrittenText(const QString& base, const QString& cause,
-                                      const QString& programFolderReason = QString());
-    // A tree file refused by a limit of TreeFile; reason says which.
-    static QString treeBeyondLimitText(const QString& treePath, const QString& reason);
-    static QString treeNotSavedText(const QString& treePath);
-    // The removal question of a group holding that many channels, at any depth.
-    static QString removeGroupQuestion(const QString& name, int channels);
     // The application error handler, or its message where the application object is a plain one.
     static void showInternalError(QWidget* parent, const QString& message);
 
@@ -134,19 +116,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool create(const StartupOptions& options);
-    void createActions();
     void createWidgets();
-    QWidget* createToolbar();
-    void createKeyboardPaths();
-    QWidget* createChannelsPage();
     void createMenus();
-    void createStatusBar();
     void createSync();
+    void createTreeCommands();
     void createReading();
     bool chooseFolders(const StartupOptions& options);
     bool lockBaseFolder();
@@ -160,16 +136,10 @@ private:
     void syncAllFinished(const SyncAllResult& result);
 
     void recoverFromRenderFailure();
-    void resetViews();
+    void tmUpdatesTimer();
     void openExternally(const QUrl& url);
 
     // Action handlers.
-    void acChannelsGroupAddExecute();
-    void acChannelsImportExecute();
-    void acChannelsExportExecute();
-    void acChannelsEditExecute();
-    void acRenameExecute();
-    void acRemoveTreeItemExecute();
     void acSyncSelectedExecute();
     void acFindExecute();
     void acOpenInNewWindowExecute();
@@ -179,7 +149,6 @@ private:
     void showChannelSelectedMeanwhile(const QString& guid);
     void endProgram();
     void acChannelsAddExecute();
-    void acChannelsEditChanelExecute();
     void createDialogs();
     // The autorun box acts on the system's entry for the program file.
     void createAutorun();
@@ -196,10 +165,8 @@ private:
     QString m_channelsListUrl;
     bool m_ending = false;
     bool m_endingFromOutside = false; // SIGTERM or the session: no message boxes on the way out
-    bool m_removing = false; // a removal changes the tree: its selection changes wait for its end
     QString m_noticeChannel; // GUID of the channel of the notice shown last
     bool m_trayAvailable = true;
-    bool m_treePress = false;
     bool m_shownOnce = false;
 
     SyncReport m_report;
@@ -211,7 +178,9 @@ private:
     std::unique_ptr<StatusBarProgress> m_progress;
     std::unique_ptr<StatusWork> m_work; // the status line and gauge of bulk actions
 
-    ChannelTreeModel* m_treeModel = nullptr;
+    MainActions m_actions{this};
+    ChannelsPage* m_channels = nullptr; // the channel tree's tab
+    ChannelTreeCommands* m_treeCommands = nullptr;
     UnreadCommands* m_unread = nullptr; // the unread counts and the commands that use them
     ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;
@@ -220,7 +189,6 @@ private:
     TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
     TfmConfigFrm* fmConfig = nullptr;
     TfmNewChannelFrm* fmNewChannel = nullptr;
-    TfmEditChannelFrm* fmEditChannel = nullptr;
     TfmNotifyFrm* fmNotify = nullptr;
     TfmAboutFrm* fmAbout = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
@@ -228,43 +196,8 @@ private:
     BannerPanel* pnBanner = nullptr;
     OwnerDrawnTabWidget* pcLeftPanel = nullptr;
     QLabel* lbName = nullptr;
-    QTreeView* tvChannels = nullptr;
     QSplitter* m_leftSplitter = nullptr;
     QSplitter* m_rightSplitter = nullptr;
-    QLabel* m_statusPanels[3] = {};
-    QProgressBar* pbDownloadProgress = nullptr;
+    MainStatusBar* m_status = nullptr;
     SyncSchedule* tmUpdates = nullptr;
-    QMenu* mnChannels = nullptr;
-    QMenu* mnChannelsAdd = nullptr;
-    QMenu* mnHeaders = nullptr;
-
-    QAction* acChannelsAdd = nullptr;
-    QAction* acChannelsGroupAdd = nullptr;
-    QAction* acChannelsImport = nullptr;
-    QAction* acChannelsExport = nullptr;
-    QAction* acChannelsEdit = nullptr;
-    QAction* acRename = nullptr;
-    QAction* acRemoveTreeItem = nullptr;
-    QAction* acChannelsEditChanel = nullptr;
-    QAction* acChannelsSendChannel = nullptr;
-    QAction* acSyncAll = nullptr;
-    QAction* acSyncSelected = nullptr;
-    QAction* acChannelsGetSelected = nullptr;
-    QAction* acMarkAsRead = nullptr;
-    QAction* acMarkAsUnread = nullptr;
-    QAction* acSelectAll = nullptr;
-    QAction* acFind = nullptr;
-    QAction* acOpenInNewWindow = nullptr;
-    QAction* acCopyToClipBoard = nullptr;
-    QAction* acOpenLink = nullptr;
-    QAction* acCopyLink = nullptr;
-    QAction* acSendAsMail = nullptr;
-    QAction* acPrintHeader = nullptr;
-    QAction* acSaveToFile = nullptr;
-    QAction* acAddToArchive = nullptr;
-    QAction* acArchiveDelete = nullptr;
-    QAction* acConfig = nullptr;
-    QAction* acAbout = nullptr;
-    QAction* acHomePage = nullptr;
-    QAction* acExit = nullptr;
 };

@@ -40,6 +40,11 @@
 #include "TfmUpdateProgressFrm.h"
 #include "TreeOperations.h"
 #include "UnreadCommands.h"
+#include "ChannelTreeCommands.h"
+#include "ChannelsPage.h"
+#include "KeyboardPaths.h"
+#include "MainStatusBar.h"
+#include "WindowTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,112 +79,24 @@
 namespace {
 
 const QColor kWindowColour(223, 226, 231);
-const QColor kToolbarColour(242, 243, 245);
-
-QAction* makeAction(QObject* owner, const char* name, const QString& caption, const QString& hint = QString(),
-                    const QKeySequence& shortcut = QKeySequence())
-{
-    auto* action = new QAction(caption, owner);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    return action;
-}
-
-QToolButton* flatButton(QAction* action, const QString& caption, QSize size)
-{
-    auto* button = new QToolButton;
-    button->setDefaultAction(action);
-    button->setText(caption);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // The designed size, or more where a larger font needs it.
-    button->setFixedSize(size.expandedTo(button->sizeHint()));
-    return button;
-}
-
-QFrame* line(QFrame::Shape shape)
-{
-    auto* frame = new QFrame;
-    frame->setFrameShape(shape);
-    frame->setFrameShadow(QFrame::Sunken);
-    return frame;
-}
-
-QString archiveMissingText()
-{
-    return QStringLiteral(
-        "Nie można nawiązać połączenia z bazą danych archiwum. Jest to spowodowane brakiem pliku bazy "
-        "lub brakiem sterowników w systemie. Program kończy działanie.");
-}
-
 } // namespace
 
-void TfmMainFrm::createActions()
+void TfmMainFrm::createMenus()
 {
-    acChannelsAdd = makeAction(this, "acChannelsAdd", QStringLiteral("Dodaj nowy &kanał"),
-                               QStringLiteral("Dodaj nowy kanał"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N));
-    acChannelsAdd->setIcon(images::icon(images::Channel));
-    acChannelsGroupAdd =
-        makeAction(this, "acChannelsGroupAdd", QStringLiteral("&Dodaj nową grupę"), QStringLiteral("Dodaj nową grupę"));
-    acChannelsGroupAdd->setIcon(images::icon(images::Group));
-    acChannelsImport = makeAction(this, "acChannelsImport", QStringLiteral("&Importuj kanały z pliku OPML..."),
-                                  QStringLiteral("Importuj kanały z pliku OPML"));
-    acChannelsExport = makeAction(this, "acChannelsExport", QStringLiteral("&Eksportuj kanały do pliku OPML..."),
-                                  QStringLiteral("Eksportuj kanały do pliku OPML"));
-    acChannelsEdit = makeAction(this, "acChannelsEdit", QStringLiteral("Edytuj"), QStringLiteral("Edytuj/zmień nazwę"));
-    acRename = makeAction(this, "acRename", QStringLiteral("&Zmień nazwę"));
-    acRemoveTreeItem = makeAction(this, "acRemoveTreeItem", QStringLiteral("&Usuń"), QStringLiteral("Usuń"),
-                                  QKeySequence(Qt::Key_Delete));
-    acRemoveTreeItem->setShortcutContext(Qt::WidgetShortcut); // the Delete key of the tree only
-    acChannelsEditChanel =
-        makeAction(this, "acChannelsEditChanel", QStringLiteral("&Edytuj kanał"), QStringLiteral("Edytuj kanał"));
-    acChannelsSendChannel = makeAction(this, "acChannelsSendChannel", QStringLiteral("&Poleć znajomemu"));
-    acSyncAll = makeAction(this, "acSyncAll", QStringLiteral("&Synchronizuj wszystkie"));
-    acSyncSelected = makeAction(this, "acSyncSelected", QStringLiteral("&Synchronizuj kanał"));
-    acChannelsGetSelected =
-        makeAction(this, "acChannelsGetSelected", QStringLiteral("Pobierz"), QStringLiteral("Pobierz wybrany kanał"));
-    acMarkAsRead = makeAction(this, "acMarkAsRead", QStringLiteral("Oznacz jako przeczytane"));
-    acMarkAsUnread = makeAction(this, "acMarkAsUnread", QStringLiteral("Oznacz jako nieprzeczytane"), QString(),
-                                QKeySequence(Qt::CTRL | Qt::Key_U));
-    acSelectAll = makeAction(this, "acSelectAll", QStringLiteral("&Zaznacz wszystkie"), QString(),
-                             QKeySequence(Qt::CTRL | Qt::Key_A));
-    acFind = makeAction(this, "acFind", QStringLiteral("&Wyszukaj..."), QString(), QKeySequence(Qt::CTRL | Qt::Key_F));
-    acOpenInNewWindow = makeAction(this, "acOpenInNewWindow", QStringLiteral("&Otwórz w nowym oknie"));
-    acCopyToClipBoard =
-        makeAction(this, "acCopyToClipBoard", QStringLiteral("&Kopiuj"), QString(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    acOpenLink = makeAction(this, "acOpenLink", QStringLiteral("Otwórz link w nowym oknie"));
-    acCopyLink = makeAction(this, "acCopyLink", QStringLiteral("Kopiuj link do schowka"));
-    acSendAsMail = makeAction(this, "acSendAsMail", QStringLiteral("Wyślij pocztą"));
-    acPrintHeader =
-        makeAction(this, "acPrintHeader", QStringLiteral("&Drukuj"), QString(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    acSaveToFile = makeAction(this, "acSaveToFile", QStringLiteral("Ek&sportuj wiadomość do pliku XML"), QString(),
-                              QKeySequence(Qt::CTRL | Qt::Key_E));
-    acAddToArchive = makeAction(this, "acAddToArchive", QStringLiteral("&Dodaj do archiwum"), QString(),
-                                QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
-    acArchiveDelete = makeAction(this, "acArchiveDelete", QStringLiteral("&Usuń z archiwum"));
-    acConfig = makeAction(this, "acConfig", QStringLiteral("&Konfiguracja"));
-    acAbout = makeAction(this, "acAbout", QStringLiteral("&O programie"));
-    acHomePage = makeAction(this, "acHomePage", QStringLiteral("&Newsling w Internecie"));
-    acExit = makeAction(this, "acExit", QStringLiteral("&Koniec pracy"));
+    const QList<QAction*> markRead{m_unread->acMarkChannelRead, m_unread->acMarkAllRead};
+    m_actions.fillMenuBar(menuBar(), markRead + QList<QAction*>{m_unread->acNextUnread});
+    m_channels->setContextMenu(m_actions.channelsMenu(this, markRead));
+    QMenu* headersMenu = m_actions.headersMenu(this, m_unread->acNextUnread);
+    connect(m_pane->list(), &QWidget::customContextMenuRequested, headersMenu,
+            [this, headersMenu](const QPoint& point) { headersMenu->popup(m_pane->list()->viewport()->mapToGlobal(point)); });
 
-    for (QAction* action : findChildren<QAction*>())
-        addAction(action); // shortcuts work wherever the focus is in the window
-    connect(acChannelsGroupAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsGroupAddExecute);
-    connect(acChannelsImport, &QAction::triggered, this, &TfmMainFrm::acChannelsImportExecute);
-    connect(acChannelsExport, &QAction::triggered, this, &TfmMainFrm::acChannelsExportExecute);
-    connect(acChannelsEdit, &QAction::triggered, this, &TfmMainFrm::acChannelsEditExecute);
-    connect(acRename, &QAction::triggered, this, &TfmMainFrm::acRenameExecute);
-    connect(acRemoveTreeItem, &QAction::triggered, this, &TfmMainFrm::acRemoveTreeItemExecute);
-    connect(acSyncSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
-    connect(acChannelsGetSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
-    connect(acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
-    connect(acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
-    connect(acCopyToClipBoard, &QAction::triggered, this, [this] { m_pane->content().copySelection(); });
-    connect(acHomePage, &QAction::triggered, this, [this] { openExternally(BannerPanel::homePageUrl()); });
-    connect(acExit, &QAction::triggered, this, &TfmMainFrm::acExitExecute);
+    connect(m_actions.acSyncSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
+    connect(m_actions.acChannelsGetSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
+    connect(m_actions.acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
+    connect(m_actions.acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
+    connect(m_actions.acCopyToClipBoard, &QAction::triggered, this, [this] { m_pane->content().copySelection(); });
+    connect(m_actions.acHomePage, &QAction::triggered, this, [this] { openExternally(BannerPanel::homePageUrl()); });
+    connect(m_actions.acExit, &QAction::triggered, this, &TfmMainFrm::acExitExecute);
 }
 
 void TfmMainFrm::createWidgets()
@@ -200,7 +117,8 @@ void TfmMainFrm::createWidgets()
     pcLeftPanel->setObjectName(QStringLiteral("pcLeftPanel"));
     pcLeftPanel->setAccessibleName(QStringLiteral("Kanały i archiwum"));
     pcLeftPanel->setDocumentMode(true);
-    pcLeftPanel->addTab(createChannelsPage(), QStringLiteral("Kanały informacyjne"));
+    m_channels = new ChannelsPage(m_tree, m_actions);
+    pcLeftPanel->addTab(m_channels, QStringLiteral("Kanały informacyjne"));
     m_archiveTab = new ArchiveTab;
     pcLeftPanel->addTab(m_archiveTab, QStringLiteral("Archiwum"));
     lbName = new QLabel(this);
@@ -229,248 +147,30 @@ void TfmMainFrm::createWidgets()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pnBanner);
-    layout->addWidget(createToolbar());
+    layout->addWidget(m_actions.toolbar());
     layout->addWidget(m_leftSplitter, 1);
     setCentralWidget(central);
 
     // F6 and Shift+F6: the list on the left (channels or archive), the headers, the page.
     new PaneCycle(this, {[this]() -> QWidget* {
                              return pcLeftPanel->currentWidget() == m_archiveTab ? m_archiveTab->channels()
-                                                                                 : tvChannels;
+                                                                                 : m_channels->view();
                          },
                          [this]() -> QWidget* { return m_pane->list(); },
                          [this]() -> QWidget* {
                              ContentView& page = m_pane->content();
                              return page.engineStarted() ? page.browser() : nullptr;
                          }});
-    createKeyboardPaths();
-}
-
-// What the mouse does by clicks, the keyboard does where the focus is: Enter goes on from a
-// channel to its rows and from a row to its page, Space turns a row's read mark over, F2 renames.
-void TfmMainFrm::createKeyboardPaths()
-{
-    const auto onKeys = [this](QWidget* widget, std::initializer_list<int> keys, auto&& run) {
-        for (int key : keys) {
-            auto* shortcut = new QShortcut(QKeySequence(key), widget, nullptr, nullptr, Qt::WidgetShortcut);
-            connect(shortcut, &QShortcut::activated, this, run);
-        }
-    };
-    onKeys(tvChannels, {Qt::Key_Return, Qt::Key_Enter}, [this] { m_pane->list()->setFocus(Qt::OtherFocusReason); });
-    onKeys(m_pane->list(), {Qt::Key_Return, Qt::Key_Enter}, [this] {
-        ContentView& page = m_pane->content();
-        if (m_pane->list()->currentItem() && page.engineStarted())
-            page.browser()->setFocus(Qt::OtherFocusReason);
-    });
-    onKeys(m_pane->list(), {Qt::Key_Space}, [this] {
-        const auto* row = static_cast<const HeaderItem*>(m_pane->list()->currentItem());
-        QAction* mark = row && row->row().unread ? acMarkAsRead : acMarkAsUnread;
-        if (row && mark->isEnabled())
-            mark->trigger();
-    });
-    acRename->setShortcut(QKeySequence(Qt::Key_F2));
-    acRename->setShortcutContext(Qt::WidgetShortcut);
-    tvChannels->addAction(acRename);
-
-    // Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the pages from anywhere in the window; the zoom is
-    // kept for the next start.
-    const auto zoomBy = [this](int direction) {
-        ContentView& page = m_pane->content();
-        const int percent = zoom::step(page.zoomPercent(), direction);
-        if (percent == page.zoomPercent())
-            return;
-        page.setZoomPercent(percent);
-        try {
-            IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
-            settings::writeInt(ini, settings::key::seZoom, percent);
-        } catch (const std::exception&) {
-            // The zoom still applies; only the next start will not have it.
-        }
-    };
-    const std::initializer_list<std::pair<QKeyCombination, int>> zoomKeys{
-        {Qt::CTRL | Qt::Key_Plus, 1}, {Qt::CTRL | Qt::Key_Equal, 1}, {Qt::CTRL | Qt::Key_Minus, -1},
-        {Qt::CTRL | Qt::Key_0, 0}};
-    for (const auto& [keys, direction] : zoomKeys) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), this);
-        connect(shortcut, &QShortcut::activated, this, [zoomBy, direction = direction] { zoomBy(direction); });
-    }
-}
-
-QWidget* TfmMainFrm::createToolbar()
-{
-    auto* toolbar = new QWidget;
-    toolbar->setObjectName(QStringLiteral("pnToolbar"));
-    toolbar->setAutoFillBackground(true);
-    QPalette pal = toolbar->palette();
-    pal.setColor(QPalette::Window, designcolours::background(kToolbarColour));
-    toolbar->setPalette(pal);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(2, 1, 2, 0);
-    row->setSpacing(2);
-    const QSize size(147, 31);
-    row->addWidget(flatButton(acChannelsAdd, QStringLiteral("Dodaj nowy kanał"), size));
-    row->addWidget(line(QFrame::VLine));
-    row->addWidget(flatButton(acSyncSelected, QStringLiteral("Synchronizuj kanał"), size));
-    row->addWidget(flatButton(acSyncAll, QStringLiteral("Synchronizuj wszystkie"), size));
-    row->addStretch(1);
-    auto* column = new QVBoxLayout(toolbar);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addLayout(row, 1);
-    column->addWidget(line(QFrame::HLine));
-    toolbar->setFixedHeight(qMax(33, column->sizeHint().height()));
-    return toolbar;
-}
-
-QWidget* TfmMainFrm::createChannelsPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsChannels"));
-
-    mnChannelsAdd = new QMenu(this);
-    mnChannelsAdd->setObjectName(QStringLiteral("mnChannelsAdd"));
-    mnChannelsAdd->addAction(acChannelsAdd);
-    mnChannelsAdd->addAction(acChannelsGroupAdd);
-
-    auto* addButton = new QToolButton;
-    addButton->setObjectName(QStringLiteral("sbChannelsAdd"));
-    addButton->setText(QStringLiteral("Dodaj"));
-    addButton->setToolTip(QStringLiteral("Dodaj"));
-    addButton->setAutoRaise(true);
-    addButton->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(addButton, &QToolButton::clicked, this, [this] { mnChannelsAdd->popup(QCursor::pos()); });
-    connect(addButton, &QToolButton::customContextMenuRequested, this,
-            [this] { mnChannelsAdd->popup(QCursor::pos()); });
-    auto* removeButton = new QToolButton;
-    removeButton->setDefaultAction(acRemoveTreeItem);
-    removeButton->setText(QStringLiteral("Usuń"));
-    removeButton->setAutoRaise(true);
-    auto* editButton = new QToolButton;
-    editButton->setDefaultAction(acChannelsEdit);
-    editButton->setAutoRaise(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(2, 2, 2, 2);
-    buttons->setSpacing(2);
-    buttons->addWidget(addButton);
-    buttons->addWidget(removeButton);
-    buttons->addWidget(editButton);
-    buttons->addStretch(1);
-
-    m_treeModel = new ChannelTreeModel(m_tree, this);
-    tvChannels = new QTreeView;
-    tvChannels->setObjectName(QStringLiteral("tvChannels"));
-    tvChannels->setAccessibleName(QStringLiteral("Lista kanałów"));
-    tvChannels->setModel(m_treeModel);
-    tvChannels->setHeaderHidden(true);
-    tvChannels->setIconSize(QSize(16, 16));
-    channeltreeview::setup(*tvChannels, *m_treeModel, this);
-    tvChannels->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvChannels->addAction(acRemoveTreeItem);
-    tvChannels->viewport()->installEventFilter(this);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(buttons);
-    layout->addWidget(tvChannels, 1);
-    return page;
-}
-
-void TfmMainFrm::createMenus()
-{
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
-    file->addActions({acChannelsAdd, acChannelsGroupAdd, acChannelsImport, acChannelsExport});
-    file->addSeparator();
-    file->addActions({acSaveToFile, acPrintHeader});
-    file->addSeparator();
-    file->addAction(acExit);
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Narzędzia"));
-    tools->addActions({acSyncAll, acSyncSelected});
-    tools->addSeparator();
-    tools->addAction(acChannelsEditChanel);
-    tools->addSeparator();
-    tools->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead, m_unread->acNextUnread});
-    tools->addSeparator();
-    QMenu* header = tools->addMenu(QStringLiteral("Nagłówek"));
-    header->addActions({acMarkAsRead, acMarkAsUnread, acCopyLink, acSendAsMail});
-    tools->addSeparator();
-    tools->addAction(acConfig);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
-    help->addAction(acAbout);
-    help->addSeparator();
-    help->addAction(acHomePage);
-
-    mnChannels = new QMenu(this);
-    mnChannels->setObjectName(QStringLiteral("mnChannels"));
-    mnChannels->addActions({acChannelsAdd, acChannelsGroupAdd, acChannelsImport, acChannelsExport});
-    mnChannels->addSeparator();
-    mnChannels->addActions({acChannelsEditChanel, acChannelsSendChannel});
-    mnChannels->addSeparator();
-    mnChannels->addAction(acSyncAll);
-    mnChannels->addSeparator();
-    mnChannels->addActions({m_unread->acMarkChannelRead, m_unread->acMarkAllRead});
-    mnChannels->addSeparator();
-    mnChannels->addActions({acRename, acRemoveTreeItem});
-    connect(tvChannels, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& point) { mnChannels->popup(tvChannels->viewport()->mapToGlobal(point)); });
-
-    mnHeaders = new QMenu(this);
-    mnHeaders->setObjectName(QStringLiteral("mnHeaders"));
-    mnHeaders->addAction(acOpenLink);
-    mnHeaders->setDefaultAction(acOpenLink);
-    mnHeaders->addSeparator();
-    mnHeaders->addActions({acMarkAsRead, acMarkAsUnread, m_unread->acNextUnread});
-    mnHeaders->addSeparator();
-    mnHeaders->addAction(acSelectAll);
-    mnHeaders->addSeparator();
-    mnHeaders->addActions({acPrintHeader, acSaveToFile});
-    mnHeaders->addSeparator();
-    mnHeaders->addActions({acSendAsMail, acCopyLink});
-    mnHeaders->addSeparator();
-    mnHeaders->addActions({acAddToArchive, acArchiveDelete});
-    connect(m_pane->list(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& point) { mnHeaders->popup(m_pane->list()->viewport()->mapToGlobal(point)); });
-}
-
-void TfmMainFrm::createStatusBar()
-{
-    QStatusBar* sbStatus = statusBar();
-    sbStatus->setObjectName(QStringLiteral("sbStatus"));
-    sbStatus->setSizeGripEnabled(false);
-    sbStatus->setFixedHeight(19);
-    for (int i = 0; i < 3; ++i) {
-        m_statusPanels[i] = new QLabel;
-        m_statusPanels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
-        m_statusPanels[i]->setContentsMargins(4, 0, 4, 0);
-    }
-    m_statusPanels[0]->setText(QStringLiteral("Gotowe"));
-    m_statusPanels[0]->setFixedWidth(300);
-    m_statusPanels[1]->setFixedWidth(200);
-    m_statusPanels[1]->setAutoFillBackground(true);
-    QPalette gauge = m_statusPanels[1]->palette();
-    gauge.setColor(QPalette::Window, designcolours::background(kWindowColour));
-    m_statusPanels[1]->setPalette(gauge);
-    sbStatus->addWidget(m_statusPanels[0]);
-    sbStatus->addWidget(m_statusPanels[1]);
-    sbStatus->addWidget(m_statusPanels[2], 1);
-
-    // The download gauge lies over the second panel.
-    pbDownloadProgress = new QProgressBar(m_statusPanels[1]);
-    pbDownloadProgress->setObjectName(QStringLiteral("pbDownloadProgress"));
-    pbDownloadProgress->setRange(1, 10001);
-    pbDownloadProgress->setTextVisible(false);
-    pbDownloadProgress->setGeometry(0, 2, 200, 19 - 2 - 2);
-    pbDownloadProgress->hide();
+    installKeyboardPaths(this, m_channels->view(), *m_pane, m_actions, m_folders);
+    m_status = new MainStatusBar(designcolours::background(kWindowColour));
+    setStatusBar(m_status);
 }
 
 // ---- Wiring --------------------------------------------------------------------------------
 
 bool TfmMainFrm::openArchive()
 {
-    m_archive = new ArchivePresenter(m_archiveTab, *m_pane, m_tree, *m_work, acAddToArchive, acArchiveDelete, this);
+    m_archive = new ArchivePresenter(m_archiveTab, *m_pane, m_tree, *m_work, m_actions.acAddToArchive, m_actions.acArchiveDelete, this);
     m_pane->content().addBarButton(m_archive->addButton());
     m_pane->content().addBarButton(m_archive->deleteButton());
     connect(m_archive, &ArchivePresenter::errorReported, this,
@@ -480,7 +180,7 @@ bool TfmMainFrm::openArchive()
 
     if (m_archive->open(m_folders.data()))
         return true;
-    MessageBox::error(this, appinfo::captionError(), archiveMissingText());
+    MessageBox::error(this, appinfo::captionError(), windowtexts::archiveMissingText());
     return false;
 }
 
@@ -491,7 +191,7 @@ void TfmMainFrm::createSync()
     idHTTPClient->setPortalAddress(QStringLiteral(FEEDWATCH_PORTAL_ADDRESS));
     idHTTPClient->setProxySource([this] { return currentProxy(); });
     idHTTPClient->setUserAgent(Downloader::userAgentSetting(m_folders.dataFile(QStringLiteral("config.ini"))));
-    m_progress = std::make_unique<StatusBarProgress>(m_statusPanels[0], pbDownloadProgress);
+    m_progress = std::make_unique<StatusBarProgress>(m_status->workPanel(), m_status->gauge());
     m_sync = new ChannelSynchronizer(m_folders, *idHTTPClient, m_report, this);
     m_sync->setProgress(m_progress.get());
     // The window takes its events during the merges and after each node, but a few times a frame
@@ -503,10 +203,11 @@ void TfmMainFrm::createSync()
                                                 settings::key::seDownloadsAhead));
 
     m_session = new SyncSession(m_tree, *m_sync, m_report, this);
+    createTreeCommands();
     connect(m_session, &SyncSession::busyChanged, this, &TfmMainFrm::updateActions);
     // The enable rules follow a new choice at once, not only when the event loop next idles: a
     // key pressed right after an arrow key must find its command enabled.
-    connect(tvChannels->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainFrm::updateActions);
+    connect(m_channels->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainFrm::updateActions);
     connect(m_pane, &ReadingPane::selectionChanged, this, &TfmMainFrm::updateActions);
     connect(m_session, &SyncSession::exitDue, this, &TfmMainFrm::saveAndEnd);
     connect(m_session, &SyncSession::showDue, this, &TfmMainFrm::showChannelSelectedMeanwhile);
@@ -516,10 +217,27 @@ void TfmMainFrm::createSync()
     // from the new one.
     connect(m_session, &SyncSession::channelDone, this,
             [this](const QString& guid) { m_pane->relistIfShown(guid); });
-    connect(m_session, &SyncSession::channelDone, m_unread, &UnreadCommands::storeReplaced);
+    connect(m_session, &SyncSession::storeCounted, m_unread, &UnreadCommands::storeCounted);
 
     connect(&m_report, &SyncReport::errorReported, this,
             [this] { setStatusText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
+}
+
+void TfmMainFrm::createTreeCommands()
+{
+    m_treeCommands = new ChannelTreeCommands(this, *m_channels, *m_pane, *m_session, m_folders, m_vault);
+    const std::initializer_list<std::pair<QAction*, void (ChannelTreeCommands::*)()>> commands{
+        {m_actions.acChannelsGroupAdd, &ChannelTreeCommands::acChannelsGroupAddExecute},
+        {m_actions.acChannelsImport, &ChannelTreeCommands::acChannelsImportExecute},
+        {m_actions.acChannelsExport, &ChannelTreeCommands::acChannelsExportExecute},
+        {m_actions.acChannelsEdit, &ChannelTreeCommands::acChannelsEditExecute},
+        {m_actions.acRename, &ChannelTreeCommands::acRenameExecute},
+        {m_actions.acRemoveTreeItem, &ChannelTreeCommands::acRemoveTreeItemExecute},
+        {m_actions.acChannelsEditChanel, &ChannelTreeCommands::acChannelsEditChanelExecute}};
+    for (const auto& [action, command] : commands)
+        connect(action, &QAction::triggered, m_treeCommands, command);
+    connect(m_channels->view(), &QTreeView::doubleClicked, m_treeCommands, &ChannelTreeCommands::acChannelsEditExecute);
+    connect(m_treeCommands, &ChannelTreeCommands::statusChanged, this, [this](const QString& text) { setStatusText(0, text); });
 }
 
 void TfmMainFrm::createReading()
@@ -540,25 +258,17 @@ void TfmMainFrm::createReading()
     connect(m_sync, &ChannelSynchronizer::syncingChanged, m_pane, &ReadingPane::setSyncRunning);
     connect(m_pane, &ReadingPane::errorReported, this, [this](const QString& text) { m_report.ReportError(text); });
     connect(m_pane, &ReadingPane::renderFailed, this, &TfmMainFrm::recoverFromRenderFailure);
-    m_work = std::make_unique<StatusWork>(m_statusPanels[0], pbDownloadProgress, statusBar());
+    m_work = std::make_unique<StatusWork>(m_status->workPanel(), m_status->gauge(), m_status);
     m_pane->setStatusWork(m_work.get());
 
     // The tree says what was chosen; the pane shows it.
-    connect(tvChannels->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_treePress)
-            tvChannelsChange();
-    });
-    connect(tvChannels, &QTreeView::pressed, this, [this] {
-        m_treePress = false;
-        tvChannelsChange();
-    });
-    connect(tvChannels, &QTreeView::doubleClicked, this, &TfmMainFrm::acChannelsEditExecute);
+    connect(m_channels, &ChannelsPage::chosen, this, &TfmMainFrm::tvChannelsChange);
 
     // The row commands.
     connect(m_pane->list(), &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
-    connect(acMarkAsRead, &QAction::triggered, m_pane, [this] { m_pane->markSelected(true); });
-    connect(acMarkAsUnread, &QAction::triggered, m_pane, &ReadingPane::markSelectedUnread);
-    connect(acSelectAll, &QAction::triggered, m_pane->list(), &QTreeWidget::selectAll);
+    connect(m_actions.acMarkAsRead, &QAction::triggered, m_pane, [this] { m_pane->markSelected(true); });
+    connect(m_actions.acMarkAsUnread, &QAction::triggered, m_pane, &ReadingPane::markSelectedUnread);
+    connect(m_actions.acSelectAll, &QAction::triggered, m_pane->list(), &QTreeWidget::selectAll);
 
     // The content view's status line, gauge, portal credentials and new-window button.
     ContentView* content = &m_pane->content();
@@ -567,13 +277,13 @@ void TfmMainFrm::createReading()
             [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
     connect(content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
         if (maximum <= 0 || progress >= maximum) {
-            pbDownloadProgress->setValue(0);
-            pbDownloadProgress->hide();
+            m_status->gauge()->setValue(0);
+            m_status->gauge()->hide();
             return;
         }
-        pbDownloadProgress->setRange(0, maximum);
-        pbDownloadProgress->setValue(progress);
-        pbDownloadProgress->show();
+        m_status->gauge()->setRange(0, maximum);
+        m_status->gauge()->setValue(progress);
+        m_status->gauge()->show();
     });
     content->setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
         ChannelNode* node = selectedNode();
@@ -584,7 +294,7 @@ void TfmMainFrm::createReading()
                                  node->record()->password);
         return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
     });
-    connect(content->newWindowButton(), &QToolButton::clicked, acOpenInNewWindow, &QAction::trigger);
+    connect(content->newWindowButton(), &QToolButton::clicked, m_actions.acOpenInNewWindow, &QAction::trigger);
 }
 
 void TfmMainFrm::createDialogs()
@@ -598,12 +308,12 @@ void TfmMainFrm::createDialogs()
     sink.selectedNode = [this] { return selectedNode(); };
     sink.selectNode = [this](ChannelNode* node) { selectNode(node); };
     sink.addRootGroup = [this](const QString& name) {
-        return m_treeModel->node(m_treeModel->addGroup(m_tree.root(), name));
+        return m_channels->model()->node(m_channels->model()->addGroup(m_tree.root(), name));
     };
     sink.addChannel = [this](ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record) {
-        const QModelIndex index = m_treeModel->addChannel(parent, name, std::move(record));
-        tvChannels->expand(index.parent());
-        return m_treeModel->node(index);
+        const QModelIndex index = m_channels->model()->addChannel(parent, name, std::move(record));
+        m_channels->view()->expand(index.parent());
+        return m_channels->model()->node(index);
     };
     // The wizard's probes never wait for (or collide with) a running synchronisation.
     m_dialogHttp = new Downloader(&m_report, idHTTPClient->manager(), this);
@@ -613,8 +323,6 @@ void TfmMainFrm::createDialogs()
     m_dialogHttp->setUserAgent(idHTTPClient->userAgent());
     fmNewChannel = new TfmNewChannelFrm(*m_dialogHttp, sink, m_folders.data(), m_folders.temp(), this);
     fmNewChannel->setChannelsListUrl(m_channelsListUrl);
-    fmEditChannel = new TfmEditChannelFrm(this);
-    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_treeModel->rename(&node, name); });
     fmConfig = new TfmConfigFrm(config, m_vault, this);
     fmNotify = new TfmNotifyFrm;
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -622,17 +330,17 @@ void TfmMainFrm::createDialogs()
 
     m_itemActions = new ItemActions(m_pane->headers(), m_pane->content(), m_folders.data(),
                                     QStringLiteral(FEEDWATCH_MAKER_ADDRESS), this);
-    connect(acCopyLink, &QAction::triggered, m_itemActions, &ItemActions::acCopyLinkExecute);
-    connect(acOpenLink, &QAction::triggered, m_itemActions, &ItemActions::acOpenLinkExecute);
-    connect(acSendAsMail, &QAction::triggered, m_itemActions, &ItemActions::acSendAsMailExecute);
-    connect(acPrintHeader, &QAction::triggered, m_itemActions, &ItemActions::acPrintHeaderExecute);
-    connect(acSaveToFile, &QAction::triggered, m_itemActions, &ItemActions::acSaveToFileExecute);
+    connect(m_actions.acCopyLink, &QAction::triggered, m_itemActions, &ItemActions::acCopyLinkExecute);
+    connect(m_actions.acOpenLink, &QAction::triggered, m_itemActions, &ItemActions::acOpenLinkExecute);
+    connect(m_actions.acSendAsMail, &QAction::triggered, m_itemActions, &ItemActions::acSendAsMailExecute);
+    connect(m_actions.acPrintHeader, &QAction::triggered, m_itemActions, &ItemActions::acPrintHeaderExecute);
+    connect(m_actions.acSaveToFile, &QAction::triggered, m_itemActions, &ItemActions::acSaveToFileExecute);
     fmAbout = new TfmAboutFrm(QStringLiteral(FEEDWATCH_EDITION_FIRM), this);
-    connect(acAbout, &QAction::triggered, fmAbout, &QDialog::exec);
+    connect(m_actions.acAbout, &QAction::triggered, fmAbout, &QDialog::exec);
     QString licenseError; // the start goes on with an empty licence box
     if (!fmAbout->loadLicense(QDir(m_options.programFolder).filePath(TfmAboutFrm::licenseFileName()), &licenseError))
         showInternalError(this, licenseError);
-    connect(acChannelsSendChannel, &QAction::triggered, this, [this] {
+    connect(m_actions.acChannelsSendChannel, &QAction::triggered, this, [this] {
         if (ChannelNode* node = selectedNode(); node && node->isChannel())
             m_itemActions->acChannelsSendChannelExecute(node->name, node->record()->url);
     });
@@ -655,13 +363,11 @@ void TfmMainFrm::createDialogs()
     connect(fmNotify, &TfmNotifyFrm::noticeShown, this, &TfmMainFrm::noticeShown);
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
     connect(tmUpdates, &SyncSchedule::due, this, &TfmMainFrm::tmUpdatesTimer);
-    connect(acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
-    connect(acChannelsAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsAddExecute);
-    connect(acChannelsEditChanel, &QAction::triggered, this, &TfmMainFrm::acChannelsEditChanelExecute);
-    connect(acConfig, &QAction::triggered, this, [this] { fmConfig->exec(); });
-    statusBar()->installEventFilter(this);
-    for (QLabel* panel : m_statusPanels)
-        panel->installEventFilter(this);
+    connect(m_actions.acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
+    connect(m_actions.acChannelsAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsAddExecute);
+    connect(m_actions.acConfig, &QAction::triggered, this, [this] { fmConfig->exec(); });
+    // A press on the status bar shows the report of the last synchronisation.
+    connect(m_status, &MainStatusBar::pressed, fmUpdateProgress, &QWidget::show);
 }
 
 void TfmMainFrm::createAutorun()
@@ -690,9 +396,9 @@ void TfmMainFrm::createTray()
     QAction* config = mnTray->addAction(QStringLiteral("Konfiguracja programu"), this, [this] { fmConfig->exec(); });
     config->setObjectName(QStringLiteral("acTrayConfig"));
     mnTray->addSeparator();
-    mnTray->addAction(acSyncAll);
+    mnTray->addAction(m_actions.acSyncAll);
     mnTray->addSeparator();
-    mnTray->addAction(acExit);
+    mnTray->addAction(m_actions.acExit);
 
     m_tray = new QSystemTrayIcon(images::icon(images::Channel), this);
     m_tray->setObjectName(QStringLiteral("tiTray"));

@@ -72,9 +72,9 @@ void UnreadCommands::countAll()
     model.countAll();
 }
 
-void UnreadCommands::storeReplaced(const QString& guid)
+void UnreadCommands::storeCounted(const QString& guid, int unreadItems)
 {
-    m_window.channelTreeModel()->recountChannel(guid);
+    m_window.channelTreeModel()->setUnreadCount(guid, unreadItems);
 }
 
 void UnreadCommands::listChanged()

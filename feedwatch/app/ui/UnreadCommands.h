@@ -26,8 +26,8 @@ public:
 
     // The counts of every store, read off the main thread; the tree is usable meanwhile.
     void countAll();
-    // A synchronisation replaced the channel's store.
-    void storeReplaced(const QString& guid);
+    // A synchronisation replaced the channel's store with one of unreadItems unread items.
+    void storeCounted(const QString& guid, int unreadItems);
     // The rows of the list changed (marks, a new listing): its channel's count follows, once per
     // turn of the event loop however many rows changed.
     void listChanged();

@@ -27,6 +27,8 @@ void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& re
     const ReadMarks::Mark mark = old.mark(identityOf(item, title));
     xml::setTextContent(xml::childElementOrNew(item, "unread"),
                         mark == ReadMarks::Mark::Read ? QStringLiteral("0") : QStringLiteral("1"));
+    if (mark != ReadMarks::Mark::Read)
+        ++result.unreadItems;
     if (mark == ReadMarks::Mark::Unknown) {
         ++result.newItems;
         if (alerts && result.newTitles.size() < 3)

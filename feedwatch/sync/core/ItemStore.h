@@ -18,6 +18,7 @@ struct MergeResult
 {
     bool ok = false;
     int newItems = 0;
+    int unreadItems = 0;      // items the store keeps unread, new ones included
     QStringList newTitles;    // the first three new titles, only when alerts are on
     QString error;            // why the feed is badly formed (when !ok)
     bool writeFailed = false; // the new store could not be written (a full disk): no fault of the feed
@@ -25,7 +26,8 @@ struct MergeResult
 };
 
 // The item as the store keeps it: decoded title, read mark carried over by identity from old, a new
-// GUID, pubDate as YYYY-MM-DD; counted in result when none of old's items matches it.
+// GUID, pubDate as YYYY-MM-DD; counted in result as new when none of old's items matches it, and as
+// unread unless old has it read.
 void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& result);
 void setTooManyItems(MergeResult& result);
 

@@ -304,6 +304,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     record.lastupdate = QDateTime::currentDateTime();
     keepValidators(record, received);
     emit storeReplaced(store);
+    emit storeCounted(record.GUID, merge.unreadItems);
 
     m_newItemCount += merge.newItems;
     for (const QString& title : merge.newTitles.mid(0, MaxNoticesPerChannel)) {

@@ -96,6 +96,9 @@ signals:
     void storeAboutToBeRead(const QString& storePath);
     void storeAboutToBeReplaced(const QString& storePath);
     void storeReplaced(const QString& storePath);
+    // A merged store is in place and holds unreadItems unread items: nobody needs to read it to
+    // count them.
+    void storeCounted(const QString& guid, int unreadItems);
 
 private:
     struct Ahead;

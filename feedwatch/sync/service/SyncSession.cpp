@@ -23,6 +23,7 @@ SyncSession::SyncSession(ChannelTree& tree, ChannelSynchronizer& synchronizer, S
     connect(&m_sync, &ChannelSynchronizer::storeAboutToBeRead, this, &SyncSession::storeAboutToBeRead);
     connect(&m_sync, &ChannelSynchronizer::storeAboutToBeReplaced, this, &SyncSession::storeAboutToBeReplaced);
     connect(&m_sync, &ChannelSynchronizer::storeReplaced, this, &SyncSession::storeReplaced);
+    connect(&m_sync, &ChannelSynchronizer::storeCounted, this, &SyncSession::storeCounted);
 }
 
 bool SyncSession::canSyncAll() const

@@ -74,6 +74,7 @@ signals:
     void storeAboutToBeRead(const QString& storePath);
     void storeAboutToBeReplaced(const QString& storePath);
     void storeReplaced(const QString& storePath);
+    void storeCounted(const QString& guid, int unreadItems);
 
 private:
     SyncAllResult runAll(bool timed);

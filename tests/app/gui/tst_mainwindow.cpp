@@ -7,9 +7,12 @@
 #include "SyncSchedule.h"
 #include "TestFolders.h"
 #include "TfmConfigFrm.h"
+#include "HeadersPresenter.h"
+#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TreeFile.h"
+#include "WindowTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,8 +230,8 @@ void TestMainWindow::startUpSettings()
     QCOMPARE(form.updatesTimer()->isActive(), interval > 0);
     if (interval > 0)
         QCOMPARE(form.updatesTimer()->interval(), interval);
-    QCOMPARE(form.sortColumn(), sortColumn);
-    QCOMPARE(form.sortDescending(), descending);
+    QCOMPARE(form.readingPane().headers().sortColumn(), sortColumn);
+    QCOMPARE(form.readingPane().headers().sortDescending(), descending);
     QCOMPARE(form.channelsListUrl(), listUrl);
     auto* headers = form.findChild<QTreeWidget*>("lvHeaders");
     QVERIFY(headers);
@@ -341,7 +344,7 @@ void TestMainWindow::closeTellsOfTreeNotSaved()
 
         QVERIFY(!closed);
         QCOMPARE(MessageBox::shownCaptions().value(0), QStringLiteral("Błąd:"));
-        QCOMPARE(MessageBox::shownTexts(), QStringList({TfmMainFrm::treeNotSavedText(treePath),
+        QCOMPARE(MessageBox::shownTexts(), QStringList({windowtexts::treeNotSavedText(treePath),
                                                         "Czy chcesz zakończyć pracę programu?"}));
         QCOMPARE(TestFolders::readFile(treePath), oldTree);
 
@@ -368,7 +371,7 @@ void TestMainWindow::refusesBaseFolderInUse()
     TfmMainFrm form(optionsFor(folders));
 
     QVERIFY(!form.created());
-    QCOMPARE(MessageBox::shownTexts(), QStringList{TfmMainFrm::baseFolderBusyText()});
+    QCOMPARE(MessageBox::shownTexts(), QStringList{windowtexts::baseFolderBusyText()});
     QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
 }
 
@@ -389,7 +392,7 @@ void TestMainWindow::lockThatCannotBeWrittenIsNoFolderInUse()
     QVERIFY(!created);
     const QString base = folders.appDataFolder() + "Newsling/";
     QCOMPARE(MessageBox::shownTexts(),
-             QStringList{TfmMainFrm::lockNotWrittenText(base, "brak wolnego miejsca na dysku")});
+             QStringList{windowtexts::lockNotWrittenText(base, "brak wolnego miejsca na dysku")});
     QCOMPARE(MessageBox::shownTexts().constFirst(),
              "Nie można zapisać pliku blokady w folderze " + base + ": brak wolnego miejsca na dysku.");
 }

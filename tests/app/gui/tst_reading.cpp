@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "ReadingPane.h"
 #include "TfmMainFrm.h"
+#include "WindowTexts.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -249,8 +250,8 @@ void TestReading::sortingByColumnBothWays()
     QVERIFY(!list()->headerItem()->icon(0).isNull());
 
     emit header->sectionClicked(2); // another column, still descending
-    QCOMPARE(m_form->sortColumn(), 2);
-    QVERIFY(m_form->sortDescending());
+    QCOMPARE(m_form->readingPane().headers().sortColumn(), 2);
+    QVERIFY(m_form->readingPane().headers().sortDescending());
     QCOMPARE(titles(list()).constFirst(), QStringLiteral("alfa 1")); // "Jan" before "b.d." descending
     QVERIFY(list()->headerItem()->icon(0).isNull());
     QVERIFY(!list()->headerItem()->icon(2).isNull());
@@ -369,7 +370,7 @@ void TestReading::removalQuestionCountsChannels()
     trigger("acRemoveTreeItem");
     QCOMPARE(MessageBox::shownTexts(), QStringList{question});
     QCOMPARE(m_form->channelTree().nodeCount(), 6); // No keeps everything
-    QCOMPARE(TfmMainFrm::removeGroupQuestion("Pusta", 0), "Czy chcesz usunąć grupę Pusta z całą zawartością?");
+    QCOMPARE(windowtexts::removeGroupQuestion("Pusta", 0), "Czy chcesz usunąć grupę Pusta z całą zawartością?");
 }
 
 void TestReading::removingGroupDeletesEveryStoreBelow()

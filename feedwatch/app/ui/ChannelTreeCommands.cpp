@@ -1,0 +1,135 @@
+#include "ChannelTreeCommands.h"
+
+#include "AppInfo.h"
+#include "BaseFolder.h"
+#include "ChannelTree.h"
+#include "ChannelTreeModel.h"
+#include "ChannelsPage.h"
+#include "MessageBox.h"
+#include "OpmlTransfer.h"
+#include "ReadingPane.h"
+#include "SyncSession.h"
+#include "TfmEditChannelFrm.h"
+#include "TreeFile.h"
+#include "TreeOperations.h"
+#include "WindowTexts.h"
+
+#include <QDir>
+#include <QTreeView>
+#include <QTreeWidget>
+
+ChannelTreeCommands::ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane,
+                                         SyncSession& session, const BaseFolder& folders, const PasswordVault& vault)
+    : QObject(window)
+    , m_window(window)
+    , m_page(page)
+    , m_pane(pane)
+    , m_session(session)
+    , m_folders(folders)
+    , m_vault(vault)
+    , fmEditChannel(new TfmEditChannelFrm(window))
+{
+    fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_page.model()->rename(&node, name); });
+}
+
+QString ChannelTreeCommands::treePath() const
+{
+    return m_folders.dataFile(QStringLiteral("tvChannels.xml"));
+}
+
+void ChannelTreeCommands::acChannelsGroupAddExecute()
+{
+    const QModelIndex index = m_page.model()->addNewGroup(m_page.selectedNode());
+    QTreeView* view = m_page.view();
+    view->expand(index.parent());
+    view->setCurrentIndex(index);
+    view->edit(index);
+}
+
+void ChannelTreeCommands::acChannelsImportExecute()
+{
+    const QString path = treePath();
+    ChannelTree& tree = m_page.model()->tree();
+    const QModelIndex group = opmlui::importFromFile(
+        m_window, *m_page.model(), [this, path, &tree] { return TreeFile(m_vault).save(path, tree); },
+        windowtexts::treeNotSavedText(path));
+    if (!group.isValid())
+        return;
+    // Everything that came in shows, so the user sees where it went.
+    m_page.view()->expandRecursively(group);
+    m_page.view()->scrollTo(group);
+}
+
+void ChannelTreeCommands::acChannelsExportExecute()
+{
+    const opmlui::ExportResult result = opmlui::exportToFile(
+        m_window, m_page.model()->tree(), [this] { return m_page.selectedNode(); }, m_folders.data());
+    if (result.written)
+        emit statusChanged(QStringLiteral("Wyeksportowano kanałów: %1 do pliku %2")
+                               .arg(result.channels)
+                               .arg(QDir::toNativeSeparators(result.path)));
+}
+
+void ChannelTreeCommands::acChannelsEditExecute()
+{
+    ChannelNode* node = m_page.selectedNode();
+    if (!node)
+        return;
+    if (node->isChannel())
+        acChannelsEditChanelExecute();
+    else
+        m_page.view()->edit(m_page.view()->currentIndex());
+}
+
+void ChannelTreeCommands::acRenameExecute()
+{
+    if (m_page.selectedNode())
+        m_page.view()->edit(m_page.view()->currentIndex());
+}
+
+void ChannelTreeCommands::acChannelsEditChanelExecute()
+{
+    if (ChannelNode* node = m_page.selectedNode(); node && node->isChannel())
+        fmEditChannel->edit(*node);
+}
+
+void ChannelTreeCommands::acRemoveTreeItemExecute()
+{
+    ChannelTreeModel& model = *m_page.model();
+    ChannelNode* node = m_page.selectedNode();
+    if (!node || node == model.tree().root() || m_session.busy())
+        return;
+    const QPersistentModelIndex index = model.indexOf(node);
+    const QString question =
+        node->isChannel() ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
+                          : windowtexts::removeGroupQuestion(node->name, static_cast<int>(channelsIn(*node).size()));
+    if (MessageBox::question(m_window, appinfo::captionQuestion(), question) != QMessageBox::Yes)
+        return;
+    // The answer came after a wait: the node is looked up again, and a synchronisation started
+    // meanwhile holds its records.
+    node = model.node(index);
+    if (!index.isValid() || !node || node == model.tree().root() || m_session.busy())
+        return;
+
+    // Model, records and stores first; the selection changes this causes are acted upon after.
+    m_removing = true;
+    model.removeNode(node, [this](const TtvChannel& record) {
+        if (m_pane.isStoreOnView(m_folders.dataFile(record.GUID + QStringLiteral(".xml"))))
+            m_pane.channelStore().close();
+        treeops::deleteItemStore(m_folders.data(), record.GUID);
+    });
+    m_pane.clear();
+    showSelectedAgain();
+    m_pane.list()->setFocus();
+    m_removing = false;
+}
+
+void ChannelTreeCommands::showSelectedAgain()
+{
+    if (!m_page.selectedNode()) {
+        if (ChannelNode* first = treeops::firstChannel(m_page.model()->tree()))
+            m_page.selectNode(first);
+    }
+    if (ChannelNode* node = m_page.selectedNode(); node && node->isChannel())
+        m_pane.listChannel(node->record()->GUID);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class BaseFolder;
+class ChannelsPage;
+class ChannelTree;
+class PasswordVault;
+class ReadingPane;
+class SyncSession;
+class TfmEditChannelFrm;
+class QWidget;
+
+// The commands that change the channel tree: a new group, OPML import and export, renaming,
+// editing a channel and removing a node with its stores.
+class ChannelTreeCommands : public QObject
+{
+    Q_OBJECT
+public:
+    ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane, SyncSession& session,
+                        const BaseFolder& folders, const PasswordVault& vault);
+
+    void acChannelsGroupAddExecute();
+    void acChannelsImportExecute();
+    void acChannelsExportExecute();
+    // A channel's properties, or a group's name.
+    void acChannelsEditExecute();
+    void acRenameExecute();
+    void acRemoveTreeItemExecute();
+    void acChannelsEditChanelExecute();
+
+    // True while a removal changes the tree: the selection changes it causes wait for its end.
+    bool removing() const { return m_removing; }
+    // The channel's properties dialog.
+    TfmEditChannelFrm* editDialog() const { return fmEditChannel; }
+    // The list shows the selected channel again, or the first channel when nothing is selected.
+    void showSelectedAgain();
+
+signals:
+    void statusChanged(const QString& text);
+
+private:
+    QString treePath() const;
+
+    QWidget* m_window;
+    ChannelsPage& m_page;
+    ReadingPane& m_pane;
+    SyncSession& m_session;
+    const BaseFolder& m_folders;
+    const PasswordVault& m_vault;
+    TfmEditChannelFrm* fmEditChannel;
+    bool m_removing = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The main window's messages about its data: the base folder, the channel tree file, the archive.
+namespace windowtexts {
+
+QString baseFolderBusyText();
+// A lock that cannot be written: the folder, the cause, and why it is the program's own folder
+// when it is.
+QString lockNotWrittenText(const QString& base, const QString& cause, const QString& programFolderReason = QString());
+QString treeBrokenText();
+// A tree file past the loader's limits: what was refused and where the file is kept.
+QString treeBeyondLimitText(const QString& treePath, const QString& reason);
+QString treeNotSavedText(const QString& treePath);
+QString archiveMissingText();
+// The question before a group goes, with the number of channels going with it.
+QString removeGroupQuestion(const QString& name, int channels);
+
+} // namespace windowtexts
