@@ -3,13 +3,16 @@
 #include "AppInfo.h"
 #include "BaseFolder.h"
 #include "ChannelTree.h"
+#include "ChannelSink.h"
 #include "ChannelTreeModel.h"
 #include "ChannelsPage.h"
+#include "Downloader.h"
 #include "MessageBox.h"
 #include "OpmlTransfer.h"
 #include "ReadingPane.h"
 #include "SyncSession.h"
 #include "TfmEditChannelFrm.h"
+#include "TfmNewChannelFrm.h"
 #include "TreeFile.h"
 #include "TreeOperations.h"
 #include "WindowTexts.h"
@@ -35,6 +38,34 @@ ChannelTreeCommands::ChannelTreeCommands(QWidget* window, ChannelsPage& page, Re
 QString ChannelTreeCommands::treePath() const
 {
     return m_folders.dataFile(QStringLiteral("tvChannels.xml"));
+}
+
+void ChannelTreeCommands::createWizard(const Downloader& syncClient, std::function<ProxySettings()> proxy,
+                                       const QString& channelsListUrl)
+{
+    ChannelSink sink = MakeTreeSink(m_page.model()->tree());
+    sink.selectedNode = [this] { return m_page.selectedNode(); };
+    sink.selectNode = [this](ChannelNode* node) { m_page.selectNode(node); };
+    sink.addRootGroup = [this](const QString& name) {
+        return m_page.model()->node(m_page.model()->addGroup(m_page.model()->tree().root(), name));
+    };
+    sink.addChannel = [this](ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record) {
+        const QModelIndex index = m_page.model()->addChannel(parent, name, std::move(record));
+        m_page.view()->expand(index.parent());
+        return m_page.model()->node(index);
+    };
+    auto* dialogHttp = new Downloader(syncClient.report(), syncClient.manager(), this);
+    dialogHttp->setObjectName(QStringLiteral("idDialogHTTPClient"));
+    dialogHttp->setPortalAddress(syncClient.portalAddress());
+    dialogHttp->setProxySource(std::move(proxy));
+    dialogHttp->setUserAgent(syncClient.userAgent());
+    fmNewChannel = new TfmNewChannelFrm(*dialogHttp, sink, m_folders.data(), m_folders.temp(), m_window);
+    fmNewChannel->setChannelsListUrl(channelsListUrl);
+}
+
+void ChannelTreeCommands::acChannelsAddExecute()
+{
+    fmNewChannel->exec();
 }
 
 void ChannelTreeCommands::acChannelsGroupAddExecute()

@@ -3,7 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class BaseFolder;
+class Downloader;
+struct ProxySettings;
+class TfmNewChannelFrm;
 class ChannelsPage;
 class ChannelTree;
 class PasswordVault;
@@ -12,7 +17,7 @@ class SyncSession;
 class TfmEditChannelFrm;
 class QWidget;
 
-// The commands that change the channel tree: a new group, OPML import and export, renaming,
+// The commands that change the channel tree: a new channel (the wizard), a new group, OPML import and export, renaming,
 // editing a channel and removing a node with its stores.
 class ChannelTreeCommands : public QObject
 {
@@ -21,6 +26,13 @@ public:
     ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane, SyncSession& session,
                         const BaseFolder& folders, const PasswordVault& vault);
 
+    // The wizard, with a download client of its own beside the synchronisation's (syncClient):
+    // its probes never wait for, or collide with, a running synchronisation.
+    void createWizard(const Downloader& syncClient, std::function<ProxySettings()> proxy,
+                      const QString& channelsListUrl);
+    TfmNewChannelFrm* newChannelDialog() const { return fmNewChannel; }
+
+    void acChannelsAddExecute();
     void acChannelsGroupAddExecute();
     void acChannelsImportExecute();
     void acChannelsExportExecute();
@@ -50,5 +62,6 @@ private:
     const BaseFolder& m_folders;
     const PasswordVault& m_vault;
     TfmEditChannelFrm* fmEditChannel;
+    TfmNewChannelFrm* fmNewChannel = nullptr;
     bool m_removing = false;
 };

@@ -3,71 +3,49 @@
 #include "AppInfo.h"
 #include "ArchivePresenter.h"
 #include "ArchiveTab.h"
-#include "AutorunSwitch.h"
-#include "ChannelSink.h"
+#include "ChannelShow.h"
+#include "ChannelsPage.h"
 #include "ChannelSynchronizer.h"
+#include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
 #include "ContentZoom.h"
 #include "Countdown.h"
-#include "Downloader.h"
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
-#include "ReadingPane.h"
-#include "ImageList.h"
 #include "IniFile.h"
 #include "ItemActions.h"
-#include "ItemNodes.h"
+#include "MainStatusBar.h"
 #include "MessageBox.h"
-#include "OpmlTransfer.h"
 #include "OwnerDrawnTabWidget.h"
+#include "ReadingPane.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
 #include "SyncSchedule.h"
 #include "SyncSession.h"
-#include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
-#include "TfmEditChannelFrm.h"
-#include "TfmFindFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
+#include "TrayIcon.h"
 #include "TreeOperations.h"
 #include "UnreadCommands.h"
 #include "WindowPlacement.h"
 #include "WindowTexts.h"
-#include "ChannelTreeCommands.h"
-#include "ChannelsPage.h"
-#include "MainStatusBar.h"
-#include "WorkingStyleSheet.h"
-#include "XmlDocument.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
-#include <QDesktopServices>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
+#include <QDesktopServices>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStandardPaths>
-#include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <exception>
 
@@ -76,18 +54,6 @@ namespace {
 QString treeFileName()
 {
     return QStringLiteral("tvChannels.xml");
-}
-
-// The channel node whose record has this GUID, or null (removed, or never there).
-ChannelNode* channelNode(const ChannelTree& tree, const QString& guid)
-{
-    if (guid.isEmpty())
-        return nullptr;
-    for (ChannelNode* node : tree.treeOrder()) {
-        if (node->isChannel() && node->record()->GUID == guid)
-            return node;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -270,7 +236,7 @@ void TfmMainFrm::showEvent(QShowEvent* event)
     if (m_tree.nodeCount() == 1 &&
         MessageBox::question(this, appinfo::title(), QStringLiteral("Czy chcesz dodać nowy kanał informacyjny?")) ==
             QMessageBox::Yes)
-        acChannelsAddExecute();
+        m_treeCommands->acChannelsAddExecute();
     // The first show puts the first channel on view with its first row.
     if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
@@ -460,65 +426,7 @@ void TfmMainFrm::updateActions()
 
 void TfmMainFrm::tvChannelsChange()
 {
-    ChannelNode* node = selectedNode();
-    if (m_treeCommands->removing() || !node || !node->isChannel())
-        return; // a removal's selection changes are acted upon once it is complete
-    const QString guid = node->record()->GUID;
-    if (m_pane->hasStore(guid) || m_session->busy()) {
-        m_pane->openChannel(guid);
-        // Never a second synchronisation inside the running one: the channel waits for its end.
-        if (!m_pane->hasStore(guid))
-            m_session->requestShow(guid);
-        return;
-    }
-    SyncAndShowChannel(*node->record(), node->name);
-    node = selectedNode(); // after the wait: a newer selection has shown itself
-    if (node && node->isChannel() && node->record()->GUID == guid)
-        m_pane->selectFirstRow();
-}
-
-void TfmMainFrm::showChannelSelectedMeanwhile(const QString& guid)
-{
-    ChannelNode* node = selectedNode();
-    if (!node || !node->isChannel() || node->record()->GUID != guid ||
-        m_pane->onView().source == OnView::Source::Archive)
-        return;
-    if (!m_pane->hasStore(guid))
-        tvChannelsChange();
-}
-
-int TfmMainFrm::SyncAndShowChannel(TtvChannel& record, const QString& name)
-{
-    if (m_session->busy())
-        return -1;
-    const QString guid = record.GUID;
-    const int result = m_session->syncChannel(record, name);
-    // The failure itself is reported by the synchronisation; the view fails only when the channel
-    // has no store to show (the old one stays after a failed download).
-    if (result == -1 && !m_pane->hasStore(guid))
-        m_report.ReportError(QStringLiteral("Nie można odświeżyć widoku kanału ") + name);
-    // Asked after the wait: the list may show another channel now, or this one without its node
-    // being selected.
-    const OnView& view = m_pane->onView();
-    ChannelNode* selected = selectedNode();
-    const bool chosen = selected && selected->isChannel() && selected->record()->GUID == guid &&
-                        view.source != OnView::Source::Archive;
-    if (m_tree.recordByGuid(guid) && (view.showsChannel(guid) || chosen)) {
-        m_pane->relist(guid);
-        m_pane->list()->setFocus();
-    }
-    return result;
-}
-
-void TfmMainFrm::recoverFromRenderFailure()
-{
-    ChannelNode* node = selectedNode();
-    if (!node) {
-        if (ChannelNode* first = treeops::firstChannel(m_tree))
-            selectNode(first);
-    } else if (node->isChannel()) {
-        m_pane->listChannel(node->record()->GUID);
-    }
+    m_show->showSelected();
 }
 
 void TfmMainFrm::acFindExecute()
@@ -556,19 +464,11 @@ void TfmMainFrm::acOpenInNewWindowExecute()
         openExternally(last);
 }
 
-void TfmMainFrm::acSyncSelectedExecute()
-{
-    ChannelNode* node = selectedNode();
-    if (!node || !node->isChannel() || m_session->busy())
-        return;
-    SyncAndShowChannel(*node->record(), node->name);
-}
-
 // ---- Channel tree --------------------------------------------------------------------------
 
-void TfmMainFrm::acChannelsAddExecute()
+TfmNewChannelFrm& TfmMainFrm::newChannelDialog() const
 {
-    fmNewChannel->exec();
+    return *m_treeCommands->newChannelDialog();
 }
 
 // ---- Synchronising all channels ------------------------------------------------------------
@@ -612,16 +512,7 @@ void TfmMainFrm::syncAllFinished(const SyncAllResult& result)
         fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
         m_tray->setToolTip(text);
     }
-    // The archive being read stays; a channel on view is listed again keeping the row
-    // being read, as after its own synchronisation.
-    ChannelNode* node = selectedNode();
-    if (node && m_pane->onView().source != OnView::Source::Archive) {
-        if (node->isChannel() && m_pane->onView().showsChannel(node->record()->GUID) &&
-            m_pane->hasStore(node->record()->GUID))
-            m_pane->relist(node->record()->GUID);
-        else
-            tvChannelsChange();
-    }
+    m_show->refreshAfterSyncAll();
 }
 
 void TfmMainFrm::tmUpdatesTimer()
@@ -650,17 +541,5 @@ void TfmMainFrm::noticeClicked(int index)
     show();
     raise();
     activateWindow();
-    const QString title = fmNotify->title(index);
-    ChannelNode* node = channelNode(m_tree, m_noticeChannel);
-    if (!node)
-        return; // removed since: nothing is selected
-    if (selectedNode() != node)
-        selectNode(node); // runs the selection handler
-    else
-        tvChannelsChange();
-    // After a possible synchronisation: the channel must still be the one on view.
-    if (title.isEmpty() || !m_pane->onView().showsChannel(m_noticeChannel))
-        return;
-    m_pane->list()->clearSelection();
-    m_pane->selectRow([&title](const HeaderRow& row) { return row.title.startsWith(title); });
+    m_show->showItem(m_noticeChannel, fmNotify->title(index));
 }

@@ -18,6 +18,7 @@
 class ArchivePresenter;
 class ArchiveTab;
 class BannerPanel;
+class ChannelShow;
 class ChannelSynchronizer;
 class ChannelTreeCommands;
 class ChannelTreeModel;
@@ -43,6 +44,7 @@ class TfmEditChannelFrm;
 class TfmNewChannelFrm;
 class TfmNotifyFrm;
 class TfmUpdateProgressFrm;
+class TrayIcon;
 class UnreadCommands;
 class QSystemTrayIcon;
 struct ProxySettings;
@@ -72,10 +74,9 @@ public:
     ItemActions& itemActions() const { return *m_itemActions; }
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
     TfmConfigFrm& configDialog() const { return *fmConfig; }
-    TfmNewChannelFrm& newChannelDialog() const { return *fmNewChannel; }
+    TfmNewChannelFrm& newChannelDialog() const;
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
     TfmAboutFrm& aboutDialog() const { return *fmAbout; }
-    QSystemTrayIcon* trayIcon() const { return m_tray; }
     bool isSyncingAll() const;
     // Whether a notification area shows the icon; only then may a close hide the window.
     void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }
@@ -111,7 +112,6 @@ public:
     // Reading: the tree's choice goes to the reading pane.
     void tvChannelsChange();
     void pcLeftPanelChange();
-    int SyncAndShowChannel(TtvChannel& record, const QString& name);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -135,20 +135,16 @@ private:
     void syncAllStarted(bool timed);
     void syncAllFinished(const SyncAllResult& result);
 
-    void recoverFromRenderFailure();
     void tmUpdatesTimer();
     void openExternally(const QUrl& url);
 
     // Action handlers.
-    void acSyncSelectedExecute();
     void acFindExecute();
     void acOpenInNewWindowExecute();
     void noticeShown(int index);
     void noticeClicked(int index);
     void saveAndEnd();
-    void showChannelSelectedMeanwhile(const QString& guid);
     void endProgram();
-    void acChannelsAddExecute();
     void createDialogs();
     // The autorun box acts on the system's entry for the program file.
     void createAutorun();
@@ -174,13 +170,13 @@ private:
     ChannelSynchronizer* m_sync = nullptr;
     SyncSession* m_session = nullptr;
     std::shared_ptr<EventPacer> m_idle; // the event loop's turns during a synchronisation
-    Downloader* m_dialogHttp = nullptr;
     std::unique_ptr<StatusBarProgress> m_progress;
     std::unique_ptr<StatusWork> m_work; // the status line and gauge of bulk actions
 
     MainActions m_actions{this};
     ChannelsPage* m_channels = nullptr; // the channel tree's tab
     ChannelTreeCommands* m_treeCommands = nullptr;
+    ChannelShow* m_show = nullptr; // the tree's choice on view
     UnreadCommands* m_unread = nullptr; // the unread counts and the commands that use them
     ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;
@@ -188,11 +184,9 @@ private:
     ItemActions* m_itemActions = nullptr;
     TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
     TfmConfigFrm* fmConfig = nullptr;
-    TfmNewChannelFrm* fmNewChannel = nullptr;
     TfmNotifyFrm* fmNotify = nullptr;
     TfmAboutFrm* fmAbout = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
-    QMenu* mnTray = nullptr;
+    TrayIcon* m_tray = nullptr;
     BannerPanel* pnBanner = nullptr;
     OwnerDrawnTabWidget* pcLeftPanel = nullptr;
     QLabel* lbName = nullptr;

@@ -8,64 +8,50 @@
 #include "AutorunSwitch.h"
 #include "BannerPanel.h"
 #include "ChannelSink.h"
+#include "ChannelShow.h"
+#include "ChannelsPage.h"
 #include "ChannelSynchronizer.h"
+#include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
-#include "ChannelTreeView.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
-#include "ContentZoom.h"
 #include "DesignColours.h"
 #include "Downloader.h"
 #include "EventPacer.h"
 #include "FeedwatchApplication.h"
-#include "HeadersPresenter.h"
-#include "ReadingPane.h"
 #include "ImageList.h"
 #include "IniFile.h"
 #include "ItemActions.h"
+#include "KeyboardPaths.h"
+#include "MainStatusBar.h"
 #include "MessageBox.h"
 #include "OwnerDrawnTabWidget.h"
 #include "PaneCycle.h"
+#include "ReadingPane.h"
 #include "SettingsKeys.h"
 #include "StatusBarProgress.h"
 #include "StatusWork.h"
 #include "SyncSchedule.h"
 #include "SyncSession.h"
+#include "TrayIcon.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
-#include "TfmEditChannelFrm.h"
-#include "TfmFindFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
-#include "TreeOperations.h"
 #include "UnreadCommands.h"
-#include "ChannelTreeCommands.h"
-#include "ChannelsPage.h"
-#include "KeyboardPaths.h"
-#include "MainStatusBar.h"
 #include "WindowTexts.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -90,8 +76,6 @@ void TfmMainFrm::createMenus()
     connect(m_pane->list(), &QWidget::customContextMenuRequested, headersMenu,
             [this, headersMenu](const QPoint& point) { headersMenu->popup(m_pane->list()->viewport()->mapToGlobal(point)); });
 
-    connect(m_actions.acSyncSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
-    connect(m_actions.acChannelsGetSelected, &QAction::triggered, this, &TfmMainFrm::acSyncSelectedExecute);
     connect(m_actions.acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
     connect(m_actions.acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
     connect(m_actions.acCopyToClipBoard, &QAction::triggered, this, [this] { m_pane->content().copySelection(); });
@@ -210,7 +194,6 @@ void TfmMainFrm::createSync()
     connect(m_channels->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainFrm::updateActions);
     connect(m_pane, &ReadingPane::selectionChanged, this, &TfmMainFrm::updateActions);
     connect(m_session, &SyncSession::exitDue, this, &TfmMainFrm::saveAndEnd);
-    connect(m_session, &SyncSession::showDue, this, &TfmMainFrm::showChannelSelectedMeanwhile);
     connect(m_session, &SyncSession::started, this, [this](int, bool timed) { syncAllStarted(timed); });
     connect(m_session, &SyncSession::finished, this, &TfmMainFrm::syncAllFinished);
     // Whatever is selected in the tree: a list showing the channel's store is listed afresh
@@ -227,6 +210,7 @@ void TfmMainFrm::createTreeCommands()
 {
     m_treeCommands = new ChannelTreeCommands(this, *m_channels, *m_pane, *m_session, m_folders, m_vault);
     const std::initializer_list<std::pair<QAction*, void (ChannelTreeCommands::*)()>> commands{
+        {m_actions.acChannelsAdd, &ChannelTreeCommands::acChannelsAddExecute},
         {m_actions.acChannelsGroupAdd, &ChannelTreeCommands::acChannelsGroupAddExecute},
         {m_actions.acChannelsImport, &ChannelTreeCommands::acChannelsImportExecute},
         {m_actions.acChannelsExport, &ChannelTreeCommands::acChannelsExportExecute},
@@ -238,6 +222,12 @@ void TfmMainFrm::createTreeCommands()
         connect(action, &QAction::triggered, m_treeCommands, command);
     connect(m_channels->view(), &QTreeView::doubleClicked, m_treeCommands, &ChannelTreeCommands::acChannelsEditExecute);
     connect(m_treeCommands, &ChannelTreeCommands::statusChanged, this, [this](const QString& text) { setStatusText(0, text); });
+
+    m_show = new ChannelShow(*m_channels, *m_pane, *m_session, m_report, *m_treeCommands, this);
+    connect(m_session, &SyncSession::showDue, m_show, &ChannelShow::showIfStillChosen);
+    connect(m_pane, &ReadingPane::renderFailed, m_show, &ChannelShow::recoverFromRenderFailure);
+    for (QAction* syncChannel : {m_actions.acSyncSelected, m_actions.acChannelsGetSelected})
+        connect(syncChannel, &QAction::triggered, m_show, &ChannelShow::syncSelected);
 }
 
 void TfmMainFrm::createReading()
@@ -257,12 +247,11 @@ void TfmMainFrm::createReading()
     });
     connect(m_sync, &ChannelSynchronizer::syncingChanged, m_pane, &ReadingPane::setSyncRunning);
     connect(m_pane, &ReadingPane::errorReported, this, [this](const QString& text) { m_report.ReportError(text); });
-    connect(m_pane, &ReadingPane::renderFailed, this, &TfmMainFrm::recoverFromRenderFailure);
     m_work = std::make_unique<StatusWork>(m_status->workPanel(), m_status->gauge(), m_status);
     m_pane->setStatusWork(m_work.get());
 
     // The tree says what was chosen; the pane shows it.
-    connect(m_channels, &ChannelsPage::chosen, this, &TfmMainFrm::tvChannelsChange);
+    connect(m_channels, &ChannelsPage::chosen, m_show, &ChannelShow::showSelected);
 
     // The row commands.
     connect(m_pane->list(), &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
@@ -304,25 +293,7 @@ void TfmMainFrm::createDialogs()
     fmUpdateProgress->follow(*m_session);
     // After each node the window takes its events, the dialog's new position among them.
     connect(m_session, &SyncSession::nodeDone, this, [idle = m_idle] { (*idle)(); });
-    ChannelSink sink = MakeTreeSink(m_tree);
-    sink.selectedNode = [this] { return selectedNode(); };
-    sink.selectNode = [this](ChannelNode* node) { selectNode(node); };
-    sink.addRootGroup = [this](const QString& name) {
-        return m_channels->model()->node(m_channels->model()->addGroup(m_tree.root(), name));
-    };
-    sink.addChannel = [this](ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record) {
-        const QModelIndex index = m_channels->model()->addChannel(parent, name, std::move(record));
-        m_channels->view()->expand(index.parent());
-        return m_channels->model()->node(index);
-    };
-    // The wizard's probes never wait for (or collide with) a running synchronisation.
-    m_dialogHttp = new Downloader(&m_report, idHTTPClient->manager(), this);
-    m_dialogHttp->setObjectName(QStringLiteral("idDialogHTTPClient"));
-    m_dialogHttp->setPortalAddress(idHTTPClient->portalAddress());
-    m_dialogHttp->setProxySource([this] { return currentProxy(); });
-    m_dialogHttp->setUserAgent(idHTTPClient->userAgent());
-    fmNewChannel = new TfmNewChannelFrm(*m_dialogHttp, sink, m_folders.data(), m_folders.temp(), this);
-    fmNewChannel->setChannelsListUrl(m_channelsListUrl);
+    m_treeCommands->createWizard(*idHTTPClient, [this] { return currentProxy(); }, m_channelsListUrl);
     fmConfig = new TfmConfigFrm(config, m_vault, this);
     fmNotify = new TfmNotifyFrm;
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -364,7 +335,6 @@ void TfmMainFrm::createDialogs()
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &TfmMainFrm::noticeClicked);
     connect(tmUpdates, &SyncSchedule::due, this, &TfmMainFrm::tmUpdatesTimer);
     connect(m_actions.acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
-    connect(m_actions.acChannelsAdd, &QAction::triggered, this, &TfmMainFrm::acChannelsAddExecute);
     connect(m_actions.acConfig, &QAction::triggered, this, [this] { fmConfig->exec(); });
     // A press on the status bar shows the report of the last synchronisation.
     connect(m_status, &MainStatusBar::pressed, fmUpdateProgress, &QWidget::show);
@@ -388,30 +358,9 @@ void TfmMainFrm::createAutorun()
 
 void TfmMainFrm::createTray()
 {
-    mnTray = new QMenu(this);
-    mnTray->setObjectName(QStringLiteral("mnTray"));
-    QAction* show = mnTray->addAction(QStringLiteral("Pokaż program"), this, &TfmMainFrm::showMainWindow);
-    show->setObjectName(QStringLiteral("acShowProgram"));
-    mnTray->setDefaultAction(show);
-    QAction* config = mnTray->addAction(QStringLiteral("Konfiguracja programu"), this, [this] { fmConfig->exec(); });
-    config->setObjectName(QStringLiteral("acTrayConfig"));
-    mnTray->addSeparator();
-    mnTray->addAction(m_actions.acSyncAll);
-    mnTray->addSeparator();
-    mnTray->addAction(m_actions.acExit);
-
-    m_tray = new QSystemTrayIcon(images::icon(images::Channel), this);
-    m_tray->setObjectName(QStringLiteral("tiTray"));
-    m_tray->setToolTip(QStringLiteral("Newsling - praca w tle"));
-    m_tray->setContextMenu(mnTray);
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-            return;
-        showMainWindow();
-        // The left button opens the icon's menu as the right one does.
-        if (reason == QSystemTrayIcon::Trigger)
-            mnTray->popup(QCursor::pos());
-    });
+    m_tray = new TrayIcon(this, m_actions.acSyncAll, m_actions.acExit);
+    connect(m_tray, &TrayIcon::showRequested, this, &TfmMainFrm::showMainWindow);
+    connect(m_tray, &TrayIcon::configRequested, this, [this] { fmConfig->exec(); });
     m_tray->show();
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 }

@@ -62,6 +62,7 @@ public:
 
     bool isBusy() const { return m_busy; }
     QNetworkAccessManager* manager() const { return m_manager; }
+    SyncReport* report() const { return m_report; }
 
     // No credentials are sent to a URL that contains this text; empty matches nothing.
     void setPortalAddress(const QString& address) { m_portalAddress = address; }

@@ -285,7 +285,7 @@ void TestShell::noticesOnlyWithBalloonOn()
 
     QCOMPARE(m_form->synchronizer().newItemTitles(), (QStringList{"A 1", "A 2", "A 3", "C 1", "C 2"}));
     QCOMPARE(m_form->notifyWindow().isShowingNotice(), balloon);
-    QCOMPARE(m_form->trayIcon()->toolTip(),
+    QCOMPARE(m_form->findChild<QSystemTrayIcon*>("tiTray")->toolTip(),
              balloon ? QStringLiteral("Nowych wiadomości: 6") : QStringLiteral("Newsling - praca w tle"));
     m_form->notifyWindow().closeNotices();
 }
@@ -447,7 +447,7 @@ void TestShell::trayIconClick()
     QFETCH(bool, menuOpens);
     startForm({{"/a.xml", true}});
     QVERIFY(!m_form->isVisible()); // as after a start with "hid"
-    QSystemTrayIcon* tray = m_form->trayIcon();
+    QSystemTrayIcon* tray = m_form->findChild<QSystemTrayIcon*>("tiTray");
     auto* menu = m_form->findChild<QMenu*>("mnTray");
     QVERIFY(tray && menu);
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ChannelsPage;
+class ChannelTreeCommands;
+class ReadingPane;
+class SyncReport;
+class SyncSession;
+struct TtvChannel;
+
+// What the channel tree chose goes on view: a channel with a store is opened in the reading pane,
+// one without is synchronised first. Every decision after a wait is taken from the tree and the
+// pane as they are then.
+class ChannelShow : public QObject
+{
+    Q_OBJECT
+public:
+    ChannelShow(ChannelsPage& page, ReadingPane& pane, SyncSession& session, SyncReport& report,
+                const ChannelTreeCommands& treeCommands, QObject* parent = nullptr);
+
+    // The selected node was chosen (a press, or a new current node).
+    void showSelected();
+    // "Synchronizuj kanał": the selected channel, listed again afterwards.
+    void syncSelected();
+    // The user's synchronisation of one channel; its result, -1 when it failed.
+    int syncAndShow(TtvChannel& record, const QString& name);
+    // A channel chosen during a synchronisation, now that it has ended: shown if still chosen.
+    void showIfStillChosen(const QString& guid);
+    // The page of the row on view could not be shown: the channel is listed afresh.
+    void recoverFromRenderFailure();
+    // A sync-all brought new items: the channel on view is listed again keeping its row.
+    void refreshAfterSyncAll();
+    // The channel with this GUID, selected and shown, with the first row whose title starts with
+    // title selected (none when title is empty).
+    void showItem(const QString& guid, const QString& title);
+
+private:
+    ChannelsPage& m_page;
+    ReadingPane& m_pane;
+    SyncSession& m_session;
+    SyncReport& m_report;
+    const ChannelTreeCommands& m_treeCommands;
+};
