@@ -45,6 +45,23 @@ void MainStatusBar::setText(int panel, const QString& text)
     m_panels[panel]->setText(text);
 }
 
+void MainStatusBar::showPageStatus(const QString& text)
+{
+    setText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text);
+}
+
+void MainStatusBar::showPageProgress(int progress, int maximum)
+{
+    if (maximum <= 0 || progress >= maximum) {
+        pbDownloadProgress->setValue(0);
+        pbDownloadProgress->hide();
+        return;
+    }
+    pbDownloadProgress->setRange(0, maximum);
+    pbDownloadProgress->setValue(progress);
+    pbDownloadProgress->show();
+}
+
 void MainStatusBar::mousePressEvent(QMouseEvent* event)
 {
     // Presses on the panels and the gauge, which take none, arrive here too.

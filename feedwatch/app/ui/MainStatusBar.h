@@ -18,6 +18,11 @@ public:
     QLabel* workPanel() const { return m_panels[0]; }
     QProgressBar* gauge() const { return pbDownloadProgress; }
 
+    // The page's link under the mouse, or "Gotowe." when there is none.
+    void showPageStatus(const QString& text);
+    // The page's loading: the gauge shows until progress reaches maximum.
+    void showPageProgress(int progress, int maximum);
+
 signals:
     void pressed();
 

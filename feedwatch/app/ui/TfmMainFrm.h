@@ -9,7 +9,6 @@
 #include "SyncReport.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -23,14 +22,12 @@ class ChannelSynchronizer;
 class ChannelTreeCommands;
 class ChannelTreeModel;
 class ChannelsPage;
-class ContentView;
 class Downloader;
 class EventPacer;
 class ItemActions;
 class MainStatusBar;
 class OwnerDrawnTabWidget;
 class QLabel;
-class QMenu;
 class QSplitter;
 class ReadingPane;
 class StatusBarProgress;
@@ -40,17 +37,16 @@ class SyncSchedule;
 class SyncSession;
 class TfmAboutFrm;
 class TfmConfigFrm;
-class TfmEditChannelFrm;
 class TfmNewChannelFrm;
 class TfmNotifyFrm;
 class TfmUpdateProgressFrm;
 class TrayIcon;
 class UnreadCommands;
-class QSystemTrayIcon;
 struct ProxySettings;
 
-// The main window: owns the channel tree, its record list, the HTTP client, the document on
-// view and the state shared by the subsystems; the algorithms live in the libraries it calls.
+// The main window: owns the channel tree and the parts beside it (the reading pane, the sync
+// session, the commands, the dialogs, the tray); runs the start-up, the close and the exit, and
+// holds the enable rules. The algorithms live in the libraries those parts call.
 class TfmMainFrm : public QMainWindow
 {
     Q_OBJECT

@@ -261,19 +261,8 @@ void TfmMainFrm::createReading()
 
     // The content view's status line, gauge, portal credentials and new-window button.
     ContentView* content = &m_pane->content();
-    // No link under the mouse any more: the panel says the view is idle.
-    connect(content, &ContentView::statusTextChanged, this,
-            [this](const QString& text) { setStatusText(0, text.isEmpty() ? QStringLiteral("Gotowe.") : text); });
-    connect(content, &ContentView::progressChanged, this, [this](int progress, int maximum) {
-        if (maximum <= 0 || progress >= maximum) {
-            m_status->gauge()->setValue(0);
-            m_status->gauge()->hide();
-            return;
-        }
-        m_status->gauge()->setRange(0, maximum);
-        m_status->gauge()->setValue(progress);
-        m_status->gauge()->show();
-    });
+    connect(content, &ContentView::statusTextChanged, m_status, &MainStatusBar::showPageStatus);
+    connect(content, &ContentView::progressChanged, m_status, &MainStatusBar::showPageProgress);
     content->setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
         ChannelNode* node = selectedNode();
         if (!node || !node->isChannel())
