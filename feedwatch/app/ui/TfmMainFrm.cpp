@@ -505,7 +505,7 @@ void TfmMainFrm::updateActions()
     acChannelsGetSelected->setEnabled(channel && !syncing);
     acMarkAsRead->setEnabled(selectedRows > 0);
     acMarkAsUnread->setEnabled(selectedRows > 0);
-    acSelectAll->setEnabled(m_pane->list()->topLevelItemCount() > 0);
+    acSelectAll->setEnabled(m_pane->headers().rowCount() > 0);
     acOpenInNewWindow->setEnabled(selectedRows == 1);
     for (QAction* rowCommand : {acOpenLink, acCopyLink, acSendAsMail, acPrintHeader, acSaveToFile})
         rowCommand->setEnabled(ItemActions::rowCommandsEnabled(selectedRows));

@@ -259,12 +259,13 @@ void TfmMainFrm::createKeyboardPaths()
     onKeys(tvChannels, {Qt::Key_Return, Qt::Key_Enter}, [this] { m_pane->list()->setFocus(Qt::OtherFocusReason); });
     onKeys(m_pane->list(), {Qt::Key_Return, Qt::Key_Enter}, [this] {
         ContentView& page = m_pane->content();
-        if (m_pane->list()->currentItem() && page.engineStarted())
+        if (m_pane->list()->currentIndex().isValid() && page.engineStarted())
             page.browser()->setFocus(Qt::OtherFocusReason);
     });
     onKeys(m_pane->list(), {Qt::Key_Space}, [this] {
-        const auto* row = static_cast<const HeaderItem*>(m_pane->list()->currentItem());
-        QAction* mark = row && row->row().unread ? acMarkAsRead : acMarkAsUnread;
+        const int current = m_pane->headers().currentPosition();
+        const HeaderRow* row = current >= 0 ? &m_pane->headers().row(current) : nullptr;
+        QAction* mark = row && row->unread ? acMarkAsRead : acMarkAsUnread;
         if (row && mark->isEnabled())
             mark->trigger();
     });
@@ -555,10 +556,10 @@ void TfmMainFrm::createReading()
     connect(tvChannels, &QTreeView::doubleClicked, this, &TfmMainFrm::acChannelsEditExecute);
 
     // The row commands.
-    connect(m_pane->list(), &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
+    connect(m_pane->list(), &QTreeView::doubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
     connect(acMarkAsRead, &QAction::triggered, m_pane, [this] { m_pane->markSelected(true); });
     connect(acMarkAsUnread, &QAction::triggered, m_pane, &ReadingPane::markSelectedUnread);
-    connect(acSelectAll, &QAction::triggered, m_pane->list(), &QTreeWidget::selectAll);
+    connect(acSelectAll, &QAction::triggered, m_pane->list(), &QTreeView::selectAll);
 
     // The content view's status line, gauge, portal credentials and new-window button.
     ContentView* content = &m_pane->content();

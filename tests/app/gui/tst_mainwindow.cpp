@@ -230,10 +230,11 @@ void TestMainWindow::startUpSettings()
     QCOMPARE(form.sortColumn(), sortColumn);
     QCOMPARE(form.sortDescending(), descending);
     QCOMPARE(form.channelsListUrl(), listUrl);
-    auto* headers = form.findChild<QTreeWidget*>("lvHeaders");
+    auto* headers = form.findChild<QTreeView*>("lvHeaders");
     QVERIFY(headers);
-    for (int column = 0; column < headers->columnCount(); ++column)
-        QCOMPARE(headers->headerItem()->icon(column).isNull(), column != sortColumn);
+    for (int column = 0; column < headers->model()->columnCount(); ++column)
+        QCOMPARE(headers->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull(),
+                 column != sortColumn);
 }
 
 void TestMainWindow::mainMenuCaptions()
@@ -341,8 +342,8 @@ void TestMainWindow::closeTellsOfTreeNotSaved()
 
         QVERIFY(!closed);
         QCOMPARE(MessageBox::shownCaptions().value(0), QStringLiteral("Błąd:"));
-        QCOMPARE(MessageBox::shownTexts(), QStringList({TfmMainFrm::treeNotSavedText(treePath),
-                                                        "Czy chcesz zakończyć pracę programu?"}));
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList({TfmMainFrm::treeNotSavedText(treePath), "Czy chcesz zakończyć pracę programu?"}));
         QCOMPARE(TestFolders::readFile(treePath), oldTree);
 
         // With room again, the next close saves.
