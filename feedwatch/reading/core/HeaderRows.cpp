@@ -162,7 +162,7 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
             row->chGuid = chGuid;
             row->version = doc.version();
             row->channelName = channelName;
-            result.rows.append(*row);
+            result.rows.append(std::move(*row));
         }
     }
     // Only what the walk added needs writing: a big store is not written again for nothing.

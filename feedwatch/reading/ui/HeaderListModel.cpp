@@ -163,16 +163,9 @@ void HeaderListModel::removePositions(QList<int> positions)
     }
 }
 
-void HeaderListModel::sortRows(const std::function<bool(const HeaderRow&, const HeaderRow&)>& less)
+void HeaderListModel::reorder(const std::vector<int>& order)
 {
-    const int count = rowCount();
-    for (int i = 0; i < count; ++i)
-        row(i); // a sort reads every row
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this, &less](int a, int b) {
-        return less(*m_rows[static_cast<size_t>(a)], *m_rows[static_cast<size_t>(b)]);
-    });
+    Q_ASSERT(order.size() == m_rows.size());
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
     std::vector<std::unique_ptr<HeaderRow>> rows(order.size());

@@ -42,8 +42,8 @@ public:
     void setUnread(const QList<int>& positions, bool unread);
     // Takes the rows out, a block at a time, so the view keeps its current and selected rows.
     void removePositions(QList<int> positions);
-    // Orders the rows (stable); the selection and current row follow their rows.
-    void sortRows(const std::function<bool(const HeaderRow&, const HeaderRow&)>& less);
+    // Puts the row at order[i] in place i; the selection and current row follow their rows.
+    void reorder(const std::vector<int>& order);
     // The header's pictures (the sort arrow); a null icon for none.
     void setHeaderIcons(const QList<QIcon>& icons);
 

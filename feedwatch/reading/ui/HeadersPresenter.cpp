@@ -180,9 +180,7 @@ void HeadersPresenter::removeRows(const QList<int>& positions)
 void HeadersPresenter::listRows(QList<HeaderRow> rows)
 {
     // Sorted before they are listed: the list takes each row once.
-    std::stable_sort(rows.begin(), rows.end(), [this](const HeaderRow& a, const HeaderRow& b) {
-        return compareHeaderRows(a, b, m_sortColumn, m_descending, m_collator) < 0;
-    });
+    sortHeaderRows(rows, {m_sortColumn, m_descending}, m_collator);
     m_model->setRows(std::move(rows));
     m_sortShown = true;
     applySortImages();
@@ -239,9 +237,9 @@ void HeadersPresenter::sortRows()
         // The selection and the focus mark follow their rows: to the rest of the window the
         // selection never changed.
         const QScopedValueRollback quiet(m_quiet, true);
-        m_model->sortRows([this](const HeaderRow& a, const HeaderRow& b) {
-            return compareHeaderRows(a, b, m_sortColumn, m_descending, m_collator) < 0;
-        });
+        m_model->reorder(sortedHeaderPositions(
+            rowCount(), [this](int position) -> const HeaderRow& { return row(position); },
+            {m_sortColumn, m_descending}, m_collator));
     }
     const int current = currentPosition();
     const HeaderRow* first = firstSelected();
