@@ -60,6 +60,8 @@ private slots:
     void failingRecordInBatchLeavesNothing();
     void keywordLike_data();
     void keywordLike();
+    void keywordFindsEverySpellingOfItsFirstLetter_data();
+    void keywordFindsEverySpellingOfItsFirstLetter();
     void viewOfOneChannel();
     void channelListInPolishOrder();
     void snapshotKeepsPositionsAfterDeletion();
@@ -261,6 +263,36 @@ void TestArchiveDatabase::keywordLike()
     QVERIFY(view.open(query.sql, query.parameters));
     QCOMPARE(titles(view), found);
     QVERIFY(!query.sql.contains(keyword.isEmpty() ? QStringLiteral("\x01") : keyword)); // bound, not pasted
+}
+
+// The search looks only where the keyword's first letter can stand: in any case, and where another
+// character folds to it.
+void TestArchiveDatabase::keywordFindsEverySpellingOfItsFirstLetter_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("two-byte-letter-in-both-cases") << "żÓŁ" << QStringList{"Żółw", "mały ŻÓŁW", "żółty"};
+    QTest::newRow("first-letter-after-a-false-start") << "ółw" << QStringList{"Żółw", "mały ŻÓŁW"};
+    QTest::newRow("kelvin-sign-folds-to-k") << "5 k" << QStringList{"5 \u212A", "5 k"};
+    QTest::newRow("ascii-letter-in-both-cases") << "M" << QStringList{"mały ŻÓŁW", "Mmm"};
+    QTest::newRow("match-at-the-very-end") << "w" << QStringList{"Żółw", "mały ŻÓŁW"};
+}
+
+void TestArchiveDatabase::keywordFindsEverySpellingOfItsFirstLetter()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QVERIFY(openArchive());
+    QList<ArchiveRecord> records;
+    for (const QString& title : {QStringLiteral("Żółw"), QStringLiteral("mały ŻÓŁW"), QStringLiteral("żółty"),
+                                 QStringLiteral("5 \u212A"), QStringLiteral("5 k"), QStringLiteral("Mmm")})
+        records << record(title, QStringLiteral("{C1}"), QStringLiteral("Kanał"), QStringLiteral("-"));
+    add(records);
+
+    const ArchiveQuery query = archivequery::view(std::nullopt, keyword);
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open(query.sql, query.parameters));
+    QCOMPARE(titles(view), found);
 }
 
 void TestArchiveDatabase::viewOfOneChannel()
