@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -74,21 +74,25 @@ void BM_ListWholeArchive(benchmark::State& state)
 {
     Archive& archive = archiveOf(int(state.range(0)));
     TMyAdoDataSet view(archive.db);
-    QTreeWidget list;
+    QTreeView list;
+    list.resize(800, 600);
     QLineEdit keyword;
     QPushButton filter;
     HeadersPresenter headers(&list, &keyword, &filter);
     const ArchiveQuery query = archivequery::view(std::nullopt, QString());
     for (auto _ : state) {
+        // As the window lists it: rows are made for what comes on screen.
         view.open(query.sql, query.parameters);
-        QList<HeaderRow> rows;
-        rows.reserve(view.recordCount());
-        for (int i = 0; i < view.recordCount(); ++i)
-            rows.append(archiveHeaderRow(view.record(i), i));
-        headers.showRows(rows);
-        benchmark::DoNotOptimize(list.topLevelItemCount());
+        headers.showFetchedRows(view.recordCount(), [&view](const QList<int>& positions) {
+            QList<HeaderRow> rows;
+            rows.reserve(positions.size());
+            for (int position : positions)
+                rows.append(archiveHeaderRow(view.record(position), position));
+            return rows;
+        });
+        benchmark::DoNotOptimize(headers.row(0));
     }
-    state.counters["rows"] = list.topLevelItemCount();
+    state.counters["rows"] = headers.rowCount();
     state.SetComplexityN(state.range(0));
 }
 

@@ -17,10 +17,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,7 @@ struct Window
         loop.exec();
     }
 
-    QTreeWidget* list() const { return form->findChild<QTreeWidget*>(QStringLiteral("lvHeaders")); }
+    QTreeView* list() const { return form->findChild<QTreeView*>(QStringLiteral("lvHeaders")); }
     void trigger(const char* name)
     {
         form->updateActions();
@@ -122,7 +122,7 @@ void BM_MarkAllUnreadThenRead(benchmark::State& state)
         w.trigger("acMarkAsUnread");
         w.trigger("acMarkAsRead");
     }
-    state.counters["rows"] = w.list()->topLevelItemCount();
+    state.counters["rows"] = w.list()->model()->rowCount();
 }
 
 void BM_ArchiveAllRows(benchmark::State& state)
@@ -133,7 +133,7 @@ void BM_ArchiveAllRows(benchmark::State& state)
         w.trigger("acSelectAll");
         w.trigger("acAddToArchive");
     }
-    state.counters["rows"] = w.list()->topLevelItemCount();
+    state.counters["rows"] = w.list()->model()->rowCount();
 }
 
 void BM_DeleteArchiveRows(benchmark::State& state)
@@ -145,7 +145,7 @@ void BM_DeleteArchiveRows(benchmark::State& state)
         w.trigger("acSelectAll");
         w.trigger("acAddToArchive");
         w.showWholeArchive();
-        const int listed = w.list()->topLevelItemCount();
+        const int listed = w.list()->model()->rowCount();
         w.trigger("acSelectAll");
         state.ResumeTiming();
         w.trigger("acArchiveDelete");

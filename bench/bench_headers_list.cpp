@@ -10,7 +10,6 @@
 #include "TtvChannel.h"
 
 #include <QApplication>
-#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +64,7 @@ void BM_ListChannel10000(benchmark::State& state)
     Pane& p = pane();
     for (auto _ : state)
         p.pane->listChannel(kGuid);
-    state.counters["rows"] = p.pane->list()->topLevelItemCount();
+    state.counters["rows"] = p.pane->headers().rowCount();
 }
 
 // The store's part of the listing alone: parsed and walked into rows, no widget.
@@ -85,7 +84,7 @@ void BM_SortRows10000(benchmark::State& state)
     p.pane->listChannel(kGuid);
     for (auto _ : state)
         p.pane->headers().lvHeadersColumnClick(0); // ascending and descending in turn
-    state.counters["rows"] = p.pane->list()->topLevelItemCount();
+    state.counters["rows"] = p.pane->headers().rowCount();
 }
 
 void BM_ShowArchiveRows100000(benchmark::State& state)
@@ -107,7 +106,7 @@ void BM_ShowArchiveRows100000(benchmark::State& state)
     }
     for (auto _ : state)
         p.pane->showArchiveRows(QString(), rows);
-    state.counters["rows"] = p.pane->list()->topLevelItemCount();
+    state.counters["rows"] = p.pane->headers().rowCount();
 }
 
 } // namespace

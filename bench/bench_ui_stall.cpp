@@ -19,7 +19,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
         updated += line.text.startsWith(QStringLiteral("Uaktualniono ")) ? 1 : 0;
     std::fprintf(stderr, "measured run: %lld ms, %d of %d channels updated, %zu ticks, %d rows on view\n",
                  static_cast<long long>(wall.elapsed()), updated, Feeds, late.size(),
-                 form.findChild<QTreeWidget*>(QStringLiteral("lvHeaders"))->topLevelItemCount());
+                 form.findChild<QTreeView*>(QStringLiteral("lvHeaders"))->model()->rowCount());
     std::printf("max_stall_ms=%.1f p99_stall_ms=%.1f\n", *std::max_element(late.begin(), late.end()),
                 percentile(late, 0.99));
     return 0;

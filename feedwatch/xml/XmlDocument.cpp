@@ -99,6 +99,12 @@ QString textContent(const xmlNode* node)
         const CharPtr text(xmlNodeGetContent(node));
         return text ? QString::fromUtf8(chars(text.get())) : QString();
     }
+    // Most elements hold one piece of text: converted straight, without a buffer in between.
+    const xmlNode* only = node->children;
+    if (!only)
+        return {};
+    if (!only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
+        return QString::fromUtf8(chars(only->content));
     QByteArray text;
     appendText(node->children, text, 0);
     return QString::fromUtf8(text);

@@ -60,9 +60,12 @@ private slots:
     void failingRecordInBatchLeavesNothing();
     void keywordLike_data();
     void keywordLike();
+    void keywordFindsEverySpellingOfItsFirstLetter_data();
+    void keywordFindsEverySpellingOfItsFirstLetter();
     void viewOfOneChannel();
     void channelListInPolishOrder();
     void snapshotKeepsPositionsAfterDeletion();
+    void snapshotPagesReadLaterShowTheirRecords();
     void readMarksReachTheDatabase();
     void pageDocumentFilledAndSaved();
     void survivesKillDuringWrites();
@@ -262,6 +265,36 @@ void TestArchiveDatabase::keywordLike()
     QVERIFY(!query.sql.contains(keyword.isEmpty() ? QStringLiteral("\x01") : keyword)); // bound, not pasted
 }
 
+// The search looks only where the keyword's first letter can stand: in any case, and where another
+// character folds to it.
+void TestArchiveDatabase::keywordFindsEverySpellingOfItsFirstLetter_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("two-byte-letter-in-both-cases") << "żÓŁ" << QStringList{"Żółw", "mały ŻÓŁW", "żółty"};
+    QTest::newRow("first-letter-after-a-false-start") << "ółw" << QStringList{"Żółw", "mały ŻÓŁW"};
+    QTest::newRow("kelvin-sign-folds-to-k") << "5 k" << QStringList{"5 \u212A", "5 k"};
+    QTest::newRow("ascii-letter-in-both-cases") << "M" << QStringList{"mały ŻÓŁW", "Mmm"};
+    QTest::newRow("match-at-the-very-end") << "w" << QStringList{"Żółw", "mały ŻÓŁW"};
+}
+
+void TestArchiveDatabase::keywordFindsEverySpellingOfItsFirstLetter()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QVERIFY(openArchive());
+    QList<ArchiveRecord> records;
+    for (const QString& title : {QStringLiteral("Żółw"), QStringLiteral("mały ŻÓŁW"), QStringLiteral("żółty"),
+                                 QStringLiteral("5 \u212A"), QStringLiteral("5 k"), QStringLiteral("Mmm")})
+        records << record(title, QStringLiteral("{C1}"), QStringLiteral("Kanał"), QStringLiteral("-"));
+    add(records);
+
+    const ArchiveQuery query = archivequery::view(std::nullopt, keyword);
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open(query.sql, query.parameters));
+    QCOMPARE(titles(view), found);
+}
+
 void TestArchiveDatabase::viewOfOneChannel()
 {
     QVERIFY(openArchive());
@@ -313,6 +346,43 @@ void TestArchiveDatabase::snapshotKeepsPositionsAfterDeletion()
     QVERIFY(view.open(all.sql, all.parameters));
     QCOMPARE(titles(view), (QStringList{"a", "c"}));
     QCOMPARE(view.record(1).unread, 1);
+}
+
+// A list of many records reads them a page at a time as it is scrolled: pages read after the
+// database changed show the records as they stood when the list was made, in the order of archiving.
+void TestArchiveDatabase::snapshotPagesReadLaterShowTheirRecords()
+{
+    QVERIFY(openArchive());
+    QList<ArchiveRecord> records;
+    QStringList expected;
+    for (int i = 0; i < 700; ++i) {
+        records << record(QString::number(i), i % 2 ? QStringLiteral("{C1}") : QStringLiteral("{C2}"));
+        expected << QString::number(i);
+    }
+    add(records);
+    TMyAdoDataSet view(*m_db);
+    const ArchiveQuery all = archivequery::view(std::nullopt, QString());
+    QVERIFY(view.open(all.sql, all.parameters));
+    QCOMPARE(archive::fromStoredForm(view.record(3).title), QStringLiteral("3")); // the first page only
+    ArchiveCommand command(*m_db);
+    QVERIFY(command.deleteByGuid("{G-600}"));
+    QVERIFY(command.setUnread("{G-601}", true));
+    add({record("nowy", QStringLiteral("{C3}"))});
+
+    QCOMPARE(view.recordCount(), 700);
+    QCOMPARE(archive::fromStoredForm(view.record(600).title), QStringLiteral("600"));
+    QCOMPARE(QString::fromUtf8(view.record(601).guid), QStringLiteral("{G-601}"));
+    QCOMPARE(view.record(601).unread, 0);
+    QCOMPARE(titles(view), expected);
+    StoredRecord far;
+    QVERIFY(view.fullRecord(600, far));
+    QCOMPARE(far.description, "Opis 600");
+    QVERIFY(view.record(700).title.isEmpty()); // outside the range
+
+    const ArchiveQuery one = archivequery::view(QStringLiteral("{C1}"), QString());
+    QVERIFY(view.open(one.sql, one.parameters));
+    QCOMPARE(view.recordCount(), 350);
+    QCOMPARE(archive::fromStoredForm(view.record(300).title), QStringLiteral("601"));
 }
 
 void TestArchiveDatabase::readMarksReachTheDatabase()

@@ -37,6 +37,7 @@ class TestHeaderSort : public QObject
 private slots:
     void sort_data();
     void sort();
+    void sortInTheCLocaleIgnoresCase();
     void compare_data();
     void compare();
     void nextSort_data();
@@ -79,6 +80,16 @@ void TestHeaderSort::sort()
                              row(QStringLiteral("Lublin"), QStringLiteral("b.d."), 90)};
     sortHeaderRows(rows, SortOrder{column, descending}, polish());
     QCOMPARE(titles(rows), expected);
+}
+
+// Where no locale is set the collator is the C locale's, whose sort keys know no case setting.
+void TestHeaderSort::sortInTheCLocaleIgnoresCase()
+{
+    QList<HeaderRow> rows = {row(QStringLiteral("Maków"), QString(), 1), row(QStringLiteral("lublin"), QString(), 2),
+                             row(QStringLiteral("Zabrze"), QString(), 3), row(QStringLiteral("Lublin"), QString(), 4),
+                             row(QStringLiteral("alfa"), QString(), 5)};
+    sortHeaderRows(rows, SortOrder{0, false}, headerCollator(QLocale::c()));
+    QCOMPARE(titles(rows), (QStringList{"alfa", "lublin", "Lublin", "Maków", "Zabrze"}));
 }
 
 void TestHeaderSort::compare_data()

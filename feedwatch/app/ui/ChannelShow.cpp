@@ -12,7 +12,7 @@
 #include "TreeOperations.h"
 #include "TtvChannel.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 ChannelShow::ChannelShow(ChannelsPage& page, ReadingPane& pane, SyncSession& session, SyncReport& report,
                          const ChannelTreeCommands& treeCommands, QObject* parent)
@@ -66,8 +66,8 @@ int ChannelShow::syncAndShow(TtvChannel& record, const QString& name)
     // being selected.
     const OnView& view = m_pane.onView();
     ChannelNode* selected = m_page.selectedNode();
-    const bool chosen = selected && selected->isChannel() && selected->record()->GUID == guid &&
-                        view.source != OnView::Source::Archive;
+    const bool chosen =
+        selected && selected->isChannel() && selected->record()->GUID == guid && view.source != OnView::Source::Archive;
     if (m_page.model()->tree().recordByGuid(guid) && (view.showsChannel(guid) || chosen)) {
         m_pane.relist(guid);
         m_pane.list()->setFocus();

@@ -2,8 +2,8 @@
 
 #include "AppInfo.h"
 #include "BaseFolder.h"
-#include "ChannelTree.h"
 #include "ChannelSink.h"
+#include "ChannelTree.h"
 #include "ChannelTreeModel.h"
 #include "ChannelsPage.h"
 #include "Downloader.h"
@@ -19,10 +19,9 @@
 
 #include <QDir>
 #include <QTreeView>
-#include <QTreeWidget>
 
-ChannelTreeCommands::ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane,
-                                         SyncSession& session, const BaseFolder& folders, const PasswordVault& vault)
+ChannelTreeCommands::ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane, SyncSession& session,
+                                         const BaseFolder& folders, const PasswordVault& vault)
     : QObject(window)
     , m_window(window)
     , m_page(page)

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QShortcut>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QWebEngineView>
 
 void installKeyboardPaths(QWidget* window, QTreeView* tvChannels, ReadingPane& pane, const MainActions& actions,
@@ -27,12 +26,13 @@ void installKeyboardPaths(QWidget* window, QTreeView* tvChannels, ReadingPane& p
     onKeys(tvChannels, {Qt::Key_Return, Qt::Key_Enter}, [&pane] { pane.list()->setFocus(Qt::OtherFocusReason); });
     onKeys(pane.list(), {Qt::Key_Return, Qt::Key_Enter}, [&pane] {
         ContentView& page = pane.content();
-        if (pane.list()->currentItem() && page.engineStarted())
+        if (pane.list()->currentIndex().isValid() && page.engineStarted())
             page.browser()->setFocus(Qt::OtherFocusReason);
     });
     onKeys(pane.list(), {Qt::Key_Space}, [&pane, &actions] {
-        const auto* row = static_cast<const HeaderItem*>(pane.list()->currentItem());
-        QAction* mark = row && row->row().unread ? actions.acMarkAsRead : actions.acMarkAsUnread;
+        const int current = pane.headers().currentPosition();
+        const HeaderRow* row = current >= 0 ? &pane.headers().row(current) : nullptr;
+        QAction* mark = row && row->unread ? actions.acMarkAsRead : actions.acMarkAsUnread;
         if (row && mark->isEnabled())
             mark->trigger();
     });
@@ -54,11 +54,13 @@ void installKeyboardPaths(QWidget* window, QTreeView* tvChannels, ReadingPane& p
             // The zoom still applies; only the next start will not have it.
         }
     };
-    const std::initializer_list<std::pair<QKeyCombination, int>> zoomKeys{
-        {Qt::CTRL | Qt::Key_Plus, 1}, {Qt::CTRL | Qt::Key_Equal, 1}, {Qt::CTRL | Qt::Key_Minus, -1},
-        {Qt::CTRL | Qt::Key_0, 0}};
+    const std::initializer_list<std::pair<QKeyCombination, int>> zoomKeys{{Qt::CTRL | Qt::Key_Plus, 1},
+                                                                          {Qt::CTRL | Qt::Key_Equal, 1},
+                                                                          {Qt::CTRL | Qt::Key_Minus, -1},
+                                                                          {Qt::CTRL | Qt::Key_0, 0}};
     for (const auto& [keys, direction] : zoomKeys) {
         auto* shortcut = new QShortcut(QKeySequence(keys), window);
-        QObject::connect(shortcut, &QShortcut::activated, window, [zoomBy, direction = direction] { zoomBy(direction); });
+        QObject::connect(shortcut, &QShortcut::activated, window,
+                         [zoomBy, direction = direction] { zoomBy(direction); });
     }
 }

@@ -55,14 +55,15 @@ MainActions::MainActions(QWidget* window)
     acChannelsAdd = makeAction(window, "acChannelsAdd", QStringLiteral("Dodaj nowy &kanał"),
                                QStringLiteral("Dodaj nowy kanał"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N));
     acChannelsAdd->setIcon(images::icon(images::Channel));
-    acChannelsGroupAdd =
-        makeAction(window, "acChannelsGroupAdd", QStringLiteral("&Dodaj nową grupę"), QStringLiteral("Dodaj nową grupę"));
+    acChannelsGroupAdd = makeAction(window, "acChannelsGroupAdd", QStringLiteral("&Dodaj nową grupę"),
+                                    QStringLiteral("Dodaj nową grupę"));
     acChannelsGroupAdd->setIcon(images::icon(images::Group));
     acChannelsImport = makeAction(window, "acChannelsImport", QStringLiteral("&Importuj kanały z pliku OPML..."),
                                   QStringLiteral("Importuj kanały z pliku OPML"));
     acChannelsExport = makeAction(window, "acChannelsExport", QStringLiteral("&Eksportuj kanały do pliku OPML..."),
                                   QStringLiteral("Eksportuj kanały do pliku OPML"));
-    acChannelsEdit = makeAction(window, "acChannelsEdit", QStringLiteral("Edytuj"), QStringLiteral("Edytuj/zmień nazwę"));
+    acChannelsEdit =
+        makeAction(window, "acChannelsEdit", QStringLiteral("Edytuj"), QStringLiteral("Edytuj/zmień nazwę"));
     acRename = makeAction(window, "acRename", QStringLiteral("&Zmień nazwę"));
     acRemoveTreeItem = makeAction(window, "acRemoveTreeItem", QStringLiteral("&Usuń"), QStringLiteral("Usuń"),
                                   QKeySequence(Qt::Key_Delete));
@@ -79,10 +80,11 @@ MainActions::MainActions(QWidget* window)
                                 QKeySequence(Qt::CTRL | Qt::Key_U));
     acSelectAll = makeAction(window, "acSelectAll", QStringLiteral("&Zaznacz wszystkie"), QString(),
                              QKeySequence(Qt::CTRL | Qt::Key_A));
-    acFind = makeAction(window, "acFind", QStringLiteral("&Wyszukaj..."), QString(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFind =
+        makeAction(window, "acFind", QStringLiteral("&Wyszukaj..."), QString(), QKeySequence(Qt::CTRL | Qt::Key_F));
     acOpenInNewWindow = makeAction(window, "acOpenInNewWindow", QStringLiteral("&Otwórz w nowym oknie"));
-    acCopyToClipBoard =
-        makeAction(window, "acCopyToClipBoard", QStringLiteral("&Kopiuj"), QString(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    acCopyToClipBoard = makeAction(window, "acCopyToClipBoard", QStringLiteral("&Kopiuj"), QString(),
+                                   QKeySequence(Qt::CTRL | Qt::Key_C));
     acOpenLink = makeAction(window, "acOpenLink", QStringLiteral("Otwórz link w nowym oknie"));
     acCopyLink = makeAction(window, "acCopyLink", QStringLiteral("Kopiuj link do schowka"));
     acSendAsMail = makeAction(window, "acSendAsMail", QStringLiteral("Wyślij pocztą"));

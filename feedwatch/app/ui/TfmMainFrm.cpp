@@ -4,10 +4,10 @@
 #include "ArchivePresenter.h"
 #include "ArchiveTab.h"
 #include "ChannelShow.h"
-#include "ChannelsPage.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
+#include "ChannelsPage.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
 #include "ContentZoom.h"
@@ -29,8 +29,8 @@
 #include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
-#include "TreeFile.h"
 #include "TrayIcon.h"
+#include "TreeFile.h"
 #include "TreeOperations.h"
 #include "UnreadCommands.h"
 #include "WindowPlacement.h"
@@ -135,9 +135,10 @@ bool TfmMainFrm::lockBaseFolder()
         return true;
     // A lock file that cannot be written (a full disk) is no sign of another program.
     MessageBox::error(this, appinfo::captionError(),
-                      m_lock->inUse() ? windowtexts::baseFolderBusyText()
-                                      : windowtexts::lockNotWrittenText(m_folders.base(), folderWriteProblem(m_folders.base()),
-                                                           m_programFolderReason));
+                      m_lock->inUse()
+                          ? windowtexts::baseFolderBusyText()
+                          : windowtexts::lockNotWrittenText(m_folders.base(), folderWriteProblem(m_folders.base()),
+                                                            m_programFolderReason));
     return false;
 }
 
@@ -153,7 +154,8 @@ bool TfmMainFrm::loadChannelTree()
     m_channels->view()->setUpdatesEnabled(true);
     if (!result.ok) {
         MessageBox::error(this, appinfo::captionError(),
-                          result.limitText.isEmpty() ? windowtexts::treeBrokenText() : windowtexts::treeBeyondLimitText(path, result.limitText));
+                          result.limitText.isEmpty() ? windowtexts::treeBrokenText()
+                                                     : windowtexts::treeBeyondLimitText(path, result.limitText));
         TreeRecovery::moveBrokenTreeAside(path, m_folders.dataFile(QStringLiteral("tvChannels_e.xml")));
         return false;
     }
@@ -251,7 +253,8 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
         return;
     }
     if (!SaveState()) {
-        MessageBox::error(this, appinfo::captionError(), windowtexts::treeNotSavedText(m_folders.dataFile(treeFileName())));
+        MessageBox::error(this, appinfo::captionError(),
+                          windowtexts::treeNotSavedText(m_folders.dataFile(treeFileName())));
         if (m_ending) { // the program was ended while the message was up
             event->accept();
             return;
@@ -308,7 +311,8 @@ void TfmMainFrm::saveAndEnd()
     m_ending = true;
     // Ended from outside, nobody may be there to answer: standard error has it already.
     if (!saved && !m_endingFromOutside)
-        MessageBox::error(this, appinfo::captionError(), windowtexts::treeNotSavedText(m_folders.dataFile(treeFileName())));
+        MessageBox::error(this, appinfo::captionError(),
+                          windowtexts::treeNotSavedText(m_folders.dataFile(treeFileName())));
     endProgram();
 }
 
@@ -410,9 +414,10 @@ void TfmMainFrm::updateActions()
     m_actions.acChannelsGetSelected->setEnabled(channel && !syncing);
     m_actions.acMarkAsRead->setEnabled(selectedRows > 0);
     m_actions.acMarkAsUnread->setEnabled(selectedRows > 0);
-    m_actions.acSelectAll->setEnabled(m_pane->list()->topLevelItemCount() > 0);
+    m_actions.acSelectAll->setEnabled(m_pane->headers().rowCount() > 0);
     m_actions.acOpenInNewWindow->setEnabled(selectedRows == 1);
-    for (QAction* rowCommand : {m_actions.acOpenLink, m_actions.acCopyLink, m_actions.acSendAsMail, m_actions.acPrintHeader, m_actions.acSaveToFile})
+    for (QAction* rowCommand : {m_actions.acOpenLink, m_actions.acCopyLink, m_actions.acSendAsMail,
+                                m_actions.acPrintHeader, m_actions.acSaveToFile})
         rowCommand->setEnabled(ItemActions::rowCommandsEnabled(selectedRows));
     m_actions.acChannelsSendChannel->setEnabled(channel);
     m_pane->content().newWindowButton()->setEnabled(m_actions.acOpenInNewWindow->isEnabled());

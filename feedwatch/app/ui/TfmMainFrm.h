@@ -157,7 +157,7 @@ private:
     QString m_channelsListUrl;
     bool m_ending = false;
     bool m_endingFromOutside = false; // SIGTERM or the session: no message boxes on the way out
-    QString m_noticeChannel; // GUID of the channel of the notice shown last
+    QString m_noticeChannel;          // GUID of the channel of the notice shown last
     bool m_trayAvailable = true;
     bool m_shownOnce = false;
 
@@ -172,7 +172,7 @@ private:
     MainActions m_actions{this};
     ChannelsPage* m_channels = nullptr; // the channel tree's tab
     ChannelTreeCommands* m_treeCommands = nullptr;
-    ChannelShow* m_show = nullptr; // the tree's choice on view
+    ChannelShow* m_show = nullptr;      // the tree's choice on view
     UnreadCommands* m_unread = nullptr; // the unread counts and the commands that use them
     ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;

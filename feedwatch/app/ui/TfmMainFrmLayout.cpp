@@ -7,12 +7,12 @@
 #include "ArchiveTab.h"
 #include "AutorunSwitch.h"
 #include "BannerPanel.h"
-#include "ChannelSink.h"
 #include "ChannelShow.h"
-#include "ChannelsPage.h"
+#include "ChannelSink.h"
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
+#include "ChannelsPage.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
 #include "DesignColours.h"
@@ -33,12 +33,12 @@
 #include "StatusWork.h"
 #include "SyncSchedule.h"
 #include "SyncSession.h"
-#include "TrayIcon.h"
 #include "TfmAboutFrm.h"
 #include "TfmConfigFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
+#include "TrayIcon.h"
 #include "UnreadCommands.h"
 #include "WindowTexts.h"
 
@@ -74,7 +74,9 @@ void TfmMainFrm::createMenus()
     m_channels->setContextMenu(m_actions.channelsMenu(this, markRead));
     QMenu* headersMenu = m_actions.headersMenu(this, m_unread->acNextUnread);
     connect(m_pane->list(), &QWidget::customContextMenuRequested, headersMenu,
-            [this, headersMenu](const QPoint& point) { headersMenu->popup(m_pane->list()->viewport()->mapToGlobal(point)); });
+            [this, headersMenu](const QPoint& point) {
+                headersMenu->popup(m_pane->list()->viewport()->mapToGlobal(point));
+            });
 
     connect(m_actions.acFind, &QAction::triggered, this, &TfmMainFrm::acFindExecute);
     connect(m_actions.acOpenInNewWindow, &QAction::triggered, this, &TfmMainFrm::acOpenInNewWindowExecute);
@@ -137,8 +139,9 @@ void TfmMainFrm::createWidgets()
 
     // F6 and Shift+F6: the list on the left (channels or archive), the headers, the page.
     new PaneCycle(this, {[this]() -> QWidget* {
-                             return pcLeftPanel->currentWidget() == m_archiveTab ? m_archiveTab->channels()
-                                                                                 : m_channels->view();
+                             return pcLeftPanel->currentWidget() == m_archiveTab
+                                        ? static_cast<QWidget*>(m_archiveTab->channels())
+                                        : m_channels->view();
                          },
                          [this]() -> QWidget* { return m_pane->list(); },
                          [this]() -> QWidget* {
@@ -154,7 +157,8 @@ void TfmMainFrm::createWidgets()
 
 bool TfmMainFrm::openArchive()
 {
-    m_archive = new ArchivePresenter(m_archiveTab, *m_pane, m_tree, *m_work, m_actions.acAddToArchive, m_actions.acArchiveDelete, this);
+    m_archive = new ArchivePresenter(m_archiveTab, *m_pane, m_tree, *m_work, m_actions.acAddToArchive,
+                                     m_actions.acArchiveDelete, this);
     m_pane->content().addBarButton(m_archive->addButton());
     m_pane->content().addBarButton(m_archive->deleteButton());
     connect(m_archive, &ArchivePresenter::errorReported, this,
@@ -183,23 +187,23 @@ void TfmMainFrm::createSync()
     m_idle = std::make_shared<EventPacer>();
     m_sync->setIdle([idle = m_idle] { (*idle)(); });
 
-    m_sync->setDownloadsAhead(settings::readInt(IniFile(m_folders.dataFile(QStringLiteral("config.ini"))),
-                                                settings::key::seDownloadsAhead));
+    m_sync->setDownloadsAhead(
+        settings::readInt(IniFile(m_folders.dataFile(QStringLiteral("config.ini"))), settings::key::seDownloadsAhead));
 
     m_session = new SyncSession(m_tree, *m_sync, m_report, this);
     createTreeCommands();
     connect(m_session, &SyncSession::busyChanged, this, &TfmMainFrm::updateActions);
     // The enable rules follow a new choice at once, not only when the event loop next idles: a
     // key pressed right after an arrow key must find its command enabled.
-    connect(m_channels->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainFrm::updateActions);
+    connect(m_channels->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfmMainFrm::updateActions);
     connect(m_pane, &ReadingPane::selectionChanged, this, &TfmMainFrm::updateActions);
     connect(m_session, &SyncSession::exitDue, this, &TfmMainFrm::saveAndEnd);
     connect(m_session, &SyncSession::started, this, [this](int, bool timed) { syncAllStarted(timed); });
     connect(m_session, &SyncSession::finished, this, &TfmMainFrm::syncAllFinished);
     // Whatever is selected in the tree: a list showing the channel's store is listed afresh
     // from the new one.
-    connect(m_session, &SyncSession::channelDone, this,
-            [this](const QString& guid) { m_pane->relistIfShown(guid); });
+    connect(m_session, &SyncSession::channelDone, this, [this](const QString& guid) { m_pane->relistIfShown(guid); });
     connect(m_session, &SyncSession::storeCounted, m_unread, &UnreadCommands::storeCounted);
 
     connect(&m_report, &SyncReport::errorReported, this,
@@ -221,7 +225,8 @@ void TfmMainFrm::createTreeCommands()
     for (const auto& [action, command] : commands)
         connect(action, &QAction::triggered, m_treeCommands, command);
     connect(m_channels->view(), &QTreeView::doubleClicked, m_treeCommands, &ChannelTreeCommands::acChannelsEditExecute);
-    connect(m_treeCommands, &ChannelTreeCommands::statusChanged, this, [this](const QString& text) { setStatusText(0, text); });
+    connect(m_treeCommands, &ChannelTreeCommands::statusChanged, this,
+            [this](const QString& text) { setStatusText(0, text); });
 
     m_show = new ChannelShow(*m_channels, *m_pane, *m_session, m_report, *m_treeCommands, this);
     connect(m_session, &SyncSession::showDue, m_show, &ChannelShow::showIfStillChosen);
@@ -254,10 +259,10 @@ void TfmMainFrm::createReading()
     connect(m_channels, &ChannelsPage::chosen, m_show, &ChannelShow::showSelected);
 
     // The row commands.
-    connect(m_pane->list(), &QTreeWidget::itemDoubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
+    connect(m_pane->list(), &QTreeView::doubleClicked, this, [this] { m_itemActions->acOpenLinkExecute(); });
     connect(m_actions.acMarkAsRead, &QAction::triggered, m_pane, [this] { m_pane->markSelected(true); });
     connect(m_actions.acMarkAsUnread, &QAction::triggered, m_pane, &ReadingPane::markSelectedUnread);
-    connect(m_actions.acSelectAll, &QAction::triggered, m_pane->list(), &QTreeWidget::selectAll);
+    connect(m_actions.acSelectAll, &QAction::triggered, m_pane->list(), &QTreeView::selectAll);
 
     // The content view's status line, gauge, portal credentials and new-window button.
     ContentView* content = &m_pane->content();
@@ -282,7 +287,8 @@ void TfmMainFrm::createDialogs()
     fmUpdateProgress->follow(*m_session);
     // After each node the window takes its events, the dialog's new position among them.
     connect(m_session, &SyncSession::nodeDone, this, [idle = m_idle] { (*idle)(); });
-    m_treeCommands->createWizard(*idHTTPClient, [this] { return currentProxy(); }, m_channelsListUrl);
+    m_treeCommands->createWizard(
+        *idHTTPClient, [this] { return currentProxy(); }, m_channelsListUrl);
     fmConfig = new TfmConfigFrm(config, m_vault, this);
     fmNotify = new TfmNotifyFrm;
     fmNotify->setAttribute(Qt::WA_DeleteOnClose, false);

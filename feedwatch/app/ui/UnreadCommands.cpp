@@ -3,6 +3,7 @@
 #include "ChannelSynchronizer.h"
 #include "ChannelTreeModel.h"
 #include "FoundItemsDialog.h"
+#include "HeadersPresenter.h"
 #include "MessageBox.h"
 #include "NextUnread.h"
 #include "ReadingPane.h"
@@ -16,7 +17,7 @@
 #include <QKeySequence>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -173,9 +174,9 @@ void UnreadCommands::acNextUnreadExecute()
         rows = pane.rows();
         for (const HeaderRow& row : rows)
             unread << row.unread;
-        QTreeWidget* list = pane.list();
-        if (list->currentItem() && list->currentItem()->isSelected())
-            current = list->indexOfTopLevelItem(list->currentItem());
+        const HeadersPresenter& list = pane.headers();
+        if (list.currentPosition() >= 0 && list.isSelected(list.currentPosition()))
+            current = list.currentPosition();
     }
     QList<ChannelUnread> channels;
     const ChannelTreeModel& model = *m_window.channelTreeModel();

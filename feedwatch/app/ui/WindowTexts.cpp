@@ -30,7 +30,8 @@ QString treeBeyondLimitText(const QString& treePath, const QString& reason)
 {
     return QStringLiteral("Nie można załadować listy kanałów RSS z pliku %1: %2. Plik zostanie zachowany jako %3, "
                           "a po ponownym uruchomieniu lista kanałów zostanie wyczyszczona. Program kończy działanie.")
-        .arg(QDir::toNativeSeparators(treePath), reason, QDir::toNativeSeparators(treePath + QStringLiteral(".broken")));
+        .arg(QDir::toNativeSeparators(treePath), reason,
+             QDir::toNativeSeparators(treePath + QStringLiteral(".broken")));
 }
 
 QString treeNotSavedText(const QString& treePath)

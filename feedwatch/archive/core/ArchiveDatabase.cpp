@@ -187,13 +187,63 @@ void TMyAdoDataSet::close()
     m_unread = {};
     m_rowids = {};
     m_copies = {};
+    m_pages.clear();
+    m_paged = false;
+    m_count = 0;
     m_open = false;
+}
+
+sqlite3* TMyAdoDataSet::snapshot() const
+{
+    return m_reader ? m_reader.get() : m_connection.handle();
+}
+
+const TMyAdoDataSet::Page& TMyAdoDataSet::page(int position) const
+{
+    std::unique_ptr<Page>& slot = m_pages[static_cast<size_t>(position / kPage)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Page>();
+    Page& page = *slot;
+    const int first = position - position % kPage;
+    const int last = std::min(first + kPage, m_count);
+    page.spans.resize(static_cast<size_t>(last - first) * Fields);
+    page.unread.resize(static_cast<size_t>(last - first));
+    sqlite::Statement query(snapshot(), "SELECT sTitle, sAuthor, sDate, sGUID, sChGUID, sChannelName, bUnread "
+                                        "FROM archive WHERE rowid = ?");
+    static const Field fields[] = {Title, Author, Date, Guid, ChGuid, ChannelName};
+    for (int i = first; i < last && query.isValid(); ++i) {
+        query.reset();
+        query.bind(1, QVariant(m_rowids[static_cast<size_t>(i)]));
+        if (query.step() != SQLITE_ROW)
+            continue; // an empty record, as outside the range
+        const size_t at = static_cast<size_t>(i - first);
+        for (int column = 0; column < 6; ++column) {
+            const QByteArray bytes = query.utf8(column);
+            page.spans[at * Fields + fields[column]] = {static_cast<quint32>(page.text.size()),
+                                                        static_cast<quint32>(bytes.size())};
+            page.text.insert(page.text.end(), bytes.constData(), bytes.constData() + bytes.size());
+        }
+        page.unread[at] = query.integer(6);
+    }
+    return page;
 }
 
 QByteArray TMyAdoDataSet::text(int position, Field field) const
 {
+    if (m_paged) {
+        const Page& in = page(position);
+        const Span& span = in.spans[static_cast<size_t>(position % kPage) * Fields + field];
+        return QByteArray::fromRawData(in.text.data() + span.offset, span.length);
+    }
     const Span& span = m_spans[static_cast<size_t>(position) * Fields + field];
     return QByteArray::fromRawData(m_text.data() + span.offset, span.length);
+}
+
+qint64 TMyAdoDataSet::unread(int position) const
+{
+    return m_paged ? page(position).unread[static_cast<size_t>(position % kPage)]
+                   : m_unread[static_cast<size_t>(position)];
 }
 
 StoredRecord TMyAdoDataSet::record(int position) const
@@ -211,7 +261,7 @@ StoredRecord TMyAdoDataSet::record(int position) const
     r.channelName = text(position, ChannelName);
     r.channelLink = text(position, ChannelLink);
     r.channelImage = text(position, ChannelImage);
-    r.unread = m_unread[static_cast<size_t>(position)];
+    r.unread = unread(position);
     return r;
 }
 
@@ -239,7 +289,7 @@ bool TMyAdoDataSet::fullRecord(int position, StoredRecord& record) const
     record.unread = shortRecord.unread;
     if (m_rowids.empty())
         return true;
-    sqlite::Statement query(m_reader ? m_reader.get() : m_connection.handle(),
+    sqlite::Statement query(snapshot(),
                             "SELECT sDescription, sLink, sChannelLink, sChannelImage FROM archive WHERE rowid = ?");
     query.bind(1, QVariant(m_rowids[static_cast<size_t>(position)]));
     if (query.step() != SQLITE_ROW)
@@ -290,9 +340,12 @@ bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QSt
     for (const auto& [column, field] : columns)
         hasDescription = hasDescription || field == Description;
     const bool later = rowidColumn >= 0 && !hasDescription;
+    m_paged = rowidColumn >= 0 && columns.empty() && unreadColumn < 0;
 
     int step;
-    while ((step = query.step()) == SQLITE_ROW) {
+    while (m_paged && (step = query.step()) == SQLITE_ROW)
+        m_rowids.push_back(query.integer(rowidColumn));
+    while (!m_paged && (step = query.step()) == SQLITE_ROW) {
         const size_t first = m_spans.size();
         m_spans.resize(first + Fields);
         for (const auto& [column, field] : columns) {
@@ -312,12 +365,19 @@ bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QSt
         return fail(error, why);
     }
     m_open = true;
+    m_count = static_cast<int>(m_paged ? m_rowids.size() : m_unread.size());
+    if (m_paged)
+        m_pages.resize(static_cast<size_t>((m_count + kPage - 1) / kPage));
+    if (m_paged && !snapshots) {
+        for (int first = 0; first < m_count; first += kPage)
+            page(first); // nothing keeps the records as they are now: read at once
+    }
     if (!later) {
         if (snapshots)
             sqlite::exec(db, "ROLLBACK"); // everything is in memory already
     } else if (!snapshots) {
         // Nothing keeps the long columns as they are now: they are taken at once.
-        std::vector<StoredRecord> full(m_unread.size());
+        std::vector<StoredRecord> full(static_cast<size_t>(m_count));
         for (size_t i = 0; i < full.size(); ++i)
             fullRecord(static_cast<int>(i), full[i]);
         m_rowids.clear();

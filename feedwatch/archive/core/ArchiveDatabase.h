@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 // The connection dbArchive to archive.db in the data folder: read-write, never created, with the
@@ -71,12 +72,14 @@ public:
 
     // Runs the statement with its parameters bound in order; the columns are matched by name
     // without regard to case, and others are ignored. With a column "rowid" and without
-    // sDescription, the description, link, channel link and image are read when asked for.
+    // sDescription, the description, link, channel link and image are read when asked for. With
+    // "rowid" the only column, the rest of a record too: a page of records at a time, the first
+    // time one of them is asked for, so opening a list of the whole archive reads only its ids.
     bool open(const QString& sql, const QVariantList& parameters, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_open; }
 
-    int recordCount() const { return static_cast<int>(m_unread.size()); }
+    int recordCount() const { return m_count; }
     // The columns the statement gave; empty outside 0..recordCount()-1. The texts point into the
     // dataset and stay valid until it is closed or opened again.
     StoredRecord record(int position) const;
@@ -90,15 +93,29 @@ private:
         quint32 offset = 0;
         quint32 length = 0;
     };
+    // Records read when first asked for: the short columns of kPage records.
+    struct Page
+    {
+        std::vector<char> text;
+        std::vector<Span> spans; // Fields per record
+        std::vector<qint64> unread;
+    };
+    static constexpr int kPage = 256;
     QByteArray text(int position, Field field) const;
+    qint64 unread(int position) const;
+    const Page& page(int position) const;
+    sqlite3* snapshot() const;
 
     ArchiveConnection& m_connection;
     sqlite::DbPtr m_reader;
     std::vector<char> m_text;
     std::vector<Span> m_spans; // Fields per record
     std::vector<qint64> m_unread;
-    std::vector<qint64> m_rowids;       // empty when the statement gave every column
-    std::vector<StoredRecord> m_copies; // whole records, where the database keeps no snapshot
+    std::vector<qint64> m_rowids;                       // empty when the statement gave every column
+    std::vector<StoredRecord> m_copies;                 // whole records, where the database keeps no snapshot
+    mutable std::vector<std::unique_ptr<Page>> m_pages; // when paged: null until read
+    bool m_paged = false;
+    int m_count = 0;
     bool m_open = false;
 };
 

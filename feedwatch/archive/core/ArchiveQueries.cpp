@@ -5,10 +5,10 @@
 namespace archivequery {
 namespace {
 
-// The columns of a headers row, all in an index, so that listing the whole archive reads the index
-// and not the table; the rest is read when a record is shown.
-const char* const kColumns =
-    "SELECT rowid AS rowid, sTitle, sAuthor, sDate, sGUID, sChGUID, sChannelName, bUnread FROM archive";
+// Only the ids, in the order of archiving (an index that starts with the id gives them without
+// reading the table): the dataset reads the records a page at a time as the list shows them.
+const char* const kColumns = "SELECT rowid AS rowid FROM archive";
+const char* const kOrder = " ORDER BY rowid";
 
 QString pattern(const QString& text)
 {
@@ -32,13 +32,16 @@ ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword)
     }
     if (!conditions.isEmpty())
         query.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    query.sql += QLatin1String(kOrder);
     return query;
 }
 
 ArchiveQuery search(Field field, const QString& text)
 {
     const char* column = field == Field::Title ? "sTitle" : field == Field::Author ? "sAuthor" : "sDescription";
-    return {QLatin1String(kColumns) + QStringLiteral(" WHERE %1 LIKE ?").arg(QLatin1String(column)), {pattern(text)}};
+    return {QLatin1String(kColumns) + QStringLiteral(" WHERE %1 LIKE ?").arg(QLatin1String(column)) +
+                QLatin1String(kOrder),
+            {pattern(text)}};
 }
 
 QString channels()

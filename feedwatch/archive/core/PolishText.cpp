@@ -3,7 +3,10 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace polishtext {
@@ -108,22 +111,92 @@ bool match(const std::vector<char32_t>& p, const std::vector<char32_t>& t)
     return pi == p.size();
 }
 
+// A code point as UTF-8 (invalid bytes stand for themselves, as nextFolded reads them).
+std::string utf8Of(char32_t c)
+{
+    std::string out;
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+        out += static_cast<char>(c - 0xDC00);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Every code point whose folded form differs from itself, with that form: the few a search must
+// look for besides the folded letter itself ("K" and the Kelvin sign for "k").
+const std::vector<std::pair<char32_t, char32_t>>& foldedPairs()
+{
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> result;
+        for (char32_t c = 0; c < 0x110000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            if (const char32_t f = fold(c); f != c)
+                result.emplace_back(c, f);
+        }
+        return result;
+    }();
+    return pairs;
+}
+
+// The spellings of the characters that fold to c: only where one of them stands can a match begin.
+std::vector<std::string> spellingsOf(char32_t c)
+{
+    std::vector<std::string> spellings{utf8Of(c)};
+    for (const auto& [from, to] : foldedPairs()) {
+        if (to == c)
+            spellings.push_back(utf8Of(from));
+    }
+    std::sort(spellings.begin(), spellings.end());
+    spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+    return spellings;
+}
+
 // "%word%", the keyword filter's pattern: a search that decodes and folds as it goes and stops at
-// the first match, without a folded copy of the text.
-bool containsFolded(const unsigned char* s, int n, const std::vector<char32_t>& needle)
+// the first match, without a folded copy of the text. The text is decoded only where a spelling of
+// the word's first letter stands; memchr finds those by their last byte (for Polish letters the
+// rarer second one) and skips the rest of a long description.
+bool containsFolded(const unsigned char* s, int n, const std::vector<char32_t>& needle,
+                    const std::vector<std::string>& spellings)
 {
     if (needle.empty())
         return true;
-    int i = 0;
-    while (i < n) {
-        if (nextFolded(s, n, i) != needle[0])
-            continue;
-        int j = i;
-        size_t k = 1;
-        while (k < needle.size() && j < n && nextFolded(s, n, j) == needle[k])
-            ++k;
-        if (k == needle.size())
-            return true;
+    for (const std::string& spelling : spellings) {
+        const auto last = static_cast<unsigned char>(spelling.back());
+        const int before = static_cast<int>(spelling.size()) - 1;
+        for (int from = before; from < n;) {
+            const auto* hit = static_cast<const unsigned char*>(std::memchr(s + from, last, n - from));
+            if (!hit)
+                break;
+            const int end = static_cast<int>(hit - s);
+            from = end + 1;
+            const int i = end - before;
+            if (std::memcmp(s + i, spelling.data(), spelling.size()) != 0)
+                continue;
+            // A lead byte is never inside another character: i starts one, as a walk from the
+            // start would read it.
+            if ((s[i] & 0xC0) == 0x80)
+                continue;
+            int j = i;
+            size_t k = 0;
+            while (k < needle.size() && j < n && nextFolded(s, n, j) == needle[k])
+                ++k;
+            if (k == needle.size())
+                return true;
+        }
     }
     return false;
 }
@@ -143,7 +216,8 @@ bool isContainsPattern(const std::vector<char32_t>& p)
 struct CompiledPattern
 {
     std::vector<char32_t> pattern;
-    std::vector<char32_t> literal; // for "%word%"
+    std::vector<char32_t> literal;      // for "%word%"
+    std::vector<std::string> spellings; // of its first letter
     bool contains = false;
 };
 
@@ -174,8 +248,11 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         auto* compiled = new CompiledPattern;
         compiled->pattern = compilePattern(folded, escape);
         compiled->contains = isContainsPattern(compiled->pattern);
-        if (compiled->contains)
+        if (compiled->contains) {
             compiled->literal.assign(compiled->pattern.begin() + 1, compiled->pattern.end() - 1);
+            if (!compiled->literal.empty())
+                compiled->spellings = spellingsOf(compiled->literal.front());
+        }
         local = *compiled;
         sqlite3_set_auxdata(context, 0, compiled, [](void* p) { delete static_cast<CompiledPattern*>(p); });
         // SQLite may drop auxiliary data at once; the local copy serves this row either way.
@@ -184,7 +261,7 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     const auto* text = sqlite3_value_text(argv[1]);
     const int bytes = sqlite3_value_bytes(argv[1]);
     if (cached->contains) {
-        sqlite3_result_int(context, containsFolded(text, bytes, cached->literal) ? 1 : 0);
+        sqlite3_result_int(context, containsFolded(text, bytes, cached->literal, cached->spellings) ? 1 : 0);
         return;
     }
     thread_local std::vector<char32_t> folded;

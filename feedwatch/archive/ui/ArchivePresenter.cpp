@@ -143,7 +143,7 @@ void ArchivePresenter::search(TfmFindFrm::Field field, const QString& text)
                                                  archivequery::Field::Title};
     setAllTicked(true);
     listView(archivequery::search(fields[static_cast<int>(field)], text), QString());
-    if (m_pane.list()->topLevelItemCount() > 0)
+    if (m_pane.headers().rowCount() > 0)
         m_pane.selectFirstRow();
 }
 
@@ -157,13 +157,15 @@ void ArchivePresenter::listView(const ArchiveQuery& query, const QString& archiv
         emit errorReported(archivemsg::readFailed(error));
         return;
     }
-    const int count = m_view.recordCount();
-    m_work.begin(QStringLiteral("Pokazywanie archiwum..."), count);
-    QList<HeaderRow> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append(archiveHeaderRow(m_view.record(i), i));
-    m_pane.showArchiveRows(archivedChannel, rows);
+    m_work.begin(QStringLiteral("Pokazywanie archiwum..."), m_view.recordCount());
+    // The rows are made from the records as they come on screen.
+    m_pane.showArchiveRows(archivedChannel, m_view.recordCount(), [this](const QList<int>& positions) {
+        QList<HeaderRow> rows;
+        rows.reserve(positions.size());
+        for (int position : positions)
+            rows.append(archiveHeaderRow(m_view.record(position), position));
+        return rows;
+    });
     m_work.end();
     m_pane.list()->setFocus();
 }
@@ -262,17 +264,18 @@ void ArchivePresenter::acAddToArchiveExecute()
     m_work.begin(QStringLiteral("Chwileczkę... Archiwizowanie danych."), headers.selectedCount());
     QString error;
     bool stored = m_table.beginBatch(&error);
-    for (HeaderItem* row : headers.rows()) {
+    for (int position : headers.selectedPositions()) {
         m_work.step();
-        if (!stored || !row->isSelected())
+        if (!stored)
             continue;
+        const HeaderRow& row = headers.row(position);
         ArchiveRecord record;
         // The link and image of the first channel record with the GUID; empty when there is none.
-        const TtvChannel* channel = m_tree.recordByGuid(row->row().chGuid);
+        const TtvChannel* channel = m_tree.recordByGuid(row.chGuid);
         const QString link = channel ? channel->link : QString();
         const QString image = channel ? channel->image : QString();
         // A row that cannot be archived is skipped; its savepoint leaves nothing behind.
-        if (archiveRecordFromItem(headers.GetItemNode(row), row->row(), link, image, record))
+        if (archiveRecordFromItem(headers.GetItemNode(&row), row, link, image, record))
             m_table.append(record);
     }
     stored = stored && m_table.endBatch(&error);
@@ -292,20 +295,16 @@ void ArchivePresenter::acArchiveDeleteExecute()
     // The question let timers run: act on the list as it is now, and only on archive rows.
     if (!shown())
         return;
-    QList<HeaderItem*> going;
-    for (HeaderItem* row : m_pane.headers().rows()) {
-        if (row->isSelected())
-            going.append(row);
-    }
+    const QList<int> going = m_pane.headers().selectedPositions();
     if (going.isEmpty())
         return;
     m_work.begin(QStringLiteral("Chwileczkę... Aktualizowanie archiwum."), static_cast<int>(going.size()));
     // One transaction: the selection goes from the database whole, or not at all.
     QString error;
     bool deleted = dbCommand.begin(&error);
-    for (const HeaderItem* row : going) {
+    for (int position : going) {
         m_work.step();
-        deleted = deleted && dbCommand.deleteByGuid(row->row().guid, &error);
+        deleted = deleted && dbCommand.deleteByGuid(m_pane.headers().row(position).guid, &error);
     }
     if (deleted)
         deleted = dbCommand.commit(&error);

@@ -141,6 +141,10 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
     } else {
         const QString loweredKeyword = keyword.toLower();
         const bool dublinCore = readsDublinCore(doc);
+        qsizetype items = 0; // rows moved while the list grows cost as much as making them
+        for (xmlNode* node = doc.firstItem(); node; node = nextItemSibling(node))
+            ++items;
+        result.rows.reserve(items);
         int id = 0;
         for (xmlNode* node = doc.firstItem(); node; node = nextItemSibling(node), ++id) {
             if (!xml::hasLocalName(node, "item"))
@@ -162,7 +166,7 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
             row->chGuid = chGuid;
             row->version = doc.version();
             row->channelName = channelName;
-            result.rows.append(*row);
+            result.rows.append(std::move(*row));
         }
     }
     // Only what the walk added needs writing: a big store is not written again for nothing.

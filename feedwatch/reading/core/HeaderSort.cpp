@@ -3,6 +3,7 @@
 #include "HeaderRows.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -33,9 +34,35 @@ int compareHeaderRows(const HeaderRow& a, const HeaderRow& b, int column, bool d
 
 void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& collator)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const HeaderRow& a, const HeaderRow& b) {
-        return compareHeaderRows(a, b, order.column, order.descending, collator) < 0;
+    const std::vector<int> positions = sortedHeaderPositions(
+        static_cast<int>(rows.size()), [&rows](int i) -> const HeaderRow& { return rows.at(i); }, order, collator);
+    QList<HeaderRow> sorted;
+    sorted.reserve(rows.size());
+    for (int position : positions)
+        sorted.append(std::move(rows[position]));
+    rows = std::move(sorted);
+}
+
+std::vector<int> sortedHeaderPositions(int count, const std::function<const HeaderRow&(int)>& row, SortOrder order,
+                                       const QCollator& collator)
+{
+    std::vector<int> positions(static_cast<size_t>(std::max(count, 0)));
+    std::iota(positions.begin(), positions.end(), 0);
+    if (order.column < 0 || order.column >= HeaderRow::ColumnCount)
+        return positions; // no text in the column: every pair compares equal
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(positions.size());
+    // Folded first: a collator of the C locale makes its keys without regard to its case setting.
+    const bool fold = collator.caseSensitivity() == Qt::CaseInsensitive;
+    for (int i = 0; i < count; ++i) {
+        const QString text = row(i).text(order.column);
+        keys.push_back(collator.sortKey(fold ? text.toCaseFolded() : text));
+    }
+    std::stable_sort(positions.begin(), positions.end(), [&keys, &order](int a, int b) {
+        const int result = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
+        return order.descending ? result > 0 : result < 0;
     });
+    return positions;
 }
 
 SortOrder nextSort(SortOrder current, int clickedColumn)

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QLocale>
 
+#include <functional>
+#include <vector>
+
 struct HeaderRow;
 
 struct SortOrder
@@ -22,6 +25,11 @@ QCollator headerCollator(const QLocale& locale = QLocale::system());
 int compareHeaderRows(const HeaderRow& a, const HeaderRow& b, int column, bool descending, const QCollator& collator);
 // Stable, so rows that compare equal keep the order they were added in.
 void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& collator);
+// The same order as positions: element i is the position in rows of the row that goes i-th. Each
+// text is turned into the collator's sort key once, so a sort of ten thousand rows does not run
+// the collator a hundred thousand times.
+std::vector<int> sortedHeaderPositions(int count, const std::function<const HeaderRow&(int)>& row, SortOrder order,
+                                       const QCollator& collator);
 
 // A click on the sort column reverses the order; a click on another column sorts by it in the
 // direction already in force.

@@ -6,12 +6,27 @@
 
 #include <QFile>
 
+#include <cstring>
+
+namespace {
+
+bool marksUnread(const xmlNode* unread)
+{
+    // The usual one text child is compared in place: the count runs after every relist of a
+    // store of ten thousand items.
+    const xmlNode* only = unread ? unread->children : nullptr;
+    if (only && !only->next && only->type == XML_TEXT_NODE)
+        return only->content && std::strcmp(xml::chars(only->content), "1") == 0;
+    return xml::textContent(unread) == QLatin1String("1");
+}
+
+} // namespace
+
 int countUnreadItems(const xmlNode* firstItem)
 {
     int count = 0;
     for (const xmlNode* node = firstItem; node; node = nextItemSibling(node)) {
-        if (xml::hasLocalName(node, "item") &&
-            xml::textContent(xml::childElement(node, "unread")) == QLatin1String("1"))
+        if (xml::hasLocalName(node, "item") && marksUnread(xml::childElement(node, "unread")))
             ++count;
     }
     return count;

@@ -6,46 +6,27 @@
 #include "XmlDocument.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
-#include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QScopedValueRollback>
+#include <QTreeView>
 
 #include <algorithm>
 
-HeaderItem::HeaderItem(HeaderRow row)
-    : m_row(std::move(row))
-{
-}
-
-QVariant HeaderItem::data(int column, int role) const
-{
-    // The row is the only copy of the texts: a list of 100,000 archive rows stores nothing twice.
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_row.text(column);
-    // The read mark is a picture; a screen reader hears it with the title.
-    if (role == Qt::AccessibleTextRole && column == 0)
-        return m_row.text(0) + (m_row.unread ? QStringLiteral(", nieprzeczytana") : QStringLiteral(", przeczytana"));
-    const QVariant set = QTreeWidgetItem::data(column, role); // a picture put on the row by hand
-    if (role == Qt::DecorationRole && column == 0 && !set.isValid())
-        return images::icon(m_row.icon());
-    return set;
-}
-
-void HeaderItem::setUnread(bool unread)
-{
-    m_row.unread = unread;
-    emitDataChanged();
-}
-
-HeadersPresenter::HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent)
+HeadersPresenter::HeadersPresenter(QTreeView* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent)
     : QObject(parent)
     , m_list(lvHeaders)
+    , m_model(new HeaderListModel(this))
     , m_keyword(edKeyWord)
     , m_filterButton(btFilter)
 {
     m_collator = headerCollator();
+    m_list->setModel(m_model);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_quiet)
+            emit selectionChanged();
+    });
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &HeadersPresenter::lvHeadersColumnClick);
     applySortImages();
 }
@@ -55,129 +36,184 @@ QString HeadersPresenter::keyword() const
     return m_keyword->text();
 }
 
-QList<HeaderItem*> HeadersPresenter::rows() const
+int HeadersPresenter::rowCount() const
 {
-    QList<HeaderItem*> result;
-    result.reserve(m_list->topLevelItemCount());
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        result.append(static_cast<HeaderItem*>(m_list->topLevelItem(i)));
+    return m_model->rowCount();
+}
+
+const HeaderRow& HeadersPresenter::row(int position) const
+{
+    return m_model->row(position);
+}
+
+QList<HeaderRow> HeadersPresenter::rows() const
+{
+    QList<HeaderRow> result;
+    result.reserve(rowCount());
+    for (int i = 0; i < rowCount(); ++i)
+        result.append(row(i));
     return result;
 }
 
-HeaderItem* HeadersPresenter::firstSelected() const
+QList<int> HeadersPresenter::selectedPositions() const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->isSelected())
-            return static_cast<HeaderItem*>(m_list->topLevelItem(i));
+    const QItemSelection selection = m_list->selectionModel()->selection();
+    QList<int> result;
+    if (selection.size() == 1) { // Ctrl+A, or one row: no need to look for overlaps
+        for (int i = selection.first().top(); i <= selection.first().bottom(); ++i)
+            result.append(i);
+        return result;
     }
-    return nullptr;
+    std::vector<bool> marked(static_cast<size_t>(rowCount()));
+    for (const QItemSelectionRange& range : selection) {
+        for (int i = range.top(); i <= range.bottom(); ++i)
+            marked[static_cast<size_t>(i)] = true;
+    }
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i])
+            result.append(static_cast<int>(i));
+    }
+    return result;
 }
 
 int HeadersPresenter::selectedCount() const
 {
-    return static_cast<int>(m_list->selectedItems().size());
+    const QItemSelection selection = m_list->selectionModel()->selection();
+    if (selection.size() <= 1)
+        return selection.isEmpty() ? 0 : selection.first().height();
+    return static_cast<int>(selectedPositions().size());
 }
 
-xmlNode* HeadersPresenter::GetItemNode(const HeaderItem* row) const
+bool HeadersPresenter::isSelected(int position) const
 {
-    return row && m_source ? m_source->itemNode(row->row()) : nullptr;
+    return m_list->selectionModel()->isSelected(m_model->index(position, 0));
+}
+
+const HeaderRow* HeadersPresenter::firstSelected() const
+{
+    int first = -1;
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection()) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    }
+    return first < 0 ? nullptr : &row(first);
+}
+
+int HeadersPresenter::currentPosition() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void HeadersPresenter::select(int position)
+{
+    m_list->selectionModel()->setCurrentIndex(m_model->index(position, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(position);
+}
+
+void HeadersPresenter::scrollTo(int position)
+{
+    m_list->scrollTo(m_model->index(position, 0));
+}
+
+xmlNode* HeadersPresenter::GetItemNode(const HeaderRow* row) const
+{
+    return row && m_source ? m_source->itemNode(*row) : nullptr;
 }
 
 void HeadersPresenter::showRows(const QList<HeaderRow>& rows)
 {
-    m_list->clear();
-    addRows(rows);
+    m_model->setRows(rows);
     // Rows in their source's own order (the archive's): no column's arrow may claim otherwise.
     m_sortShown = false;
     applySortImages();
 }
 
-void HeadersPresenter::addRows(QList<HeaderRow> rows)
+void HeadersPresenter::showFetchedRows(int count, HeaderListModel::Fetch fetch)
 {
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (HeaderRow& row : rows)
-        items.append(new HeaderItem(std::move(row)));
-    m_list->addTopLevelItems(items);
+    m_model->setFetchedRows(count, std::move(fetch));
+    m_sortShown = false;
+    applySortImages();
 }
 
 void HeadersPresenter::clear()
 {
-    m_list->clear();
+    m_model->clear();
 }
 
-void HeadersPresenter::removeRows(const QList<HeaderItem*>& going)
+void HeadersPresenter::removeRows(const QList<int>& positions)
 {
-    if (going.isEmpty())
+    if (positions.isEmpty())
         return;
-    const QSet<const QTreeWidgetItem*> gone(going.cbegin(), going.cend());
-    QTreeWidgetItem* current = m_list->currentItem();
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    const QSignalBlocker blocker(m_list);
-    // All rows out at once: one by one, each removal would shift the rest of the list and
-    // move the selection.
-    QList<QTreeWidgetItem*> all = m_list->invisibleRootItem()->takeChildren();
-    QList<QTreeWidgetItem*> kept;
-    kept.reserve(all.size());
-    QTreeWidgetItem* next = nullptr; // the row after the current one, when that one goes
-    bool afterCurrent = false;
-    for (QTreeWidgetItem* item : all) {
-        if (gone.contains(item)) {
-            afterCurrent = afterCurrent || item == current;
-            continue;
+    const QScopedValueRollback quiet(m_quiet, true);
+    QList<int> going = positions;
+    std::sort(going.begin(), going.end());
+    const auto goes = [&going](int position) { return std::binary_search(going.cbegin(), going.cend(), position); };
+    const int current = currentPosition();
+    // The focus mark goes to the row after the current one when that one goes.
+    int next = current;
+    if (current >= 0 && goes(current)) {
+        next = -1;
+        for (int i = current + 1; i < rowCount() && next < 0; ++i) {
+            if (!goes(i))
+                next = i;
         }
-        if (afterCurrent && !next)
-            next = item;
-        kept.append(item);
     }
-    m_list->addTopLevelItems(kept);
-    qDeleteAll(going);
-    if (QTreeWidgetItem* focus = current && !gone.contains(current) ? current : next)
-        m_list->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* item : selected) {
-        if (!gone.contains(item))
-            item->setSelected(true);
+    const QPersistentModelIndex focus =
+        next >= 0 ? QPersistentModelIndex(m_model->index(next, 0)) : QPersistentModelIndex();
+    QList<QPersistentModelIndex> kept;
+    for (int position : selectedPositions()) {
+        if (!goes(position))
+            kept.append(m_model->index(position, 0));
     }
+    m_model->removePositions(std::move(going));
+    // The view moves the focus mark (and with it the selection) to a neighbour of its own
+    // choosing: the rows selected before, less those that went, are what stays selected.
+    QItemSelection selection;
+    for (const QPersistentModelIndex& row : kept)
+        selection.select(row, row.sibling(row.row(), HeaderListModel::ShownColumns - 1));
+    m_list->selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void HeadersPresenter::listRows(QList<HeaderRow> rows)
 {
-    // Sorted before they become items: the list takes each row once.
-    std::stable_sort(rows.begin(), rows.end(), [this](const HeaderRow& a, const HeaderRow& b) {
-        return compareHeaderRows(a, b, m_sortColumn, m_descending, m_collator) < 0;
-    });
-    m_list->clear();
-    addRows(std::move(rows));
+    // Sorted before they are listed: the list takes each row once.
+    sortHeaderRows(rows, {m_sortColumn, m_descending}, m_collator);
+    m_model->setRows(std::move(rows));
     m_sortShown = true;
     applySortImages();
 }
 
 void HeadersPresenter::selectMatching(TfmFindFrm::Field field, const QString& text)
 {
-    m_list->clearSelection();
-    QTreeWidgetItem* first = nullptr;
-    for (HeaderItem* row : rows()) {
+    QItemSelection matching;
+    int first = -1;
+    for (int i = 0; i < rowCount(); ++i) {
+        const HeaderRow& candidate = row(i);
         QString value;
         switch (field) {
         case TfmFindFrm::Field::Title:
-            value = row->row().title;
+            value = candidate.title;
             break;
         case TfmFindFrm::Field::Author:
-            value = row->row().author;
+            value = candidate.author;
             break;
         case TfmFindFrm::Field::Description:
-            if (xmlNode* item = GetItemNode(row))
+            if (xmlNode* item = GetItemNode(&candidate))
                 value = xml::textContent(xml::childElement(item, "description"));
             break;
         }
         if (value.contains(text, Qt::CaseInsensitive)) {
-            row->setSelected(true);
-            if (!first)
-                first = row;
+            matching.select(m_model->index(i, 0), m_model->index(i, HeaderListModel::ShownColumns - 1));
+            if (first < 0)
+                first = i;
         }
     }
-    if (first)
-        m_list->scrollToItem(first);
+    m_list->selectionModel()->select(matching, QItemSelectionModel::ClearAndSelect);
+    if (first >= 0)
+        scrollTo(first);
 }
 
 void HeadersPresenter::setSort(int column, bool descending)
@@ -197,32 +233,28 @@ void HeadersPresenter::lvHeadersColumnClick(int column)
 
 void HeadersPresenter::sortRows()
 {
-    // Taking the rows out drops their selection: the same rows are selected again afterwards, so
-    // to the rest of the window the selection never changed.
-    QTreeWidgetItem* current = m_list->currentItem();
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    const QSignalBlocker blocker(m_list);
-    // All rows out at once: one by one, each would shift the rest of a ten-thousand-row list.
-    QList<QTreeWidgetItem*> ordered = m_list->invisibleRootItem()->takeChildren();
-    std::stable_sort(ordered.begin(), ordered.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return compareHeaderRows(static_cast<const HeaderItem*>(a)->row(), static_cast<const HeaderItem*>(b)->row(),
-                                 m_sortColumn, m_descending, m_collator) < 0;
-    });
-    m_list->addTopLevelItems(ordered);
-    if (current)
-        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* item : selected)
-        item->setSelected(true);
-    if (QTreeWidgetItem* shown = current && current->isSelected() ? current : selected.value(0))
-        m_list->scrollToItem(shown);
+    {
+        // The selection and the focus mark follow their rows: to the rest of the window the
+        // selection never changed.
+        const QScopedValueRollback quiet(m_quiet, true);
+        m_model->reorder(sortedHeaderPositions(
+            rowCount(), [this](int position) -> const HeaderRow& { return row(position); },
+            {m_sortColumn, m_descending}, m_collator));
+    }
+    const int current = currentPosition();
+    const HeaderRow* first = firstSelected();
+    if (current >= 0 && isSelected(current))
+        scrollTo(current);
+    else if (first)
+        scrollTo(selectedPositions().value(0));
 }
 
 void HeadersPresenter::applySortImages()
 {
-    QTreeWidgetItem* header = m_list->headerItem();
-    for (int column = 0; column < header->columnCount(); ++column)
-        header->setIcon(column, m_sortShown ? images::icon(sortHeaderImage(column, {m_sortColumn, m_descending}))
-                                            : QIcon());
+    QList<QIcon> icons;
+    for (int column = 0; column < HeaderListModel::ShownColumns; ++column)
+        icons.append(m_sortShown ? images::icon(sortHeaderImage(column, {m_sortColumn, m_descending})) : QIcon());
+    m_model->setHeaderIcons(icons);
 }
 
 void HeadersPresenter::btFilterClick()
@@ -240,20 +272,21 @@ void HeadersPresenter::btFilterClick()
 
 int HeadersPresenter::markSelected(bool read, const std::function<void(int done, int total)>& progress)
 {
-    const QList<HeaderItem*> all = rows();
-    const int total = selectedCount();
+    const QList<int> selected = selectedPositions();
+    const int total = static_cast<int>(selected.size());
     int done = 0;
-    int changed = 0;
-    for (HeaderItem* row : all) {
+    QList<int> changed;
+    for (int position : selected) {
         if (progress)
             progress(++done, total);
-        if (!row->isSelected() || row->row().unread != read)
+        const HeaderRow& one = row(position);
+        if (one.unread != read)
             continue;
         // A row that fails keeps its mark; the rest go on.
-        if (!m_source || !m_source->setUnread(row->row(), !read))
+        if (!m_source || !m_source->setUnread(one, !read))
             continue;
-        row->setUnread(!read);
-        ++changed;
+        changed.append(position);
     }
-    return changed;
+    m_model->setUnread(changed, !read);
+    return static_cast<int>(changed.size());
 }

@@ -1,54 +1,58 @@
 #pragma once
 
+#include "HeaderListModel.h"
 #include "HeaderRows.h"
 #include "HeaderSource.h"
 #include "TfmFindFrm.h"
 
 #include <QCollator>
 #include <QObject>
-#include <QTreeWidgetItem>
 
 #include <functional>
 
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-
-// A row of lvHeaders with the header row it shows.
-class HeaderItem : public QTreeWidgetItem
-{
-public:
-    explicit HeaderItem(HeaderRow row);
-    const HeaderRow& row() const { return m_row; }
-    void setUnread(bool unread);
-    QVariant data(int column, int role) const override;
-
-private:
-    HeaderRow m_row;
-};
+class QTreeView;
 
 // The headers list lvHeaders with its filter bar: lists the rows of the source on view, filters by
-// keyword, sorts by column, finds a row's item node and changes marks through the source.
+// keyword, sorts by column, finds a row's item node and changes marks through the source. Rows are
+// addressed by their position in the list, top to bottom.
 class HeadersPresenter : public QObject
 {
     Q_OBJECT
 public:
-    HeadersPresenter(QTreeWidget* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent = nullptr);
+    HeadersPresenter(QTreeView* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent = nullptr);
 
     // A channel's rows, sorted by the sort column.
     void listRows(QList<HeaderRow> rows);
     // Archive rows: listed in the order given, not sorted.
     void showRows(const QList<HeaderRow>& rows);
+    // The same, count rows fetched a page at a time as they are needed.
+    void showFetchedRows(int count, HeaderListModel::Fetch fetch);
     // Where item nodes and marks of the rows go; null while the list shows nothing.
     void setSource(HeaderSource* source) { m_source = source; }
     HeaderSource* source() const { return m_source; }
 
-    QTreeWidget* list() const { return m_list; }
+    QTreeView* list() const { return m_list; }
+    HeaderListModel* model() const { return m_model; }
     QString keyword() const;
-    QList<HeaderItem*> rows() const;
-    HeaderItem* firstSelected() const; // in list order
+
+    int rowCount() const;
+    const HeaderRow& row(int position) const;
+    // Every row, top to bottom (a copy: fetches what was not fetched yet).
+    QList<HeaderRow> rows() const;
+    // The selected rows' positions, ascending.
+    QList<int> selectedPositions() const;
     int selectedCount() const;
-    xmlNode* GetItemNode(const HeaderItem* row) const;
+    bool isSelected(int position) const;
+    // The first selected row in list order; null when none is. Valid until the list changes.
+    const HeaderRow* firstSelected() const;
+    // The row with the focus mark, -1 when none has it.
+    int currentPosition() const;
+    // Makes the row current and the only one selected, and scrolls to it.
+    void select(int position);
+    void scrollTo(int position);
+    xmlNode* GetItemNode(const HeaderRow* row) const;
 
     int sortColumn() const { return m_sortColumn; }
     bool sortDescending() const { return m_descending; }
@@ -65,19 +69,23 @@ public:
     int markSelected(bool read, const std::function<void(int done, int total)>& progress = {});
 
     void clear();
-    // Takes the rows out of the list in one pass and deletes them, without a selection change
-    // signalled on the way: nothing is shown or run for a row that is going.
-    void removeRows(const QList<HeaderItem*>& going);
+    // Takes the rows out of the list, without a selection change signalled on the way: nothing is
+    // shown or run for a row that is going. The focus mark moves to the next row kept.
+    void removeRows(const QList<int>& positions);
 
     // Selects the rows whose field (TfmFindFrm's choice) holds the text, without regard to case,
     // and scrolls to the first.
     void selectMatching(TfmFindFrm::Field field, const QString& text);
 
+signals:
+    // The user or the program changed which rows are selected.
+    void selectionChanged();
+
 private:
-    void addRows(QList<HeaderRow> rows);
     void applySortImages();
 
-    QTreeWidget* m_list;
+    QTreeView* m_list;
+    HeaderListModel* m_model;
     QLineEdit* m_keyword;
     QPushButton* m_filterButton;
     HeaderSource* m_source = nullptr;
@@ -86,4 +94,5 @@ private:
     bool m_descending = false;
     bool m_sortShown = true; // false while the rows stand in their source's order
     bool m_filterOn = false;
+    bool m_quiet = false; // the program reorders or removes rows: no selection change to report
 };

@@ -45,7 +45,7 @@ void ItemActions::setPrinterChooser(std::function<bool(QPrinter&)> chooser)
     m_choosePrinter = std::move(chooser);
 }
 
-const HeaderItem* ItemActions::selectedRow() const
+const HeaderRow* ItemActions::selectedRow() const
 {
     return rowCommandsEnabled(m_headers.selectedCount()) ? m_headers.firstSelected() : nullptr;
 }
@@ -82,10 +82,10 @@ void ItemActions::acOpenLinkExecute()
 
 void ItemActions::acSendAsMailExecute()
 {
-    const HeaderItem* row = selectedRow();
+    const HeaderRow* row = selectedRow();
     if (!row)
         return;
-    openMail(mailtoUrl({row->text(0), selectedLink()}));
+    openMail(mailtoUrl({row->title, selectedLink()}));
 }
 
 void ItemActions::acChannelsSendChannelExecute(const QString& channelName, const QString& feedUrl)
@@ -153,7 +153,7 @@ void ItemActions::acSaveToFileExecute()
     if (chosen.isEmpty())
         return;
     // The dialog let events run: the row is looked up again.
-    const HeaderItem* row = selectedRow();
+    const HeaderRow* row = selectedRow();
     if (!row)
         return;
     const ExportNames names = exportNames(chosen);
@@ -161,10 +161,10 @@ void ItemActions::acSaveToFileExecute()
     const HeaderSource* source = m_headers.source();
     if (!source)
         return;
-    const bool written = source->kind() == OnView::Source::Archive
-                             ? exportArchivePage(source->pageFile(), names.exportName, names.styleRef, &error)
-                             : exportChannelItem(source->pageFile(), row->row().guid, names.exportName,
-                                                 names.styleRef, &error);
+    const bool written =
+        source->kind() == OnView::Source::Archive
+            ? exportArchivePage(source->pageFile(), names.exportName, names.styleRef, &error)
+            : exportChannelItem(source->pageFile(), row->guid, names.exportName, names.styleRef, &error);
     if (!written) {
         fail(error);
         return;

@@ -9,7 +9,7 @@
 #include <memory>
 
 class ContentView;
-class HeaderItem;
+struct HeaderRow;
 class HeadersPresenter;
 class QPrinter;
 class QUrl;
@@ -49,7 +49,7 @@ signals:
     void printFinished(bool ok);
 
 private:
-    const HeaderItem* selectedRow() const;
+    const HeaderRow* selectedRow() const;
     QString selectedLink() const;
     void fail(const QString& message);
     void openMail(const QUrl& mailto);

@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,10 +35,10 @@ ReadingPane::ReadingPane(const BaseFolder& folders, const ChannelTree& tree, QWi
     m_find = new TfmFindFrm(window);
     setReadCountdown(std::make_unique<TimerCountdown>(QStringLiteral("tmMarkAsUnread")));
 
-    connect(lvHeaders, &QTreeWidget::itemSelectionChanged, this, &ReadingPane::rowChanged);
+    connect(m_headers, &HeadersPresenter::selectionChanged, this, &ReadingPane::rowChanged);
     connect(btFilter, &QPushButton::clicked, this, &ReadingPane::filterClicked);
     connect(edKeyWord, &QLineEdit::returnPressed, this, [this] {
-        if (lvHeaders->topLevelItemCount() > 0)
+        if (m_headers->rowCount() > 0)
             filterClicked();
     });
 }
@@ -68,7 +68,7 @@ void ReadingPane::createWidgets()
     bar->addWidget(btFilter);
     bar->addWidget(m_allArchive);
 
-    lvHeaders = new QTreeWidget;
+    lvHeaders = new QTreeView;
     lvHeaders->setObjectName(QStringLiteral("lvHeaders"));
     lvHeaders->setAccessibleName(QStringLiteral("Lista nagłówków"));
     lvHeaders->setRootIsDecorated(false);
@@ -78,16 +78,14 @@ void ReadingPane::createWidgets()
     lvHeaders->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvHeaders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvHeaders->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Three columns on screen. A row's hidden fields (ID, GUID, chGUID, sVersion, CHName) are its
-    // texts 3 to 7, read from the row itself: as columns, hidden ones too, screen readers would
-    // announce them.
-    lvHeaders->setHeaderLabels({QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"), QStringLiteral("Autor:")});
+    lvHeaders->setItemsExpandable(false);
+    lvHeaders->setAllColumnsShowFocus(true);
+    m_headers = new HeadersPresenter(lvHeaders, edKeyWord, btFilter, this);
     lvHeaders->header()->setStretchLastSection(false);
     lvHeaders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvHeaders->header()->setSectionsClickable(true);
     lvHeaders->setColumnWidth(1, 120);
     lvHeaders->setColumnWidth(2, 90);
-    m_headers = new HeadersPresenter(lvHeaders, edKeyWord, btFilter, this);
 
     auto* layout = new QVBoxLayout(m_pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +94,7 @@ void ReadingPane::createWidgets()
     layout->addWidget(lvHeaders, 1);
 }
 
-QTreeWidget* ReadingPane::list() const
+QTreeView* ReadingPane::list() const
 {
     return lvHeaders;
 }
@@ -109,11 +107,7 @@ void ReadingPane::setReadCountdown(std::unique_ptr<Countdown> countdown)
 
 QList<HeaderRow> ReadingPane::rows() const
 {
-    QList<HeaderRow> result;
-    result.reserve(lvHeaders->topLevelItemCount());
-    for (const HeaderItem* row : m_headers->rows())
-        result.append(row->row());
-    return result;
+    return m_headers->rows();
 }
 
 int ReadingPane::selectedCount() const
@@ -181,35 +175,35 @@ void ReadingPane::relist(const QString& guid)
 {
     // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
     // row of the same item, so it does not point at an item the store no longer has.
-    const HeaderItem* shown = m_headers->firstSelected();
-    const HeaderRow was = shown ? shown->row() : HeaderRow();
+    const HeaderRow* shown = m_headers->firstSelected();
+    const HeaderRow was = shown ? *shown : HeaderRow();
     // A store the synchronisation has just handed back is in memory already: not parsed twice.
     fill(guid, m_reopened && m_store.holds(guid));
-    if (lvHeaders->topLevelItemCount() == 0) {
+    if (m_headers->rowCount() == 0) {
         navigateBlank();
         return;
     }
-    QTreeWidgetItem* again = nullptr;
+    int again = -1;
     if (shown) {
-        const QList<HeaderItem*> rows = m_headers->rows();
-        const auto find = [&rows](auto same) -> HeaderItem* {
-            for (HeaderItem* row : rows) {
-                if (same(row->row()))
-                    return row;
+        const auto find = [this](auto same) {
+            for (int i = 0; i < m_headers->rowCount(); ++i) {
+                if (same(m_headers->row(i)))
+                    return i;
             }
-            return nullptr;
+            return -1;
         };
         if (!was.feedGuid.isEmpty())
             again = find([&was](const HeaderRow& row) { return row.feedGuid == was.feedGuid; });
-        if (!again && !was.link.isEmpty())
+        if (again < 0 && !was.link.isEmpty())
             again = find([&was](const HeaderRow& row) { return row.link == was.link; });
-        if (!again)
+        if (again < 0)
             again = find([&was](const HeaderRow& row) { return row.title == was.title; });
     }
-    if (!again)
-        again = lvHeaders->topLevelItem(0);
-    lvHeaders->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    lvHeaders->scrollToItem(again);
+    {
+        // One report of the new selection, below.
+        const QSignalBlocker quiet(m_headers);
+        m_headers->select(std::max(again, 0));
+    }
     rowChanged();
 }
 
@@ -221,17 +215,28 @@ bool ReadingPane::relistIfShown(const QString& guid)
     return true;
 }
 
-void ReadingPane::showArchiveRows(const QString& archivedChannel, const QList<HeaderRow>& rows)
+void ReadingPane::enterArchive(const QString& archivedChannel)
 {
     m_headers->clear();
     setSource(m_archive, OnView::Source::Archive);
     m_onView.channel = archivedChannel;
     m_onView.filter = edKeyWord->text();
     navigateBlank();
+}
+
+void ReadingPane::showArchiveRows(const QString& archivedChannel, const QList<HeaderRow>& rows)
+{
+    enterArchive(archivedChannel);
     m_headers->showRows(rows);
 }
 
-void ReadingPane::removeRows(const QList<HeaderItem*>& going)
+void ReadingPane::showArchiveRows(const QString& archivedChannel, int count, HeaderListModel::Fetch fetch)
+{
+    enterArchive(archivedChannel);
+    m_headers->showFetchedRows(count, std::move(fetch));
+}
+
+void ReadingPane::removeRows(const QList<int>& going)
 {
     m_headers->removeRows(going);
     navigateBlank();
@@ -249,19 +254,20 @@ void ReadingPane::clear()
 
 void ReadingPane::selectFirstRow()
 {
-    if (QTreeWidgetItem* first = lvHeaders->topLevelItem(0))
-        lvHeaders->setCurrentItem(first, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
+    if (m_headers->rowCount() > 0) {
+        const QSignalBlocker quiet(m_headers); // one report of the new selection, below
+        m_headers->select(0);
+    } else {
         navigateBlank();
+    }
     rowChanged();
 }
 
 bool ReadingPane::selectRow(const std::function<bool(const HeaderRow&)>& matches)
 {
-    for (HeaderItem* row : m_headers->rows()) {
-        if (matches(row->row())) {
-            lvHeaders->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            lvHeaders->scrollToItem(row);
+    for (int i = 0; i < m_headers->rowCount(); ++i) {
+        if (matches(m_headers->row(i))) {
+            m_headers->select(i);
             return true;
         }
     }
@@ -277,8 +283,8 @@ void ReadingPane::showSelection()
 {
     if (!m_headers->firstSelected())
         navigateBlank(); // the page of a row that is no longer listed goes with it
-    if (QTreeWidgetItem* current = lvHeaders->currentItem(); current && current->isSelected())
-        lvHeaders->scrollToItem(current);
+    if (const int current = m_headers->currentPosition(); current >= 0 && m_headers->isSelected(current))
+        m_headers->scrollTo(current);
     lvHeaders->setFocus();
 }
 
@@ -286,24 +292,24 @@ void ReadingPane::rowChanged()
 {
     updateFilterButton();
     emit selectionChanged();
-    const HeaderItem* row = m_headers->firstSelected();
-    if (row && (row->row().guid != m_onView.row || row->row().id != m_shownId))
-        render(row);
+    const HeaderRow* row = m_headers->firstSelected();
+    if (row && (row->guid != m_onView.row || row->id != m_shownId))
+        render(*row);
     m_read->start(kReadDelay);
 }
 
-void ReadingPane::render(const HeaderItem* row)
+void ReadingPane::render(const HeaderRow& row)
 {
-    m_onView.row = row->row().guid;
-    m_shownId = row->row().id;
+    m_onView.row = row.guid;
+    m_shownId = row.id;
     HeaderSource* source = m_headers->source();
-    if (const std::optional<QUrl> page = source ? source->page(row->row()) : std::nullopt) {
+    if (const std::optional<QUrl> page = source ? source->page(row) : std::nullopt) {
         m_content->NavigateContent(*page);
         return;
     }
     emit renderFailed();
-    if (QTreeWidgetItem* current = lvHeaders->currentItem())
-        lvHeaders->scrollToItem(current);
+    if (const int current = m_headers->currentPosition(); current >= 0)
+        m_headers->scrollTo(current);
     lvHeaders->setFocus();
 }
 
@@ -318,7 +324,7 @@ void ReadingPane::navigateBlank()
 
 void ReadingPane::updateFilterButton()
 {
-    btFilter->setEnabled(lvHeaders->isEnabled() && (m_headers->filterOn() || lvHeaders->topLevelItemCount() > 0));
+    btFilter->setEnabled(lvHeaders->isEnabled() && (m_headers->filterOn() || m_headers->rowCount() > 0));
 }
 
 void ReadingPane::filterClicked()
@@ -356,8 +362,8 @@ void ReadingPane::markSelectedUnread()
 void ReadingPane::readTimeout()
 {
     m_read->stop();
-    const HeaderItem* row = m_headers->firstSelected();
-    if (row && row->row().unread)
+    const HeaderRow* row = m_headers->firstSelected();
+    if (row && row->unread)
         markSelected(true);
 }
 

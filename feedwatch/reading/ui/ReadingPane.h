@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStoreSource.h"
+#include "HeaderListModel.h"
 #include "OnView.h"
 #include "TfmFindFrm.h"
 
@@ -13,12 +14,11 @@
 class ChannelTree;
 class ContentView;
 class Countdown;
-class HeaderItem;
 class HeadersPresenter;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 class StatusWork;
 
@@ -36,7 +36,7 @@ public:
     // Placed by the window: the filter bar over the list, and the content view.
     QWidget* headersPane() const { return m_pane; }
     ContentView& content() const { return *m_content; }
-    QTreeWidget* list() const;
+    QTreeView* list() const;
     HeadersPresenter& headers() const { return *m_headers; }
     QCheckBox* archiveFilterBox() const { return m_allArchive; }
     TfmFindFrm& findDialog() const { return *m_find; }
@@ -64,8 +64,10 @@ public:
     void relist(const QString& guid);
     // The archive's rows, in the order given; archivedChannel empty for the whole archive.
     void showArchiveRows(const QString& archivedChannel, const QList<HeaderRow>& rows);
-    // Deleted rows leave the list; no row stays selected or on view.
-    void removeRows(const QList<HeaderItem*>& going);
+    // The archive's rows, count of them fetched a page at a time as they come on screen.
+    void showArchiveRows(const QString& archivedChannel, int count, HeaderListModel::Fetch fetch);
+    // Deleted rows (positions in the list) leave it; no row stays selected or on view.
+    void removeRows(const QList<int>& going);
     // Nothing on view: an empty list and a blank page.
     void clear();
 
@@ -121,7 +123,8 @@ private:
     void fill(QString guid, bool fromMemory); // by value: callers pass m_onView.channel
     void setSource(HeaderSource* source, OnView::Source kind);
     void rowChanged();
-    void render(const HeaderItem* row);
+    void render(const HeaderRow& row);
+    void enterArchive(const QString& archivedChannel);
     void navigateBlank();
     void filterClicked();
     void readTimeout();
@@ -139,7 +142,7 @@ private:
     StatusWork* m_work = nullptr;
 
     QWidget* m_pane = nullptr;
-    QTreeWidget* lvHeaders = nullptr;
+    QTreeView* lvHeaders = nullptr;
     QLineEdit* edKeyWord = nullptr;
     QPushButton* btFilter = nullptr;
     QCheckBox* m_allArchive = nullptr;

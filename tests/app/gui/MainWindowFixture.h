@@ -2,14 +2,16 @@
 
 #include "BaseFolder.h"
 #include "ChannelTree.h"
+#include "HeaderListModel.h"
 #include "PasswordVault.h"
 #include "StartupOptions.h"
 #include "TestFolders.h"
 #include "TreeFile.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QStringList>
-#include <QTreeWidget>
 
 // A base folder after a first run, with a tree of channels and their item stores, for tests
 // that drive the main window.
@@ -89,10 +91,51 @@ struct MainWindowFixture
 };
 
 // The captions of a list's rows, top to bottom.
-inline QStringList titles(QTreeWidget* list)
+inline QStringList titles(const QAbstractItemView* list)
 {
     QStringList result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        result << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        result << list->model()->index(i, 0).data().toString();
     return result;
+}
+
+inline int rowCount(const QAbstractItemView* list)
+{
+    return list->model()->rowCount();
+}
+
+// The headers list's row with its hidden fields.
+inline const HeaderRow& headerRow(const QAbstractItemView* list, int row)
+{
+    return qobject_cast<const HeaderListModel*>(list->model())->row(row);
+}
+
+// A click on the row: it becomes current and the only one selected.
+inline void selectRow(QAbstractItemView* list, int row)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Ctrl+click: the row joins the selection.
+inline void addToSelection(QAbstractItemView* list, int row)
+{
+    list->selectionModel()->select(list->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+inline bool isRowSelected(const QAbstractItemView* list, int row)
+{
+    return list->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+inline int selectedRowCount(const QAbstractItemView* list)
+{
+    return static_cast<int>(list->selectionModel()->selectedRows().size());
+}
+
+// The row of the focus mark, -1 for none.
+inline int currentRow(const QAbstractItemView* list)
+{
+    return list->currentIndex().isValid() ? list->currentIndex().row() : -1;
 }

@@ -1,8 +1,8 @@
 #include "ArchiveDatabase.h"
 #include "ArchivePresenter.h"
 #include "ContentView.h"
-#include "FileSizeLimit.h"
 #include "FileDialog.h"
+#include "FileSizeLimit.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
 #include "MainWindowFixture.h"
@@ -23,15 +23,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
 
-void selectRows(QTreeWidget* list, const QList<int>& rows)
+void selectRows(QTreeView* list, const QList<int>& rows)
 {
     list->clearSelection();
     for (int row : rows)
-        list->topLevelItem(row)->setSelected(true);
+        addToSelection(list, row);
 }
 
 // A channel store of `count` items, each with its own GUID and title.
@@ -86,7 +87,7 @@ private:
     void archiveRows(int channel, const QList<int>& rows);
     QList<StoredRecord> records(const QString& where = QString());
     template <typename T> T* child(const char* name) const { return m_form->findChild<T*>(QLatin1String(name)); }
-    QTreeWidget* headers() const { return child<QTreeWidget>("lvHeaders"); }
+    QTreeView* headers() const { return child<QTreeView>("lvHeaders"); }
     QTreeWidget* archiveChannels() const { return child<QTreeWidget>("lvArchiveCategories"); }
     QCheckBox* allBox() const { return child<QCheckBox>("cbAllArchiveFilter"); }
     QTabWidget* tabs() const { return child<QTabWidget>("pcLeftPanel"); }
@@ -236,7 +237,7 @@ void TestArchive::tabSwitchAndWholeArchiveBox()
     QVERIFY(!allBox()->isHidden());
     QVERIFY(!allBox()->isChecked());
     QCOMPARE(titles(headers()), QStringList{"Beta 2"}); // the first archived channel
-    QCOMPARE(static_cast<HeaderItem*>(headers()->topLevelItem(0))->row().version, QStringLiteral("1.0"));
+    QCOMPARE(headerRow(headers(), 0).version, QStringLiteral("1.0"));
 
     child<QToolButton>("TntSpeedButton1")->click();
     QVERIFY(allBox()->isChecked());
@@ -299,7 +300,7 @@ void TestArchive::deletingAsksFirst()
     MessageBox::setNextAnswer(QMessageBox::No);
     trigger("acArchiveDelete");
     QCOMPARE(records().size(), 3);
-    QCOMPARE(headers()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(headers()), 3);
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
     trigger("acArchiveDelete");
@@ -325,8 +326,8 @@ void TestArchive::readMarksOfArchiveRows()
     QCOMPARE(records("WHERE bUnread <> 0").first().title, "Beta 1");
 
     child<QToolButton>("TntSpeedButton1")->click(); // listed again from the database
-    QCOMPARE(static_cast<HeaderItem*>(headers()->topLevelItem(1))->row().icon(), int(HeaderRow::UnreadIcon));
-    QCOMPARE(static_cast<HeaderItem*>(headers()->topLevelItem(0))->row().icon(), int(HeaderRow::ReadIcon));
+    QCOMPARE(headerRow(headers(), 1).icon(), int(HeaderRow::UnreadIcon));
+    QCOMPARE(headerRow(headers(), 0).icon(), int(HeaderRow::ReadIcon));
 
     selectRows(headers(), {0, 1});
     trigger("acMarkAsRead");
@@ -338,13 +339,13 @@ void TestArchive::filterBarListsArchiveAgain()
     startForm();
     archiveRows(1, {0, 1, 2});
     tabs()->setCurrentIndex(1);
-    QCOMPARE(headers()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(headers()), 3);
     child<QLineEdit>("edKeyWord")->setText("ŻÓŁW"); // only alfa's description holds it
     child<QPushButton>("btFilter")->click();
     QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"alfa 1"});
     child<QPushButton>("btFilter")->click(); // off again: keyword cleared
-    QCOMPARE(headers()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(headers()), 3);
 }
 
 void TestArchive::searchDialogSearchesTheArchive()
@@ -364,7 +365,7 @@ void TestArchive::searchDialogSearchesTheArchive()
     QCOMPARE(tabs()->currentIndex(), 1);
     QVERIFY(allBox()->isChecked());
     QCOMPARE(titles(headers()), (QStringList{"Gamma 1", "Gamma 2"}));
-    QVERIFY(headers()->topLevelItem(0)->isSelected());
+    QVERIFY(isRowSelected(headers(), 0));
 }
 
 void TestArchive::syncAllLeavesArchiveRowsOnView()
@@ -407,7 +408,7 @@ void TestArchive::archiveIsTheSourceOnView()
     QCOMPARE(m_form->readingPane().onView(), expected); // listed, no row on view yet
 
     selectRows(headers(), {1});
-    QCOMPARE(m_form->readingPane().onView().row, static_cast<HeaderItem*>(headers()->topLevelItem(1))->row().guid);
+    QCOMPARE(m_form->readingPane().onView().row, headerRow(headers(), 1).guid);
     child<QToolButton>("TntSpeedButton1")->click();
     expected.channel.clear(); // the whole archive
     QCOMPARE(m_form->readingPane().onView(), expected);
@@ -425,12 +426,14 @@ void TestArchive::sortArrowOnlyOverSortedRows()
     const auto arrows = [this] {
         int shown = 0;
         for (int column = 0; column < 3; ++column)
-            shown += headers()->headerItem()->icon(column).isNull() ? 0 : 1;
+            shown += headers()->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull()
+                         ? 0
+                         : 1;
         return shown;
     };
     QCOMPARE(arrows(), 1); // the channel's rows, sorted
     tabs()->setCurrentIndex(1);
-    QCOMPARE(headers()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(headers()), 2);
     QCOMPARE(arrows(), 0);
     emit headers()->header()->sectionClicked(0);
     QCOMPARE(arrows(), 1);
@@ -466,14 +469,14 @@ void TestArchive::deletingManyRowsShowsNoneOfThem()
     archiveRows(2, {1}); // Beta 2
     tabs()->setCurrentIndex(1);
     child<QToolButton>("TntSpeedButton1")->click();
-    QCOMPARE(headers()->topLevelItemCount(), 301);
+    QCOMPARE(rowCount(headers()), 301);
 
     // The first channel's 300 rows selected at once, the first of them on view.
     QItemSelectionModel* selection = headers()->selectionModel();
     const QModelIndex first = headers()->model()->index(0, 0);
     const QModelIndex last = headers()->model()->index(299, 0);
     selection->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QCOMPARE(headers()->selectedItems().size(), 300);
+    QCOMPARE(selectedRowCount(headers()), 300);
     ContentView& view = m_form->readingPane().content();
     QVERIFY(view.requestedUrl().isLocalFile());
     // Any row rendered from here on fails: its page's template is gone.
@@ -489,7 +492,7 @@ void TestArchive::deletingManyRowsShowsNoneOfThem()
     QVERIFY(!QFile::exists(m_fixture->data() + "arch_item.xml"));
     QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"Beta 2"});
-    QVERIFY(headers()->selectedItems().isEmpty());
+    QVERIFY(selectedRowCount(headers()) == 0);
     QCOMPARE(records().size(), 1);
     QCOMPARE(titles(archiveChannels()), QStringList{"Drugi"});
     QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
@@ -509,7 +512,7 @@ void TestArchive::delKeyDeletesArchiveRowsOnly()
     m_form->updateActions();
     QTest::keyClick(headers(), Qt::Key_Delete);
     QVERIFY(MessageBox::shownTexts().isEmpty());
-    QCOMPARE(headers()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(headers()), 3);
 
     tabs()->setCurrentIndex(1);
     selectRows(headers(), {0});
@@ -519,7 +522,7 @@ void TestArchive::delKeyDeletesArchiveRowsOnly()
     QTest::keyClick(headers(), Qt::Key_Delete);
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz trwale usunąć wybrane elementy?"});
     QCOMPARE(records().size(), 0);
-    QCOMPARE(headers()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(headers()), 0);
 }
 
 void TestArchive::refusedBatchChangesNothing_data()

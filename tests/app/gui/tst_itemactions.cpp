@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrlQuery>
 
 namespace {
@@ -84,7 +84,7 @@ private slots:
     void printWithoutPageIsRefused();
 
 private:
-    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    QTreeView* list() const { return m_form->findChild<QTreeView*>("lvHeaders"); }
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
     ChannelNode* node(int index) const { return m_form->channelTree().nodeAt(index); }
     void showChannel(int index);
@@ -143,14 +143,12 @@ void TestItemActions::showChannel(int index)
 
 void TestItemActions::selectTitles(const QStringList& titles)
 {
-    QTreeWidget* rows = list();
+    QTreeView* rows = list();
     rows->clearSelection();
-    for (int i = 0; i < rows->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = rows->topLevelItem(i);
-        if (titles.contains(row->text(0))) {
-            rows->setCurrentItem(row, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            row->setSelected(true);
-        }
+    for (int i = 0; i < rows->model()->rowCount(); ++i) {
+        const QModelIndex row = rows->model()->index(i, 0);
+        if (titles.contains(row.data().toString()))
+            rows->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QCOMPARE(m_form->readingPane().selectedCount(), titles.size());
     m_form->updateActions();
@@ -266,13 +264,12 @@ void TestItemActions::openLinkOnlyForWebAddresses()
     selectTitles({"Plik"});
     action("acOpenLink")->trigger();
     // A double click on the row is the same command.
-    QTreeWidgetItem* row = list()->currentItem();
-    emit list()->itemDoubleClicked(row, 0);
+    emit list()->doubleClicked(list()->currentIndex());
     QVERIFY(m_file.urls.isEmpty());
     QVERIFY(m_web.urls.isEmpty());
 
     selectTitles({QString::fromUtf8("Zażółć & co? #1 100%")});
-    emit list()->itemDoubleClicked(list()->currentItem(), 0);
+    emit list()->doubleClicked(list()->currentIndex());
     QCOMPARE(m_web.urls.size(), 1);
 }
 
@@ -464,7 +461,7 @@ void TestItemActions::exportInArchiveModeWritesArchivePage()
 void TestItemActions::printWithoutPageIsRefused()
 {
     // A content view that has shown nothing yet.
-    QTreeWidget list;
+    QTreeView list;
     QLineEdit keyword;
     QPushButton filter;
     HeadersPresenter headers(&list, &keyword, &filter);

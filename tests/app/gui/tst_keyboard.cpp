@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -56,10 +55,7 @@ private:
 
     // No wait for the event loop to idle: the enable rules follow the choice at once, as a key
     // pressed right after an arrow key needs.
-    static bool enabled(Window& window, const char* command)
-    {
-        return window.child<QAction>(command)->isEnabled();
-    }
+    static bool enabled(Window& window, const char* command) { return window.child<QAction>(command)->isEnabled(); }
 
     static QString paneWithFocus(TfmMainFrm& form)
     {
@@ -138,14 +134,14 @@ void TestKeyboard::enterGoesOnFromChannelToRowsToPage()
     Window window;
     QVERIFY(window.open());
     auto* channels = window.child<QTreeView>("tvChannels");
-    auto* rows = window.child<QTreeWidget>("lvHeaders");
+    auto* rows = window.child<QTreeView>("lvHeaders");
     channels->setFocus(Qt::OtherFocusReason);
     channels->setCurrentIndex(channels->model()->index(0, 0, channels->model()->index(0, 0)));
-    QTRY_COMPARE(rows->topLevelItemCount(), 3);
+    QTRY_COMPARE(rows->model()->rowCount(), 3);
 
     QTest::keyClick(channels, Qt::Key_Return);
     QCOMPARE(paneWithFocus(*window.form), QStringLiteral("lvHeaders"));
-    rows->setCurrentItem(rows->topLevelItem(1));
+    rows->setCurrentIndex(rows->model()->index(1, 0));
     auto* content = window.child<ContentView>("pnContent");
     QTRY_VERIFY_WITH_TIMEOUT(content->engineStarted() && content->browser()->isVisible(), 20000);
     QTest::keyClick(rows, Qt::Key_Enter);
@@ -157,12 +153,14 @@ void TestKeyboard::spaceTurnsTheReadMarkOver()
     Window window;
     QVERIFY(window.open());
     auto* channels = window.child<QTreeView>("tvChannels");
-    auto* rows = window.child<QTreeWidget>("lvHeaders");
+    auto* rows = window.child<QTreeView>("lvHeaders");
     channels->setCurrentIndex(channels->model()->index(0, 0, channels->model()->index(0, 0)));
-    QTRY_COMPARE(rows->topLevelItemCount(), 3);
+    QTRY_COMPARE(rows->model()->rowCount(), 3);
     rows->setFocus(Qt::OtherFocusReason);
-    rows->setCurrentItem(rows->topLevelItem(2)); // Gamma 1, unread
-    const auto unread = [&] { return static_cast<const HeaderItem*>(rows->currentItem())->row().unread; };
+    rows->setCurrentIndex(rows->model()->index(2, 0)); // Gamma 1, unread
+    const auto unread = [&] {
+        return qobject_cast<const HeaderListModel*>(rows->model())->row(rows->currentIndex().row()).unread;
+    };
     QVERIFY(unread());
     QVERIFY(enabled(window, "acMarkAsRead"));
     QTest::keyClick(rows, Qt::Key_Space);
@@ -204,7 +202,8 @@ void TestKeyboard::ctrlPlusMinusAndZeroZoomThePagesAndTheZoomIsKept()
     auto* content = window.child<ContentView>("pnContent");
     QTRY_VERIFY_WITH_TIMEOUT(content->engineStarted(), 20000);
     const auto stored = [&] {
-        return IniFile(window.fixture.data() + "config.ini").readInteger(QStringLiteral("config"), QStringLiteral("seZoom"), -1);
+        return IniFile(window.fixture.data() + "config.ini")
+            .readInteger(QStringLiteral("config"), QStringLiteral("seZoom"), -1);
     };
     // From whichever pane has the focus.
     window.child<QWidget>("tvChannels")->setFocus(Qt::OtherFocusReason);

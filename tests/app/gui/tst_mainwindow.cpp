@@ -1,14 +1,14 @@
 #include "BaseFolderLock.h"
 #include "ChannelTreeModel.h"
 #include "FileSizeLimit.h"
+#include "HeadersPresenter.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "PasswordVault.h"
+#include "ReadingPane.h"
 #include "SyncSchedule.h"
 #include "TestFolders.h"
 #include "TfmConfigFrm.h"
-#include "HeadersPresenter.h"
-#include "ReadingPane.h"
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TreeFile.h"
@@ -233,10 +233,11 @@ void TestMainWindow::startUpSettings()
     QCOMPARE(form.readingPane().headers().sortColumn(), sortColumn);
     QCOMPARE(form.readingPane().headers().sortDescending(), descending);
     QCOMPARE(form.channelsListUrl(), listUrl);
-    auto* headers = form.findChild<QTreeWidget*>("lvHeaders");
+    auto* headers = form.findChild<QTreeView*>("lvHeaders");
     QVERIFY(headers);
-    for (int column = 0; column < headers->columnCount(); ++column)
-        QCOMPARE(headers->headerItem()->icon(column).isNull(), column != sortColumn);
+    for (int column = 0; column < headers->model()->columnCount(); ++column)
+        QCOMPARE(headers->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull(),
+                 column != sortColumn);
 }
 
 void TestMainWindow::mainMenuCaptions()
@@ -344,8 +345,8 @@ void TestMainWindow::closeTellsOfTreeNotSaved()
 
         QVERIFY(!closed);
         QCOMPARE(MessageBox::shownCaptions().value(0), QStringLiteral("Błąd:"));
-        QCOMPARE(MessageBox::shownTexts(), QStringList({windowtexts::treeNotSavedText(treePath),
-                                                        "Czy chcesz zakończyć pracę programu?"}));
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList({windowtexts::treeNotSavedText(treePath), "Czy chcesz zakończyć pracę programu?"}));
         QCOMPARE(TestFolders::readFile(treePath), oldTree);
 
         // With room again, the next close saves.

@@ -16,24 +16,36 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace {
 
-// Selects one row whatever keyboard modifiers an earlier key click left behind.
-void selectRow(QTreeWidget* list, int row)
+int icon(QTreeView* list, int row)
 {
-    list->setCurrentItem(list->topLevelItem(row), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return headerRow(list, row).icon();
 }
 
-int icon(QTreeWidget* list, int row)
+// Paints every row with an empty picture of the same size as its mark.
+class NoMarks : public QStyledItemDelegate
 {
-    return static_cast<HeaderItem*>(list->topLevelItem(row))->row().icon();
-}
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->features & QStyleOptionViewItem::HasDecoration) {
+            QPixmap empty(16, 16);
+            empty.fill(Qt::transparent);
+            option->icon = QIcon(empty);
+        }
+    }
+};
 
 // Receives the addresses handed to the user's browser.
 class UrlCatcher : public QObject
@@ -87,7 +99,7 @@ private slots:
 
 private:
     void select(ChannelNode* node);
-    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    QTreeView* list() const { return m_form->findChild<QTreeView*>("lvHeaders"); }
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
     // As the user can: only a command that is enabled once the enable rules ran.
     void trigger(const char* name)
@@ -147,23 +159,23 @@ void TestReading::selectingChannelListsItsStore()
 {
     select(m_form->channelTree().nodeAt(2)); // Pierwszy
 
-    QTreeWidget* rows = list();
-    QCOMPARE(rows->topLevelItemCount(), 3);
+    QTreeView* rows = list();
+    QCOMPARE(rowCount(rows), 3);
     QCOMPARE(titles(rows), (QStringList{"alfa 1", "Beta 1", "Gamma 1"})); // title column, ascending
-    const QTreeWidgetItem* alfa = rows->topLevelItem(0);
-    QCOMPARE(alfa->text(1), QStringLiteral("b.d."));
-    QCOMPARE(alfa->text(2), QStringLiteral("Jan"));
-    QCOMPARE(alfa->text(3), QStringLiteral("2")); // the category element between counts
-    QCOMPARE(alfa->text(4), QStringLiteral("{20000000-0000-4000-8000-000000000001}"));
-    QCOMPARE(alfa->text(5), MainWindowFixture::guid(1));
-    QCOMPARE(alfa->text(6), QStringLiteral("2.0"));
-    QCOMPARE(alfa->text(7), QStringLiteral("Pierwszy"));
-    QCOMPARE(rows->topLevelItem(1)->text(1), QStringLiteral("2003-06-10"));
-    QCOMPARE(rows->topLevelItem(2)->text(3), QStringLiteral("3"));
+    const HeaderRow& alfa = headerRow(rows, 0);
+    QCOMPARE(rows->model()->index(0, 1).data().toString(), QStringLiteral("b.d."));
+    QCOMPARE(rows->model()->index(0, 2).data().toString(), QStringLiteral("Jan"));
+    QCOMPARE(alfa.text(3), QStringLiteral("2")); // the category element between counts
+    QCOMPARE(alfa.text(4), QStringLiteral("{20000000-0000-4000-8000-000000000001}"));
+    QCOMPARE(alfa.text(5), MainWindowFixture::guid(1));
+    QCOMPARE(alfa.text(6), QStringLiteral("2.0"));
+    QCOMPARE(alfa.text(7), QStringLiteral("Pierwszy"));
+    QCOMPARE(rows->model()->index(1, 1).data().toString(), QStringLiteral("2003-06-10"));
+    QCOMPARE(headerRow(rows, 2).text(3), QStringLiteral("3"));
     QCOMPARE(icon(rows, 0), 4);
     QCOMPARE(icon(rows, 1), 3);
-    QCOMPARE(rows->columnCount(), 3); // the hidden fields above are the rows' own, not columns
-    QCOMPARE(rows->currentItem(), rows->topLevelItem(0)); // the first row is selected
+    QCOMPARE(rows->model()->columnCount(), 3); // the hidden fields above are the rows' own, not columns
+    QCOMPARE(currentRow(rows), 0);             // the first row is selected
 }
 
 void TestReading::channelClickShowsOnePage()
@@ -234,7 +246,7 @@ void TestReading::keywordFilter()
 
     QTest::mouseClick(filter, Qt::LeftButton);
 
-    QCOMPARE(list()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(list()), 3);
     QCOMPARE(filter->text(), QStringLiteral("&Filtruj"));
     QVERIFY(keyword->text().isEmpty());
     QVERIFY(keyword->isEnabled());
@@ -247,14 +259,14 @@ void TestReading::sortingByColumnBothWays()
 
     emit header->sectionClicked(0); // the sort column again: descending
     QCOMPARE(titles(list()), (QStringList{"Gamma 1", "Beta 1", "alfa 1"}));
-    QVERIFY(!list()->headerItem()->icon(0).isNull());
+    QVERIFY(!list()->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
 
     emit header->sectionClicked(2); // another column, still descending
     QCOMPARE(m_form->readingPane().headers().sortColumn(), 2);
     QVERIFY(m_form->readingPane().headers().sortDescending());
     QCOMPARE(titles(list()).constFirst(), QStringLiteral("alfa 1")); // "Jan" before "b.d." descending
-    QVERIFY(list()->headerItem()->icon(0).isNull());
-    QVERIFY(!list()->headerItem()->icon(2).isNull());
+    QVERIFY(list()->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(!list()->model()->headerData(2, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 ManualCountdown* TestReading::handClock()
@@ -269,7 +281,7 @@ void TestReading::readTimerMarksRowKeptTwoSeconds()
 {
     ManualCountdown* clock = handClock();
     select(m_form->channelTree().nodeAt(2));
-    QTreeWidget* rows = list();
+    QTreeView* rows = list();
     selectRow(rows, 1); // Beta, unread
 
     clock->advance(1999);
@@ -283,7 +295,7 @@ void TestReading::movingOnEarlierLeavesRowUnread()
 {
     ManualCountdown* clock = handClock();
     select(m_form->channelTree().nodeAt(2));
-    QTreeWidget* rows = list();
+    QTreeView* rows = list();
     selectRow(rows, 1); // Beta
     clock->advance(1000);
     selectRow(rows, 2); // Gamma, before Beta's two seconds
@@ -299,7 +311,7 @@ void TestReading::markAsUnreadHoldsAgainstTimer()
 {
     ManualCountdown* clock = handClock();
     select(m_form->channelTree().nodeAt(2));
-    QTreeWidget* rows = list();
+    QTreeView* rows = list();
     selectRow(rows, 1); // Beta, unread
     clock->advance(2000);
     QCOMPARE(icon(rows, 1), 4);
@@ -356,7 +368,8 @@ void TestReading::removalQuestionCountsChannels_data()
     QTest::addColumn<QString>("question");
     QTest::newRow("group-with-a-sub-group")
         << 1 << "Czy chcesz usunąć grupę Wiadomości z całą zawartością? Liczba usuwanych kanałów: 2.";
-    QTest::newRow("sub-group") << 3 << "Czy chcesz usunąć grupę Podgrupa z całą zawartością? Liczba usuwanych kanałów: 1.";
+    QTest::newRow("sub-group") << 3
+                               << "Czy chcesz usunąć grupę Podgrupa z całą zawartością? Liczba usuwanych kanałów: 1.";
     QTest::newRow("channel") << 2 << "Czy chcesz usunąć kanał Pierwszy?";
 }
 
@@ -433,7 +446,7 @@ void TestReading::filterOffOnceTheListIsEmpty()
     trigger("acRemoveTreeItem");
     m_form->updateActions(); // the enable rules run when the event loop idles
 
-    QCOMPARE(list()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(list()), 0);
     QVERIFY(!filter->isEnabled());
 }
 
@@ -449,23 +462,23 @@ void TestReading::statusPanelReadyWhenNoLinkIsHovered()
 void TestReading::sortingKeepsTheSelection()
 {
     select(m_form->channelTree().nodeAt(2)); // rows: alfa 1, Beta 1, Gamma 1
-    QTreeWidget* rows = list();
-    rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    rows->topLevelItem(2)->setSelected(true);
+    QTreeView* rows = list();
+    selectRow(rows, 1);
+    addToSelection(rows, 2);
     QCOMPARE(m_form->readingPane().selectedCount(), 2);
 
     emit rows->header()->sectionClicked(0); // descending: Gamma 1, Beta 1, alfa 1
 
     QCOMPARE(titles(rows), (QStringList{"Gamma 1", "Beta 1", "alfa 1"}));
     QStringList selected;
-    for (const QTreeWidgetItem* item : rows->selectedItems())
-        selected << item->text(0);
+    for (const QModelIndex& row : rows->selectionModel()->selectedRows())
+        selected << row.data().toString();
     selected.sort();
     QCOMPARE(selected, (QStringList{"Beta 1", "Gamma 1"}));
-    QVERIFY(rows->currentItem());
-    QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Beta 1"));
+    QVERIFY(rows->currentIndex().isValid());
+    QCOMPARE(rows->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Beta 1"));
     QVERIFY(m_form->readingPane().headers().firstSelected());
-    QCOMPARE(m_form->readingPane().headers().firstSelected()->text(0), QStringLiteral("Gamma 1"));
+    QCOMPARE(m_form->readingPane().headers().firstSelected()->title, QStringLiteral("Gamma 1"));
 }
 
 void TestReading::newWindowButtonOpensTheItemLink()
@@ -488,26 +501,22 @@ void TestReading::newWindowButtonOpensTheItemLink()
 void TestReading::readMarksStayDistinctOnSelectedRows()
 {
     select(m_form->channelTree().nodeAt(2)); // alfa 1 read, Beta 1 unread
-    QTreeWidget* rows = list();
+    QTreeView* rows = list();
     rows->selectAll();
     m_form->readingPane().readCountdown().stop();
     rows->setFocus();
     auto shot = [rows] { return rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const QImage withMarks = shot();
     // The same rows with an empty picture of the same size: what differs is the mark itself.
-    QPixmap empty(16, 16);
-    empty.fill(Qt::transparent);
-    const QIcon readIcon = rows->topLevelItem(0)->icon(0);
-    const QIcon unreadIcon = rows->topLevelItem(1)->icon(0);
-    rows->topLevelItem(0)->setIcon(0, QIcon(empty));
-    rows->topLevelItem(1)->setIcon(0, QIcon(empty));
+    QAbstractItemDelegate* painter = rows->itemDelegate();
+    NoMarks noMarks;
+    rows->setItemDelegate(&noMarks);
     const QImage withoutMarks = shot();
-    rows->topLevelItem(0)->setIcon(0, readIcon);
-    rows->topLevelItem(1)->setIcon(0, unreadIcon);
+    rows->setItemDelegate(painter);
 
     // Pixels of a row where its mark stands out clearly from the highlighted background.
     auto visibleMark = [&](int row) {
-        const QRect area = rows->visualItemRect(rows->topLevelItem(row)) & withMarks.rect();
+        const QRect area = rows->visualRect(rows->model()->index(row, 0)) & withMarks.rect();
         QList<QPoint> points;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x) {

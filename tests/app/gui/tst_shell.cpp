@@ -21,7 +21,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -171,18 +171,18 @@ void TestShell::channelOnViewShowsItsNewItemAfterSync()
 {
     startForm({{"/a.xml", true}});
     m_form->selectNode(m_form->channelTree().nodeAt(1)); // first synchronisation, "A 1" on view
-    auto* rows = m_form->findChild<QTreeWidget*>("lvHeaders");
-    rows->setCurrentItem(rows->topLevelItem(2), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* rows = m_form->findChild<QTreeView*>("lvHeaders");
+    selectRow(rows, 2);
 
     QVERIFY(syncAll()); // every item gets a new GUID
 
-    const auto* shown = static_cast<HeaderItem*>(rows->selectedItems().value(0));
-    QVERIFY(shown);
-    QCOMPARE(shown->row().title, QStringLiteral("A 3"));
-    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(shown->row().guid.toUtf8()));
+    QVERIFY(selectedRowCount(rows) > 0);
+    const HeaderRow& shown = headerRow(rows, rows->selectionModel()->selectedRows().value(0).row());
+    QCOMPARE(shown.title, QStringLiteral("A 3"));
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(shown.guid.toUtf8()));
     const QByteArray sheet = TestFolders::readFile(m_fixture->data() + "rss_xslt.xsl");
     QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t*>(sheet.constData() + 2), (sheet.size() - 2) / 2)
-                .contains(shown->row().guid));
+                .contains(shown.guid));
 }
 
 void TestShell::disabledChannelSkippedButSyncedByHand()

@@ -22,7 +22,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace {
 
@@ -103,7 +102,7 @@ private:
     bool syncAll();
     // The periodic sync-all's countdown runs out.
     void timerRunsOut();
-    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    QTreeView* list() const { return m_form->findChild<QTreeView*>("lvHeaders"); }
     ChannelNode* node(int treeIndex) const { return m_form->channelTree().nodeAt(treeIndex); }
     QString selectedTitle() const;
     bool busy() const { return m_form->synchronizer().isSyncing() || m_form->isSyncingAll(); }
@@ -174,8 +173,8 @@ void TestSyncWindow::timerRunsOut()
 
 QString TestSyncWindow::selectedTitle() const
 {
-    const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
-    return row ? row->row().title : QString();
+    const QModelIndex row = list()->selectionModel()->selectedRows().value(0);
+    return row.isValid() ? headerRow(list(), row.row()).title : QString();
 }
 
 void TestSyncWindow::whenRequested(const QString& path, const std::function<void()>& meanwhile)
@@ -208,10 +207,9 @@ void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
     startForm({{"/a.xml", true, true}}, "Grupa");
     m_form->selectNode(node(1));
     QCOMPARE(sorted(titles(list())), (QStringList{"Beta 1", "Gamma 1", "alfa 1"}));
-    for (int i = 0; i < list()->topLevelItemCount(); ++i) {
-        if (list()->topLevelItem(i)->text(0) == "alfa 1")
-            list()->setCurrentItem(list()->topLevelItem(i), 0,
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int i = 0; i < rowCount(list()); ++i) {
+        if (headerRow(list(), i).title == "alfa 1")
+            selectRow(list(), i);
     }
     m_form->selectNode(node(2)); // the group: the list keeps showing the channel
 
@@ -223,8 +221,8 @@ void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     QCOMPARE(sorted(titles(list())), (QStringList{"Nowy 1", "alfa 1"}));
     QCOMPARE(selectedTitle(), QStringLiteral("alfa 1"));
-    const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
-    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(row->row().guid.toUtf8()));
+    const QModelIndex row = list()->selectionModel()->selectedRows().value(0);
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(headerRow(list(), row.row()).guid.toUtf8()));
 }
 
 // A sync-all that found new items lists the selected channel again; the row being read stays
@@ -234,9 +232,15 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead_data()
     QTest::addColumn<QString>("key"); // what identifies the items: guid, link or nothing but the title
     QTest::addColumn<QString>("reading");
     QTest::addColumn<QString>("readingAfter");
-    QTest::newRow("by-feed-guid") << "guid" << "Stary tytuł" << "Poprawiony tytuł";
-    QTest::newRow("by-link") << "link" << "Stary tytuł" << "Poprawiony tytuł";
-    QTest::newRow("by-title") << "" << "Wiadomość" << "Wiadomość";
+    QTest::newRow("by-feed-guid") << "guid"
+                                  << "Stary tytuł"
+                                  << "Poprawiony tytuł";
+    QTest::newRow("by-link") << "link"
+                             << "Stary tytuł"
+                             << "Poprawiony tytuł";
+    QTest::newRow("by-title") << ""
+                              << "Wiadomość"
+                              << "Wiadomość";
 }
 
 void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
@@ -252,14 +256,14 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
     };
     const QByteArray head = "<rss version=\"2.0\"><channel><title>K</title>";
     const QByteArray tail = "</channel></rss>";
-    m_server->setEndpoint("/a.xml", HttpTestServer::ok(head + item("1", "Stary tytuł") + item("2", "Wiadomość") + tail));
+    m_server->setEndpoint("/a.xml",
+                          HttpTestServer::ok(head + item("1", "Stary tytuł") + item("2", "Wiadomość") + tail));
     startForm({{"/a.xml"}});
     QVERIFY(syncAll());
     m_form->selectNode(node(1));
-    for (int i = 0; i < list()->topLevelItemCount(); ++i) {
-        if (list()->topLevelItem(i)->text(0) == reading)
-            list()->setCurrentItem(list()->topLevelItem(i), 0,
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int i = 0; i < rowCount(list()); ++i) {
+        if (headerRow(list(), i).title == reading)
+            selectRow(list(), i);
     }
     QCOMPARE(selectedTitle(), reading);
 
@@ -271,7 +275,7 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
     QCOMPARE(m_form->synchronizer().newItemCount(), 1);
     QCOMPARE(titles(list()).value(0), QStringLiteral("Alfa nowa")); // the first row is another one
     QCOMPARE(selectedTitle(), readingAfter);
-    QCOMPARE(list()->selectedItems().size(), 1);
+    QCOMPARE(selectedRowCount(list()), 1);
 }
 
 // A failed download keeps the old store, which the list still shows: no line says otherwise.
@@ -296,7 +300,7 @@ void TestSyncWindow::failedHandSyncBlamesTheViewOnlyWithoutAStore()
     const QStringList reported = lines(m_form->report());
     QVERIFY2(!reported.isEmpty(), "the download's own failure is reported");
     QCOMPARE(reported.contains("Nie można odświeżyć widoku kanału Kanał 1"), !store);
-    QCOMPARE(list()->topLevelItemCount(), store ? 3 : 0);
+    QCOMPARE(rowCount(list()), store ? 3 : 0);
 }
 
 // A channel synchronised by hand downloads slowly; meanwhile the user or the timer asks for more.
@@ -438,7 +442,7 @@ void TestSyncWindow::actingWhileTheNewStoreIsReadAgain()
         QVERIFY(m_form->readingPane().channelStore().document().isOpen());
     } else {
         QVERIFY(!m_form->readingPane().headers().filterOn());
-        QCOMPARE(list()->topLevelItemCount(), items);
+        QCOMPARE(rowCount(list()), items);
         QCOMPARE(m_form->readingPane().channelStore().document().path(), m_fixture->storePath(1));
     }
 }
@@ -501,7 +505,7 @@ void TestSyncWindow::removalFinishesBeforeTheSelectionIsActedUpon()
     QVERIFY(!QFile::exists(m_fixture->storePath(1)));
     QCOMPARE(m_form->selectedNode(), node(1));
     QCOMPARE(m_form->selectedNode()->name, QStringLiteral("Kanał 2"));
-    QCOMPARE(list()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(list()), 0);
     // Selecting it again synchronises it, now that the removal is over.
     m_form->tvChannelsChange();
     QCOMPARE(m_server->hits("/slow.xml"), 1);

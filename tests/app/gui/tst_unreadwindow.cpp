@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace {
 
@@ -71,7 +70,7 @@ private:
         m_form->selectNode(m_form->channelTree().nodeAt(treeIndex));
         m_form->updateActions();
     }
-    QTreeWidget* list() const { return m_form->findChild<QTreeWidget*>("lvHeaders"); }
+    QTreeView* list() const { return m_form->findChild<QTreeView*>("lvHeaders"); }
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
     // Triggered as a user can: only when enabled.
     bool trigger(const char* name)
@@ -85,8 +84,8 @@ private:
     }
     QString selectedTitle() const
     {
-        const auto* row = static_cast<HeaderItem*>(list()->selectedItems().value(0));
-        return row ? row->row().title : QString();
+        const QModelIndex row = list()->selectionModel()->selectedRows().value(0);
+        return row.isValid() ? headerRow(list(), row.row()).title : QString();
     }
     QString onView() const { return m_form->readingPane().onView().channel; }
 
@@ -175,7 +174,7 @@ void TestUnreadWindow::countsFollowMarksByHandAndByTheTimer()
     startForm();
     select(2); // Pierwszy: alfa (read), Beta, Gamma
     QCOMPARE(titles(list()), (QStringList{"alfa 1", "Beta 1", "Gamma 1"}));
-    list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRow(list(), 1);
     m_clock->advance(2000); // the read timer marks Beta
     QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (1)"));
     QCOMPARE(shown(1), QStringLiteral("Wiadomości (3)"));
@@ -209,10 +208,10 @@ void TestUnreadWindow::markChannelGroupAndEverything()
     // The channel on view: its list follows, and marks made on screen are not lost.
     select(5);
     QCOMPARE(onView(), MainWindowFixture::guid(3));
-    list()->setCurrentItem(list()->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRow(list(), 0);
     QVERIFY(trigger("acMarkChannelRead"));
-    for (int row = 0; row < list()->topLevelItemCount(); ++row)
-        QCOMPARE(static_cast<HeaderItem*>(list()->topLevelItem(row))->row().unread, false);
+    for (int row = 0; row < rowCount(list()); ++row)
+        QCOMPARE(headerRow(list(), row).unread, false);
     QCOMPARE(countStoreUnread(m_fixture->storePath(3)), std::optional<int>(0));
     QCOMPARE(shown(5), QStringLiteral("Trzeci"));
     QCOMPARE(selectedTitle(), QStringLiteral("alfa 3")); // the row being read stays
@@ -240,8 +239,8 @@ void TestUnreadWindow::markEverythingAsksFirst()
         QCOMPARE(countStoreUnread(m_fixture->storePath(channel)), std::optional<int>(yes ? 0 : 2));
     QCOMPARE(shown(0), yes ? ChannelTree::defaultRootName() : ChannelTree::defaultRootName() + " (6)");
     int unreadRows = 0;
-    for (int row = 0; row < list()->topLevelItemCount(); ++row)
-        unreadRows += static_cast<HeaderItem*>(list()->topLevelItem(row))->row().unread ? 1 : 0;
+    for (int row = 0; row < rowCount(list()); ++row)
+        unreadRows += headerRow(list(), row).unread ? 1 : 0;
     QCOMPARE(unreadRows, yes ? 0 : 2);
 }
 
@@ -262,7 +261,7 @@ void TestUnreadWindow::nextUnreadWithinTheListAcrossChannelsAndRound()
 
     // From the last channel round to the first.
     select(5);
-    list()->setCurrentItem(list()->topLevelItem(2), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRow(list(), 2);
     QCOMPARE(selectedTitle(), QStringLiteral("Gamma 3"));
     QVERIFY(trigger("acNextUnread"));
     QCOMPARE(onView(), MainWindowFixture::guid(1));
@@ -276,7 +275,7 @@ void TestUnreadWindow::nextUnreadWithNothingUnread()
     MessageBox::setAutoAnswer(true);
     QVERIFY(trigger("acMarkAllRead"));
     select(5);
-    list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRow(list(), 1);
     QVERIFY(trigger("acNextUnread"));
     QCOMPARE(onView(), MainWindowFixture::guid(3));
     QCOMPARE(selectedTitle(), QStringLiteral("Beta 3"));

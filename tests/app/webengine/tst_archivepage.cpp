@@ -8,10 +8,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
 
 // An archived item rendered by the real engine through rss1_archive.xsl: the channel's name,
 // link and image come from the record, so the page is whole after the channel left the tree.
@@ -54,9 +53,9 @@ void TestArchivePage::rendersRecordOfRemovedChannel()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.findChild<QTabWidget*>("pcLeftPanel")->setCurrentIndex(1);
-    auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
-    QCOMPARE(rows->topLevelItemCount(), 1);
-    rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* rows = form.findChild<QTreeView*>("lvHeaders");
+    QCOMPARE(rowCount(rows), 1);
+    selectRow(rows, 0);
 
     QWebEnginePage* page = form.readingPane().content().browser()->page();
     QTRY_VERIFY_WITH_TIMEOUT(pageText(page).contains("Zapisany \"na zawsze\""), 20000);

@@ -1,6 +1,6 @@
 #include "ContentView.h"
-#include "HttpTestServer.h"
 #include "HeadersPresenter.h"
+#include "HttpTestServer.h"
 #include "ItemStore.h"
 #include "LocalFileGuard.h"
 #include "MainWindowFixture.h"
@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -73,8 +73,8 @@ void TestContentView::rendersSelectedItemSafely()
     QWebEngineView* view = form.readingPane().content().browser();
 
     // The first show puts the only channel on view with its first row (by title: "Wrogi wpis").
-    auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
-    QCOMPARE(rows->topLevelItemCount(), 2);
+    auto* rows = form.findChild<QTreeView*>("lvHeaders");
+    QCOMPARE(rowCount(rows), 2);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
     QVERIFY(!form.readingPane().content().backButton()->isEnabled());
     QVERIFY(!form.readingPane().content().forwardButton()->isEnabled());
@@ -88,7 +88,7 @@ void TestContentView::rendersSelectedItemSafely()
     QVERIFY(form.readingPane().content().fileGuard()->blocked().constFirst().endsWith("secret.png"));
 
     // Another row renders the other item.
-    rows->setCurrentItem(rows->topLevelItem(1), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRow(rows, 1);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść pierwsza"), 20000);
 
     // Leaving the item pages for the web brings Back and Forward to life; the next item kills them.
@@ -98,7 +98,7 @@ void TestContentView::rendersSelectedItemSafely()
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Strona w sieci"), 20000);
     QVERIFY(form.readingPane().content().backButton()->isEnabled());
     QVERIFY(form.readingPane().content().forwardButton()->isEnabled());
-    rows->setCurrentItem(rows->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRow(rows, 0);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Wrogi wpis"), 20000);
     QVERIFY(!form.readingPane().content().backButton()->isEnabled());
 }
@@ -121,9 +121,9 @@ void TestContentView::rendersAnAtomBornItem()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QWebEngineView* view = form.readingPane().content().browser();
-    auto* rows = form.findChild<QTreeWidget*>("lvHeaders");
-    QCOMPARE(rows->topLevelItemCount(), 1);
-    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Wpis z Atomu"));
+    auto* rows = form.findChild<QTreeView*>("lvHeaders");
+    QCOMPARE(rowCount(rows), 1);
+    QCOMPARE(rows->model()->index(0, 0).data().toString(), QStringLiteral("Wpis z Atomu"));
     QTRY_VERIFY_WITH_TIMEOUT(pageText(view->page()).contains("Treść z Atomu"), 20000);
     QVERIFY(!pageText(view->page()).contains("SKRYPT"));
     QVERIFY(view->page()->title() != QLatin1String("pwned"));

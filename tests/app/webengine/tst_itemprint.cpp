@@ -11,7 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -78,11 +78,10 @@ void TestItemPrint::cleanup()
 
 void TestItemPrint::showRow(const QString& title)
 {
-    auto* rows = m_form->findChild<QTreeWidget*>("lvHeaders");
-    for (int i = 0; i < rows->topLevelItemCount(); ++i) {
-        if (rows->topLevelItem(i)->text(0) == title)
-            rows->setCurrentItem(rows->topLevelItem(i), 0,
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* rows = m_form->findChild<QTreeView*>("lvHeaders");
+    for (int i = 0; i < rowCount(rows); ++i) {
+        if (rows->model()->index(i, 0).data().toString() == title)
+            selectRow(rows, i);
     }
     QTRY_VERIFY_WITH_TIMEOUT(pageText(m_form->readingPane().content().browser()->page()).contains(title), 20000);
     m_form->updateActions();

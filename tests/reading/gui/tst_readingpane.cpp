@@ -9,7 +9,7 @@
 #include "TtvChannel.h"
 
 #include <QSignalSpy>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -69,8 +69,8 @@ struct Pane
     }
     QString selectedTitle() const
     {
-        const HeaderItem* row = pane->headers().firstSelected();
-        return row ? row->row().title : QString();
+        const HeaderRow* row = pane->headers().firstSelected();
+        return row ? row->title : QString();
     }
 };
 
