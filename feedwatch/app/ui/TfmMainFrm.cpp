@@ -471,11 +471,6 @@ void TfmMainFrm::acOpenInNewWindowExecute()
 
 // ---- Channel tree --------------------------------------------------------------------------
 
-TfmNewChannelFrm& TfmMainFrm::newChannelDialog() const
-{
-    return *m_treeCommands->newChannelDialog();
-}
-
 // ---- Synchronising all channels ------------------------------------------------------------
 
 void TfmMainFrm::SyncAllChannels()

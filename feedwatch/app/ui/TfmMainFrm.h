@@ -61,18 +61,12 @@ public:
     ChannelTree& channelTree() { return m_tree; }
     ChannelTreeModel* channelTreeModel() const;
     const QString& channelsListUrl() const { return m_channelsListUrl; }
-    // The periodic sync-all's countdown.
-    SyncSchedule* updatesTimer() const { return tmUpdates; }
     SyncReport& report() { return m_report; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
     // The headers list, the content view and what they show.
     ReadingPane& readingPane() const { return *m_pane; }
-    ItemActions& itemActions() const { return *m_itemActions; }
-    TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
-    TfmConfigFrm& configDialog() const { return *fmConfig; }
-    TfmNewChannelFrm& newChannelDialog() const;
+    // The notices of new items: a window of their own, beside this one.
     TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
-    TfmAboutFrm& aboutDialog() const { return *fmAbout; }
     bool isSyncingAll() const;
     // Whether a notification area shows the icon; only then may a close hide the window.
     void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }

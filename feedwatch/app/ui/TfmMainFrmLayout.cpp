@@ -296,6 +296,7 @@ void TfmMainFrm::createDialogs()
 
     m_itemActions = new ItemActions(m_pane->headers(), m_pane->content(), m_folders.data(),
                                     QStringLiteral(FEEDWATCH_MAKER_ADDRESS), this);
+    m_itemActions->setObjectName(QStringLiteral("itemActions"));
     connect(m_actions.acCopyLink, &QAction::triggered, m_itemActions, &ItemActions::acCopyLinkExecute);
     connect(m_actions.acOpenLink, &QAction::triggered, m_itemActions, &ItemActions::acOpenLinkExecute);
     connect(m_actions.acSendAsMail, &QAction::triggered, m_itemActions, &ItemActions::acSendAsMailExecute);

@@ -2,6 +2,7 @@
 #include "MessageBox.h"
 #include "TfmAboutFrm.h"
 #include "TfmMainFrm.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QFile>
@@ -145,7 +146,7 @@ void TestAboutFrm::startWithoutLicenceGoesOn()
     QVERIFY(MessageBox::shownTexts().constFirst().contains("licencja.rtf"));
     QVERIFY(MessageBox::shownTexts().constFirst().endsWith("). Przepraszamy za utrudnienie."));
     QCOMPARE(MessageBox::shownCaptions().constFirst(), QStringLiteral("Informacja:"));
-    QVERIFY(form.aboutDialog().licenseBox()->toPlainText().isEmpty());
+    QVERIFY(windowPart<TfmAboutFrm>(form, "fmAboutFrm").licenseBox()->toPlainText().isEmpty());
 }
 
 void TestAboutFrm::licenceReadOnceAtStart()
@@ -163,13 +164,13 @@ void TestAboutFrm::licenceReadOnceAtStart()
     QString shownText;
     bool wasVisible = false;
     QTimer::singleShot(0, &form, [&] {
-        wasVisible = form.aboutDialog().isVisible();
-        shownText = form.aboutDialog().licenseBox()->toPlainText();
-        QTest::keyClick(form.aboutDialog().licenseBox(), Qt::Key_Escape);
+        wasVisible = windowPart<TfmAboutFrm>(form, "fmAboutFrm").isVisible();
+        shownText = windowPart<TfmAboutFrm>(form, "fmAboutFrm").licenseBox()->toPlainText();
+        QTest::keyClick(windowPart<TfmAboutFrm>(form, "fmAboutFrm").licenseBox(), Qt::Key_Escape);
     });
     about->trigger();
     QVERIFY(wasVisible);
-    QVERIFY(!form.aboutDialog().isVisible());
+    QVERIFY(!windowPart<TfmAboutFrm>(form, "fmAboutFrm").isVisible());
     QVERIFY(shownText.contains("MIT License"));
     QVERIFY(!shownText.contains("Inna licencja"));
 }

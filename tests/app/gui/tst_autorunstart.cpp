@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "TfmConfigFrm.h"
 #include "TfmMainFrm.h"
+#include "WindowParts.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(form.created());
         QCOMPARE(TestFolders::readFile(options.autostartFolder + QStringLiteral("/Feedwatch.desktop")),
                  QByteArray::fromStdString(*autorun::desktopEntryText(options.programPath.toStdString())));
-        QVERIFY(form.configDialog().autorunOn());
+        QVERIFY(windowPart<TfmConfigFrm>(form, "fmConfigFrm").autorunOn());
         QCOMPARE(MessageBox::shownTexts(), QStringList());
     }
 
@@ -72,7 +73,7 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("Wystąpił błąd wewnętrzny (")) &&
                      text.contains(options.autostartFolder),
                  qPrintable(text));
-        QVERIFY(form.configDialog().autorunOn());
+        QVERIFY(windowPart<TfmConfigFrm>(form, "fmConfigFrm").autorunOn());
     }
 
     void storedOffWritesNothing()
@@ -83,7 +84,7 @@ private slots:
         TfmMainFrm form(options);
         QVERIFY(form.created());
         QVERIFY(!QFileInfo::exists(options.autostartFolder));
-        QVERIFY(!form.configDialog().autorunOn());
+        QVERIFY(!windowPart<TfmConfigFrm>(form, "fmConfigFrm").autorunOn());
     }
 };
 

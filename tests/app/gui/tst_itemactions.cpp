@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "ReadingPane.h"
 #include "TfmMainFrm.h"
+#include "WindowParts.h"
 #include "XmlDocument.h"
 
 #include <QAction>
@@ -121,7 +122,9 @@ void TestItemActions::init()
 
     m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
     QVERIFY(m_form->created());
-    m_form->itemActions().setErrorHandler([this](const QString& message) { m_errors.append(message); });
+    windowPart<ItemActions>(*m_form, "itemActions").setErrorHandler([this](const QString& message) {
+        m_errors.append(message);
+    });
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -308,7 +311,8 @@ void TestItemActions::recommendChannel()
     m_form->selectNode(node(1));
     m_form->updateActions();
     QVERIFY(!action("acChannelsSendChannel")->isEnabled());
-    m_form->itemActions().acChannelsSendChannelExecute("x", "y"); // the presenter sends what it is given
+    windowPart<ItemActions>(*m_form, "itemActions")
+        .acChannelsSendChannelExecute("x", "y"); // the presenter sends what it is given
     QCOMPARE(m_mail.urls.size(), 2);
 }
 

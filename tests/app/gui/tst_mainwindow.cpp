@@ -12,6 +12,7 @@
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TreeFile.h"
+#include "WindowParts.h"
 #include "WindowTexts.h"
 
 #include <QAction>
@@ -227,9 +228,9 @@ void TestMainWindow::startUpSettings()
     TfmMainFrm form(optionsFor(folders));
 
     QVERIFY(form.created());
-    QCOMPARE(form.updatesTimer()->isActive(), interval > 0);
+    QCOMPARE(windowPart<SyncSchedule>(form, "tmUpdates").isActive(), interval > 0);
     if (interval > 0)
-        QCOMPARE(form.updatesTimer()->interval(), interval);
+        QCOMPARE(windowPart<SyncSchedule>(form, "tmUpdates").interval(), interval);
     QCOMPARE(form.readingPane().headers().sortColumn(), sortColumn);
     QCOMPARE(form.readingPane().headers().sortDescending(), descending);
     QCOMPARE(form.channelsListUrl(), listUrl);
@@ -269,7 +270,7 @@ void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval()
     QVERIFY(TestFolders::writeFile(dataFolder(folders) + "config.ini", "[config]\r\ncbUpdates=1\r\nseInterval=60\r\n"));
     TfmMainFrm form(optionsFor(folders));
     QVERIFY(form.created());
-    SyncSchedule* timer = form.updatesTimer();
+    SyncSchedule* timer = &windowPart<SyncSchedule>(form, "tmUpdates");
     QVERIFY(timer->isActive());
     // Let the countdown run a little, so a restart would be seen.
     timer->setManualClock();
@@ -277,7 +278,7 @@ void TestMainWindow::settingsOkKeepsCountdownOfUnchangedInterval()
     QVERIFY(timer->remainingTime() <= 3600000 - 200);
     const int before = timer->remainingTime();
 
-    TfmConfigFrm& config = form.configDialog();
+    TfmConfigFrm& config = windowPart<TfmConfigFrm>(form, "fmConfigFrm");
     config.open();
     auto* interval = config.findChild<QSpinBox*>("seInterval");
     QVERIFY(interval);
@@ -470,7 +471,7 @@ void TestMainWindow::firstShowOffersNewChannel()
     }
     TfmMainFrm form(optionsFor(folders));
     QVERIFY(form.created());
-    QDialog& wizard = form.newChannelDialog();
+    QDialog& wizard = windowPart<TfmNewChannelFrm>(form, "fmNewChannelFrm");
     QSignalSpy finished(&wizard, &QDialog::finished);
     QTimer closer;
     connect(&closer, &QTimer::timeout, &wizard, [&wizard] {

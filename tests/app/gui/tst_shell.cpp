@@ -9,6 +9,7 @@
 #include "TfmMainFrm.h"
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QLabel>
@@ -54,6 +55,8 @@ private slots:
     void cleanup();
 
     void syncAllReportsEveryChannel();
+    void pressOnStatusBarShowsTheReport_data();
+    void pressOnStatusBarShowsTheReport();
     void cancelDuringFirstChannel();
     void channelOnViewShowsItsNewItemAfterSync();
     void disabledChannelSkippedButSyncedByHand();
@@ -85,7 +88,7 @@ private:
     // The periodic sync-all's countdown runs out.
     void timerRunsOut()
     {
-        SyncSchedule* timer = m_form->updatesTimer();
+        SyncSchedule* timer = &windowPart<SyncSchedule>(*m_form, "tmUpdates");
         timer->setManualClock();
         timer->start(60000);
         timer->advance(60000);
@@ -143,14 +146,40 @@ void TestShell::syncAllReportsEveryChannel()
     QCOMPARE(m_form->statusText(2), QStringLiteral("Wystąpiły błędy. Kliknij..."));
     QCOMPARE(m_form->synchronizer().newItemCount(), 6);
     QVERIFY(!m_form->isSyncingAll());
-    QVERIFY(!m_form->progressDialog().isVisible());
+    QVERIFY(!windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").isVisible());
+}
+
+void TestShell::pressOnStatusBarShowsTheReport_data()
+{
+    QTest::addColumn<QString>("where"); // the status bar, or the object name of one of its parts
+
+    QTest::newRow("the-bar") << "sbStatus";
+    QTest::newRow("the-work-panel") << "sbStatusPanel0";
+    QTest::newRow("the-notice-panel") << "sbStatusPanel2";
+    QTest::newRow("the-download-gauge") << "pbDownloadProgress";
+}
+
+void TestShell::pressOnStatusBarShowsTheReport()
+{
+    QFETCH(QString, where);
+    startForm({{"/a.xml", true}});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    auto& report = windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm");
+    QVERIFY(!report.isVisible());
+    QWidget* target = m_form->findChild<QWidget*>(where);
+    QVERIFY(target);
+    target->show(); // the gauge shows only while a page loads
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(report.isVisible());
 }
 
 void TestShell::cancelDuringFirstChannel()
 {
     startForm({{"/a.xml", true}, {"/c.xml", true}, {"/a.xml", true}});
-    connect(m_server.get(), &HttpTestServer::requestReceived, this,
-            [this] { m_form->progressDialog().findChild<QPushButton*>("btCancel")->click(); });
+    connect(m_server.get(), &HttpTestServer::requestReceived, this, [this] {
+        windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").findChild<QPushButton*>("btCancel")->click();
+    });
 
     QVERIFY(syncAll());
 
@@ -161,7 +190,8 @@ void TestShell::cancelDuringFirstChannel()
     const QStringList left = QDir(m_fixture->folders.appDataFolder() + "Newsling/temp").entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
-    auto* gauge = m_form->progressDialog().findChild<QProgressBar*>("pbProgress");
+    auto* gauge =
+        windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").findChild<QProgressBar*>("pbProgress");
     QCOMPARE(gauge->value(), gauge->maximum()); // every node still advances the bar
     QCOMPARE(m_form->synchronizer().newItemCount(), 4);
     QVERIFY(!m_form->isSyncingAll());
@@ -208,15 +238,15 @@ void TestShell::timedRunNeverShowsDialog()
     startForm({{"/a.xml", true}});
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QVERIFY(!m_form->progressDialog().dontShow());
-    QSignalSpy shown(&m_form->progressDialog(), &TfmUpdateProgressFrm::shown);
+    QVERIFY(!windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").dontShow());
+    QSignalSpy shown(&windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm"), &TfmUpdateProgressFrm::shown);
     const int before = m_server->hits("/a.xml"); // the first show put the channel on view
 
     timerRunsOut();
 
     QCOMPARE(m_server->hits("/a.xml"), before + 1);
     QCOMPARE(shown.size(), 0);
-    QVERIFY(!m_form->progressDialog().dontShow());
+    QVERIFY(!windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").dontShow());
 
     // A close request in the middle of a timed run stores the user's own choice.
     HttpTestServer::Endpoint slow = HttpTestServer::ok(feed("A", 1));
@@ -322,7 +352,7 @@ void TestShell::closeDecision()
 
     QCOMPARE(m_form->isVisible(), visibleAfter);
     QCOMPARE(MessageBox::shownTexts().size(), closeHides ? 0 : 1);
-    QCOMPARE(!m_form->updatesTimer()->isActive(), timersStopped);
+    QCOMPARE(!windowPart<SyncSchedule>(*m_form, "tmUpdates").isActive(), timersStopped);
     // The saving step ran in every branch.
     QVERIFY(QFile::exists(m_fixture->data() + "tvChannels.xml"));
     QVERIFY(ini.readString("config", "fmMainState", QString()) == QLatin1String("0"));

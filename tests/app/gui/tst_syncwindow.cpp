@@ -13,6 +13,7 @@
 #include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
 #include "TreeFile.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ bool TestSyncWindow::syncAll()
 
 void TestSyncWindow::timerRunsOut()
 {
-    SyncSchedule* timer = m_form->updatesTimer();
+    SyncSchedule* timer = &windowPart<SyncSchedule>(*m_form, "tmUpdates");
     timer->setManualClock();
     timer->start(60000);
     timer->advance(60000);
@@ -465,7 +466,8 @@ void TestSyncWindow::wizardProbesBesideASynchronisation()
     MessageBox::setAutoAnswer(true);
     bool probed = false;
     auto probe = [&] {
-        probed = m_form->newChannelDialog().ProbeChannel(m_server->url("/new.xml"), QString(), QString(), false);
+        probed = windowPart<TfmNewChannelFrm>(*m_form, "fmNewChannelFrm")
+                     .ProbeChannel(m_server->url("/new.xml"), QString(), QString(), false);
     };
     if (probeFirst) {
         whenRequested("/new.xml", [&] { timerRunsOut(); });

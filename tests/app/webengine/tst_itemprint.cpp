@@ -5,6 +5,7 @@
 #include "PageText.h"
 #include "ReadingPane.h"
 #include "TfmMainFrm.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QPrinter>
@@ -65,7 +66,9 @@ void TestItemPrint::init()
     QVERIFY(TestFolders::writeFile(m_fixture->storePath(1), store()));
     m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
     QVERIFY(m_form->created());
-    m_form->itemActions().setErrorHandler([this](const QString& message) { m_errors.append(message); });
+    windowPart<ItemActions>(*m_form, "itemActions").setErrorHandler([this](const QString& message) {
+        m_errors.append(message);
+    });
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -92,13 +95,13 @@ void TestItemPrint::printsPageOnView()
     showRow(QString::fromUtf8("Drukowana wiadomość"));
     const QString pdf = m_fixture->folders.root() + "wydruk.pdf";
     int asked = 0;
-    m_form->itemActions().setPrinterChooser([&](QPrinter& printer) {
+    windowPart<ItemActions>(*m_form, "itemActions").setPrinterChooser([&](QPrinter& printer) {
         ++asked;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return true;
     });
-    QSignalSpy finished(&m_form->itemActions(), &ItemActions::printFinished);
+    QSignalSpy finished(&windowPart<ItemActions>(*m_form, "itemActions"), &ItemActions::printFinished);
     auto* print = m_form->findChild<QAction*>("acPrintHeader");
     QVERIFY(print->isEnabled());
     print->trigger();
@@ -116,21 +119,21 @@ void TestItemPrint::printsPageOnView()
     QVERIFY(!printed.contains(QString::fromUtf8("Inna wiadomość")));
 
     // A cancelled dialog prints nothing.
-    m_form->itemActions().setPrinterChooser([](QPrinter&) { return false; });
+    windowPart<ItemActions>(*m_form, "itemActions").setPrinterChooser([](QPrinter&) { return false; });
     print->trigger();
-    QVERIFY(!m_form->itemActions().isPrinting());
+    QVERIFY(!windowPart<ItemActions>(*m_form, "itemActions").isPrinting());
     QCOMPARE(finished.size(), 1);
 }
 
 void TestItemPrint::printFailureReachesErrorHandler()
 {
     showRow(QString::fromUtf8("Drukowana wiadomość"));
-    m_form->itemActions().setPrinterChooser([&](QPrinter& printer) {
+    windowPart<ItemActions>(*m_form, "itemActions").setPrinterChooser([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_fixture->folders.root() + "no/such/folder/wydruk.pdf");
         return true;
     });
-    QSignalSpy finished(&m_form->itemActions(), &ItemActions::printFinished);
+    QSignalSpy finished(&windowPart<ItemActions>(*m_form, "itemActions"), &ItemActions::printFinished);
     m_form->findChild<QAction*>("acPrintHeader")->trigger();
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.constFirst().constFirst().toBool(), false);

@@ -12,6 +12,7 @@
 #include "TestFolders.h"
 #include "TfmMainFrm.h"
 #include "TreeFile.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QTest>
@@ -161,7 +162,7 @@ void TestWindowClient::serversWaitIsKeptBySyncAllAndTimerOnly()
 
     // Neither the timer's run nor a sync-all asks before then.
     const QStringList skipped{"Pominięto Kanał do " + moment + " na prośbę serwera"};
-    SyncSchedule* timer = m_form->updatesTimer();
+    SyncSchedule* timer = &windowPart<SyncSchedule>(*m_form, "tmUpdates");
     timer->setManualClock();
     timer->start(60000);
     timer->advance(60000);
