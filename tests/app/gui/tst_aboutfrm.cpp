@@ -158,7 +158,6 @@ void TestAboutFrm::licenceReadOnceAtStart()
     QVERIFY(TestFolders::writeFile(fixture.folders.programFolder() + "licencja.rtf", "{\\rtf1 Inna licencja}"));
 
     auto* about = form.findChild<QAction*>("acAbout");
-    form.updateActions();
     QVERIFY(about->isEnabled());
     // The box is modal: look at it while it is shown, then close it with Escape.
     QString shownText;

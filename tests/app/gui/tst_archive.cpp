@@ -94,9 +94,8 @@ private:
     bool archiveMode() const { return m_form->readingPane().onView().source == OnView::Source::Archive; }
     void trigger(const char* action)
     {
-        m_form->updateActions();
         QAction* a = child<QAction>(action);
-        QVERIFY2(a->isEnabled(), action);
+        QTRY_VERIFY2(a->isEnabled(), action); // the enable rules run while the event loop waits
         a->trigger();
     }
 
@@ -270,18 +269,15 @@ void TestArchive::buttonsShareOnePlace()
     auto* add = child<QToolButton>("sbAddToArchive");
     auto* remove = child<QToolButton>("sbArchiveDelete");
     m_form->selectNode(m_form->channelTree().nodeAt(1));
-    m_form->updateActions();
     QVERIFY(add->isVisible());
     QVERIFY(!remove->isVisible());
     headers()->clearSelection();
-    m_form->updateActions();
     QVERIFY(!add->isVisible());
     QVERIFY(!remove->isVisible());
 
     archiveRows(1, {0});
     tabs()->setCurrentIndex(1);
     selectRows(headers(), {0});
-    m_form->updateActions();
     QVERIFY(!add->isVisible());
     QVERIFY(!child<QAction>("acAddToArchive")->isEnabled());
     QVERIFY(remove->isVisible());
@@ -509,7 +505,6 @@ void TestArchive::delKeyDeletesArchiveRowsOnly()
     // On a channel's rows Del is not the archive's.
     selectRows(headers(), {0});
     headers()->setFocus();
-    m_form->updateActions();
     QTest::keyClick(headers(), Qt::Key_Delete);
     QVERIFY(MessageBox::shownTexts().isEmpty());
     QCOMPARE(rowCount(headers()), 3);
@@ -517,7 +512,6 @@ void TestArchive::delKeyDeletesArchiveRowsOnly()
     tabs()->setCurrentIndex(1);
     selectRows(headers(), {0});
     headers()->setFocus();
-    m_form->updateActions();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     QTest::keyClick(headers(), Qt::Key_Delete);
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz trwale usunąć wybrane elementy?"});

@@ -141,7 +141,6 @@ void TestItemActions::cleanup()
 void TestItemActions::showChannel(int index)
 {
     m_form->selectNode(node(index));
-    m_form->updateActions();
 }
 
 void TestItemActions::selectTitles(const QStringList& titles)
@@ -154,7 +153,6 @@ void TestItemActions::selectTitles(const QStringList& titles)
             rows->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QCOMPARE(m_form->readingPane().selectedCount(), titles.size());
-    m_form->updateActions();
 }
 
 void TestItemActions::captionsShortcutsAndMenus_data()
@@ -309,7 +307,6 @@ void TestItemActions::recommendChannel()
 
     // A group is no channel: the command does nothing even when triggered past its rule.
     m_form->selectNode(node(1));
-    m_form->updateActions();
     QVERIFY(!action("acChannelsSendChannel")->isEnabled());
     windowPart<ItemActions>(*m_form, "itemActions")
         .acChannelsSendChannelExecute("x", "y"); // the presenter sends what it is given
@@ -330,7 +327,6 @@ void TestItemActions::withoutMailProgramTheUserIsTold()
     selectTitles({"Bez linku"});
     // No handler of our own: the offscreen desktop has no program for mailto: addresses.
     QDesktopServices::unsetUrlHandler("mailto");
-    m_form->updateActions();
     QVERIFY(action(qPrintable(command))->isEnabled());
     action(qPrintable(command))->trigger();
     QCOMPARE(MessageBox::shownTexts(), QStringList{ItemActions::noMailProgramText()});

@@ -104,9 +104,8 @@ private:
     // As the user can: only a command that is enabled once the enable rules ran.
     void trigger(const char* name)
     {
-        m_form->updateActions();
         QAction* command = action(name);
-        QVERIFY2(command->isEnabled(), name);
+        QTRY_VERIFY2(command->isEnabled(), name); // the enable rules run while the event loop waits
         command->trigger();
     }
     void startForm();
@@ -152,7 +151,6 @@ void TestReading::cleanup()
 void TestReading::select(ChannelNode* node)
 {
     m_form->selectNode(node);
-    m_form->updateActions();
 }
 
 void TestReading::selectingChannelListsItsStore()
@@ -316,7 +314,6 @@ void TestReading::markAsUnreadHoldsAgainstTimer()
     clock->advance(2000);
     QCOMPARE(icon(rows, 1), 4);
 
-    m_form->updateActions();
     QTest::keyClick(m_form.get(), Qt::Key_U, Qt::ControlModifier);
 
     QCOMPARE(icon(rows, 1), 3);
@@ -337,7 +334,6 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
 {
     select(m_form->channelTree().nodeAt(2));
     list()->selectAll();
-    m_form->updateActions();
     trigger("acMarkAsRead");
     QCOMPARE(icon(list(), 2), 4);
 
@@ -347,7 +343,6 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
         QCOMPARE(icon(list(), row), 4);
 
     selectRow(list(), 0);
-    m_form->updateActions();
     trigger("acMarkAsUnread");
     QCOMPARE(icon(list(), 0), 3);
     MessageBox::setNextAnswer(QMessageBox::Yes); // no notification area here: the close asks
@@ -379,7 +374,6 @@ void TestReading::removalQuestionCountsChannels()
     QFETCH(QString, question);
     select(m_form->channelTree().nodeAt(treeIndex));
     MessageBox::setNextAnswer(QMessageBox::No);
-    m_form->updateActions();
     trigger("acRemoveTreeItem");
     QCOMPARE(MessageBox::shownTexts(), QStringList{question});
     QCOMPARE(m_form->channelTree().nodeCount(), 6); // No keeps everything
@@ -488,7 +482,6 @@ void TestReading::newWindowButtonOpensTheItemLink()
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     select(m_form->channelTree().nodeAt(2));
     selectRow(list(), 1); // Beta 1, link http://127.0.0.1/1
-    m_form->updateActions();
     QToolButton* button = m_form->readingPane().content().newWindowButton();
     QVERIFY(button->isEnabled());
 

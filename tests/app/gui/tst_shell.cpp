@@ -131,7 +131,6 @@ void TestShell::startForm(const QList<std::pair<QString, bool>>& channels)
     QVERIFY(m_fixture->saveTree(tree));
     m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
     QVERIFY(m_form->created());
-    m_form->updateActions();
 }
 
 void TestShell::syncAllReportsEveryChannel()
@@ -226,7 +225,6 @@ void TestShell::disabledChannelSkippedButSyncedByHand()
     // Selecting it synchronises it (it has no store yet), and so does the command.
     m_form->selectNode(m_form->channelTree().nodeAt(2));
     QCOMPARE(m_server->hits("/c.xml"), 1);
-    m_form->updateActions();
     QVERIFY(action("acSyncSelected")->isEnabled());
     action("acSyncSelected")->trigger();
     QCOMPARE(m_server->hits("/c.xml"), 2);

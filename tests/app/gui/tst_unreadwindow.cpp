@@ -68,16 +68,15 @@ private:
     void select(int treeIndex)
     {
         m_form->selectNode(m_form->channelTree().nodeAt(treeIndex));
-        m_form->updateActions();
     }
     QTreeView* list() const { return m_form->findChild<QTreeView*>("lvHeaders"); }
     QAction* action(const char* name) const { return m_form->findChild<QAction*>(name); }
     // Triggered as a user can: only when enabled.
     bool trigger(const char* name)
     {
-        m_form->updateActions();
         QAction* a = action(name);
-        if (!a || !a->isEnabled())
+        // The enable rules run while the event loop waits, as they do for a user.
+        if (!a || !QTest::qWaitFor([a] { return a->isEnabled(); }, 5000))
             return false;
         a->trigger();
         return true;

@@ -87,7 +87,6 @@ void TestItemPrint::showRow(const QString& title)
             selectRow(rows, i);
     }
     QTRY_VERIFY_WITH_TIMEOUT(pageText(m_form->readingPane().content().browser()->page()).contains(title), 20000);
-    m_form->updateActions();
 }
 
 void TestItemPrint::printsPageOnView()

@@ -93,15 +93,13 @@ void TestWindowClient::startForm(const QByteArray& userAgent)
     options.keyFilePath = m_folders->configFolder() + "password.key";
     m_form = std::make_unique<TfmMainFrm>(options);
     QVERIFY(m_form->created());
-    m_form->updateActions();
 }
 
 void TestWindowClient::trigger(const char* name)
 {
-    m_form->updateActions();
     QAction* action = m_form->findChild<QAction*>(name);
     QVERIFY(action);
-    QVERIFY2(action->isEnabled(), name);
+    QTRY_VERIFY2(action->isEnabled(), name); // the enable rules run while the event loop waits
     action->trigger();
 }
 
