@@ -422,6 +422,18 @@ private slots:
         ChannelNode* deep = channel(tree, nested, QStringLiteral("Głęboki"), QStringLiteral("B"));
         QCOMPARE(treeops::firstChannel(tree), deep); // depth-first: the group's subtree comes first
     }
+
+    void channelByGuid()
+    {
+        ChannelTree tree;
+        buildTree(tree);
+        QCOMPARE(tree.channelByGuid(QStringLiteral("B")), byName(tree, QStringLiteral("Narty"))); // at depth
+        QCOMPARE(tree.channelByGuid(QStringLiteral("D")), byName(tree, QStringLiteral("Pod kanałem")));
+        QVERIFY(!tree.channelByGuid(QStringLiteral("Z")));
+        QVERIFY(!tree.channelByGuid(QString()));
+        treeops::removeNode(tree, byName(tree, QStringLiteral("Zima")), [](const TtvChannel&) {});
+        QVERIFY(!tree.channelByGuid(QStringLiteral("B"))); // removed with its group
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTreeOperations)

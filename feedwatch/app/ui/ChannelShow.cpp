@@ -85,6 +85,23 @@ void ChannelShow::showIfStillChosen(const QString& guid)
         showSelected();
 }
 
+void ChannelShow::showSelectedAgain()
+{
+    if (!m_page.selectedNode()) {
+        if (ChannelNode* first = treeops::firstChannel(m_page.model()->tree()))
+            m_page.selectNode(first);
+    }
+    if (ChannelNode* node = m_page.selectedNode(); node && node->isChannel())
+        m_pane.listChannel(node->record()->GUID);
+}
+
+void ChannelShow::showAfterRemoval()
+{
+    m_pane.clear();
+    showSelectedAgain();
+    m_pane.list()->setFocus();
+}
+
 void ChannelShow::recoverFromRenderFailure()
 {
     ChannelNode* node = m_page.selectedNode();
@@ -112,13 +129,7 @@ void ChannelShow::refreshAfterSyncAll()
 
 void ChannelShow::showItem(const QString& guid, const QString& title)
 {
-    ChannelNode* node = nullptr;
-    for (ChannelNode* candidate : m_page.model()->tree().treeOrder()) {
-        if (!guid.isEmpty() && candidate->isChannel() && candidate->record()->GUID == guid) {
-            node = candidate;
-            break;
-        }
-    }
+    ChannelNode* node = m_page.model()->tree().channelByGuid(guid);
     if (!node)
         return; // removed since: nothing is selected
     if (m_page.selectedNode() != node)

@@ -28,6 +28,10 @@ public:
     int syncAndShow(TtvChannel& record, const QString& name);
     // A channel chosen during a synchronisation, now that it has ended: shown if still chosen.
     void showIfStillChosen(const QString& guid);
+    // The list shows the selected channel again, or the first channel when nothing is selected.
+    void showSelectedAgain();
+    // A node was removed: the list starts afresh from what the tree selects now.
+    void showAfterRemoval();
     // The page of the row on view could not be shown: the channel is listed afresh.
     void recoverFromRenderFailure();
     // A sync-all brought new items: the channel on view is listed again keeping its row.

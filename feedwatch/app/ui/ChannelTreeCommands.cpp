@@ -148,18 +148,6 @@ void ChannelTreeCommands::acRemoveTreeItemExecute()
             m_pane.channelStore().close();
         treeops::deleteItemStore(m_folders.data(), record.GUID);
     });
-    m_pane.clear();
-    showSelectedAgain();
-    m_pane.list()->setFocus();
+    emit removed();
     m_removing = false;
-}
-
-void ChannelTreeCommands::showSelectedAgain()
-{
-    if (!m_page.selectedNode()) {
-        if (ChannelNode* first = treeops::firstChannel(m_page.model()->tree()))
-            m_page.selectNode(first);
-    }
-    if (ChannelNode* node = m_page.selectedNode(); node && node->isChannel())
-        m_pane.listChannel(node->record()->GUID);
 }

@@ -46,11 +46,11 @@ public:
     bool removing() const { return m_removing; }
     // The channel's properties dialog.
     TfmEditChannelFrm* editDialog() const { return fmEditChannel; }
-    // The list shows the selected channel again, or the first channel when nothing is selected.
-    void showSelectedAgain();
 
 signals:
     void statusChanged(const QString& text);
+    // A node went with its stores; sent while removing() still holds.
+    void removed();
 
 private:
     QString treePath() const;

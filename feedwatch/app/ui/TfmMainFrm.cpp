@@ -455,7 +455,7 @@ void TfmMainFrm::pcLeftPanelChange()
     if (pcLeftPanel->currentWidget() == m_archiveTab) {
         m_archive->showArchiveTab();
     } else {
-        m_treeCommands->showSelectedAgain();
+        m_show->showSelectedAgain();
     }
     m_pane->showSelection();
 }

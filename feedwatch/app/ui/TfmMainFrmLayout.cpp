@@ -230,6 +230,7 @@ void TfmMainFrm::createTreeCommands()
 
     m_show = new ChannelShow(*m_channels, *m_pane, *m_session, m_report, *m_treeCommands, this);
     connect(m_session, &SyncSession::showDue, m_show, &ChannelShow::showIfStillChosen);
+    connect(m_treeCommands, &ChannelTreeCommands::removed, m_show, &ChannelShow::showAfterRemoval);
     connect(m_pane, &ReadingPane::renderFailed, m_show, &ChannelShow::recoverFromRenderFailure);
     for (QAction* syncChannel : {m_actions.acSyncSelected, m_actions.acChannelsGetSelected})
         connect(syncChannel, &QAction::triggered, m_show, &ChannelShow::syncSelected);

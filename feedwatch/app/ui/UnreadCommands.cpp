@@ -195,13 +195,7 @@ void UnreadCommands::acNextUnreadExecute()
 
 bool UnreadCommands::showChannel(const QString& guid)
 {
-    ChannelNode* target = nullptr;
-    for (ChannelNode* node : m_window.channelTree().treeOrder()) {
-        if (node->isChannel() && node->record() && node->record()->GUID == guid) {
-            target = node;
-            break;
-        }
-    }
+    ChannelNode* target = m_window.channelTree().channelByGuid(guid);
     if (!target)
         return false;
     // The channel tab comes first, as a click on it would bring it (the archive may be on view).

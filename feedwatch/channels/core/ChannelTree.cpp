@@ -204,6 +204,17 @@ TtvChannel* ChannelTree::recordByGuid(const QString& guid) const
     return nullptr;
 }
 
+ChannelNode* ChannelTree::channelByGuid(const QString& guid) const
+{
+    if (guid.isEmpty())
+        return nullptr;
+    for (ChannelNode* node : treeOrder()) {
+        if (node->isChannel() && node->record() && node->record()->GUID == guid)
+            return node;
+    }
+    return nullptr;
+}
+
 namespace {
 
 void collectChannels(const ChannelNode& node, std::vector<const ChannelNode*>& channels)

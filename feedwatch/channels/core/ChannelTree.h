@@ -81,6 +81,8 @@ public:
 
     const std::vector<std::unique_ptr<TtvChannel>>& records() const { return m_records; }
     TtvChannel* recordByGuid(const QString& guid) const;
+    // The channel node of the record with this GUID; null for none (removed, or never there).
+    ChannelNode* channelByGuid(const QString& guid) const;
 
 private:
     std::unique_ptr<ChannelNode> m_root;

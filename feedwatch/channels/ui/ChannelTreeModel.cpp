@@ -47,12 +47,8 @@ void ChannelTreeModel::countAll()
 
 void ChannelTreeModel::recountChannel(const QString& guid)
 {
-    for (const ChannelNode* node : m_tree.treeOrder()) {
-        if (node->record() && node->record()->GUID == guid) {
-            countStores({node});
-            return;
-        }
-    }
+    if (const ChannelNode* node = m_tree.channelByGuid(guid))
+        countStores({node});
 }
 
 void ChannelTreeModel::countStores(const QList<const ChannelNode*>& channels)
@@ -118,10 +114,7 @@ int ChannelTreeModel::unreadCount(const ChannelNode* node) const
 
 void ChannelTreeModel::countShownForGuid(const QString& guid)
 {
-    for (const ChannelNode* node : m_tree.treeOrder()) {
-        if (node->record() && node->record()->GUID == guid)
-            countShown(node);
-    }
+    countShown(m_tree.channelByGuid(guid));
 }
 
 void ChannelTreeModel::countShown(const ChannelNode* node)

@@ -117,11 +117,8 @@ int ReadingPane::selectedCount() const
 
 QString ReadingPane::channelName(const QString& guid) const
 {
-    for (const ChannelNode* node : m_tree.treeOrder()) {
-        if (node->isChannel() && node->record()->GUID == guid)
-            return node->name;
-    }
-    return QString();
+    const ChannelNode* node = m_tree.channelByGuid(guid);
+    return node ? node->name : QString();
 }
 
 // ---- What is listed ------------------------------------------------------------------------
