@@ -11,6 +11,7 @@
 namespace {
 
 const QString kNoData = QStringLiteral("b.d.");
+constexpr int ItemsBetweenTurns = 32; // about a tenth of a millisecond of walking
 
 // A child looked up by name is created empty when missing (the stored format has always had
 // them); null only when libxml2 cannot allocate it. added tells that the document now differs
@@ -126,7 +127,7 @@ QString HeaderRow::text(int column) const
 }
 
 FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
-                          const QString& channelName)
+                          const QString& channelName, const std::function<bool()>& between)
 {
     FillResult result;
     bool added = false;
@@ -147,6 +148,12 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
         result.rows.reserve(items);
         int id = 0;
         for (xmlNode* node = doc.firstItem(); node; node = nextItemSibling(node), ++id) {
+            if (between && id % ItemsBetweenTurns == 0 && id > 0 && !between()) {
+                result.ok = false;
+                result.abandoned = true;
+                result.error = QStringLiteral("the document changed while it was walked");
+                return result;
+            }
             if (!xml::hasLocalName(node, "item"))
                 continue;
             xmlNode* titleNode = titleOrNew(node, added);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class ChannelDocument;
 
 // One row of the headers list: the caption, two shown columns and the hidden ones that carry
@@ -38,15 +40,19 @@ struct FillResult
     QString error;         // why not ok (for the log; the user sees "Zły format kanału " + name)
     bool saved = false;    // whether the file now holds the document: written back, or nothing was added
     QString saveError;
+    bool abandoned = false; // the document changed under a walk that let the window run
 };
+
+// A Dublin Core date (W3C-DTF, "2024-05-17T09:30:00+02:00") in the list's date form, YYYY-MM-DD,
+// as the date is written; a text that is no such date stays as it is.
+QString listDateOfDcDate(const QString& dcDate);
 
 // The rows of the open channel document, filtered by keyword (case-insensitive, title first, then
 // description; empty passes all). Looking up `title`, `description`, `pubDate` and `unread` adds an
 // empty element to an item that lacks it, and the document is then saved to its file: the stored
 // format keeps those elements. A walk that added nothing leaves the file as it is.
-// A Dublin Core date (W3C-DTF, "2024-05-17T09:30:00+02:00") in the list's date form, YYYY-MM-DD,
-// as the date is written; a text that is no such date stays as it is.
-QString listDateOfDcDate(const QString& dcDate);
-
+// between, when given, runs every few items and may let the window run; it answers whether the
+// document is still the one walked. When it is not, the walk stops before touching another node:
+// abandoned, not ok, nothing saved.
 FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
-                          const QString& channelName);
+                          const QString& channelName, const std::function<bool()>& between = {});

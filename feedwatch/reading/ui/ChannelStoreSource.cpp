@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 ChannelStoreSource::ChannelStoreSource(const BaseFolder& folders)
     : m_folders(folders)
 {
@@ -31,13 +33,25 @@ bool ChannelStoreSource::holds(const QString& guid) const
 
 ChannelStoreSource::Fill ChannelStoreSource::fill(const QString& guid, const QString& channelName,
                                                   const QString& keyword, bool fromMemory, bool keepTemp,
-                                                  QList<HeaderRow>& rows)
+                                                  QList<HeaderRow>& rows, bool* prepared)
 {
     // A working copy left by a failed synchronisation goes; marks made on screen reach the disk.
     if (!keepTemp)
         QFile::remove(m_folders.tempFile(guid + QStringLiteral(".xml")));
     saveChanged();
     rows.clear();
+    std::optional<Prepared> ready = std::exchange(m_prepared, std::nullopt);
+    const bool takesPrepared = fromMemory && ready && ready->changes == m_changes && ready->guid == guid &&
+                               ready->channelName == channelName && ready->keyword == keyword;
+    if (prepared)
+        *prepared = takesPrepared;
+    if (takesPrepared) {
+        rows = std::move(ready->rows);
+        m_listed = true;
+        return Fill::Listed;
+    }
+    ++m_changes;
+    m_listed = false;
     if (!fromMemory) {
         const QString path = storePath(guid);
         if (!QFile::exists(path))
@@ -51,6 +65,7 @@ ChannelStoreSource::Fill ChannelStoreSource::fill(const QString& guid, const QSt
     else
         result.ok = false;
     rows = std::move(result.rows);
+    m_listed = m_doc.isOpen();
     return result.ok ? Fill::Listed : Fill::BadFormat;
 }
 
@@ -67,20 +82,55 @@ bool ChannelStoreSource::saveChanged()
     return !m_unsaved || save();
 }
 
+void ChannelStoreSource::close()
+{
+    ++m_changes;
+    m_prepared.reset();
+    m_doc.close();
+    m_listed = false;
+    m_unsaved = false; // nothing is left in memory to write
+}
+
 bool ChannelStoreSource::reopen(const std::function<void()>& idle)
 {
-    return m_doc.openAgain(idle);
+    ++m_changes;
+    m_prepared.reset();
+    const bool reopened = m_doc.openAgain(idle);
+    ++m_changes; // whatever idle let happen during the parse is older than the document
+    return reopened;
+}
+
+bool ChannelStoreSource::prepareRows(const QString& guid, const QString& channelName, const QString& keyword,
+                                     const std::function<void()>& idle,
+                                     const std::function<void(QList<HeaderRow>&)>& arrange)
+{
+    m_prepared.reset();
+    if (!holds(guid) || !m_doc.formatError().isEmpty())
+        return false;
+    const quint64 walked = ++m_changes;
+    FillResult result = fillHeaderRows(m_doc, keyword, guid, channelName, [&] {
+        idle();
+        return m_changes == walked;
+    });
+    if (!result.ok || !result.saved || m_changes != walked)
+        return false;
+    arrange(result.rows);
+    if (m_changes != walked)
+        return false;
+    m_prepared = Prepared{walked, guid, channelName, keyword, std::move(result.rows)};
+    return true;
 }
 
 xmlNode* ChannelStoreSource::itemNode(const HeaderRow& row)
 {
-    return m_doc.isOpen() ? ::GetItemNode(m_doc, row.id) : nullptr;
+    return m_doc.isOpen() && m_listed ? ::GetItemNode(m_doc, row.id) : nullptr;
 }
 
 bool ChannelStoreSource::setUnread(const HeaderRow& row, bool unread)
 {
     if (!setItemUnread(itemNode(row), unread))
         return false;
+    ++m_changes;
     m_unsaved = true;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class BaseFolder;
 
@@ -21,8 +22,10 @@ public:
 
     // The store's rows filtered by keyword, from the file or (fromMemory) from the document open.
     // The download working copy of the same name goes first unless keepTemp.
+    // A fill from memory takes the rows prepareRows() made while the document has not changed
+    // since, in the order arrange gave them; prepared then says so.
     Fill fill(const QString& guid, const QString& channelName, const QString& keyword, bool fromMemory, bool keepTemp,
-              QList<HeaderRow>& rows);
+              QList<HeaderRow>& rows, bool* prepared = nullptr);
 
     bool hasStore(const QString& guid) const;
     QString storePath(const QString& guid) const;
@@ -35,10 +38,15 @@ public:
     bool saveChanged();
     // The synchronisation replaces the file: let go of it, then read the new one in pieces.
     bool isStore(const QString& path) const { return m_doc.isOpen() && m_doc.path() == path; }
-    void close() { m_doc.close(); }
+    void close();
     // True when the document was read again and is the store of guid.
     bool reopen(const std::function<void()>& idle);
     bool holds(const QString& guid) const;
+    // Walks the document read again into rows ahead of its relisting, with idle run between
+    // items (a big store keeps no window waiting), then hands them to arrange. Given up, false,
+    // when idle let the document be opened, closed or marked meanwhile.
+    bool prepareRows(const QString& guid, const QString& channelName, const QString& keyword,
+                     const std::function<void()>& idle, const std::function<void(QList<HeaderRow>&)>& arrange);
 
     OnView::Source kind() const override { return OnView::Source::Channel; }
     xmlNode* itemNode(const HeaderRow& row) override;
@@ -50,4 +58,18 @@ private:
     const BaseFolder& m_folders;
     ChannelDocument m_doc;
     bool m_unsaved = false; // marks changed in the document since it was opened or saved
+    // The rows listed are the document's: their ids are its item positions. A document read
+    // again after a synchronisation holds other items until its rows are listed.
+    bool m_listed = false;
+    // Counts every opening, closing, walk and mark: rows made at one count hold at the same count.
+    quint64 m_changes = 0;
+    struct Prepared
+    {
+        quint64 changes = 0;
+        QString guid;
+        QString channelName;
+        QString keyword;
+        QList<HeaderRow> rows;
+    };
+    std::optional<Prepared> m_prepared;
 };

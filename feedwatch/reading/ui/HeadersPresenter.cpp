@@ -177,13 +177,24 @@ void HeadersPresenter::removeRows(const QList<int>& positions)
     m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void HeadersPresenter::listRows(QList<HeaderRow> rows)
+void HeadersPresenter::listRows(QList<HeaderRow> rows, std::optional<SortOrder> sortedBy)
 {
     // Sorted before they are listed: the list takes each row once.
-    sortHeaderRows(rows, {m_sortColumn, m_descending}, m_collator);
+    if (sortedBy != SortOrder{m_sortColumn, m_descending}) {
+        if (sortedBy) // a stable sort starts from document order, or equal rows would swap
+            std::sort(rows.begin(), rows.end(), [](const HeaderRow& a, const HeaderRow& b) { return a.id < b.id; });
+        sortForList(rows);
+    }
     m_model->setRows(std::move(rows));
     m_sortShown = true;
     applySortImages();
+}
+
+SortOrder HeadersPresenter::sortForList(QList<HeaderRow>& rows) const
+{
+    const SortOrder order{m_sortColumn, m_descending};
+    sortHeaderRows(rows, order, m_collator);
+    return order;
 }
 
 void HeadersPresenter::selectMatching(TfmFindFrm::Field field, const QString& text)

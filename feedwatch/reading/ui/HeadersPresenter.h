@@ -2,6 +2,7 @@
 
 #include "HeaderListModel.h"
 #include "HeaderRows.h"
+#include "HeaderSort.h"
 #include "HeaderSource.h"
 #include "TfmFindFrm.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -23,8 +25,11 @@ class HeadersPresenter : public QObject
 public:
     HeadersPresenter(QTreeView* lvHeaders, QLineEdit* edKeyWord, QPushButton* btFilter, QObject* parent = nullptr);
 
-    // A channel's rows, sorted by the sort column.
-    void listRows(QList<HeaderRow> rows);
+    // A channel's rows, sorted by the sort column. Rows sortedBy the order in force are listed as
+    // they come (see sortForList()).
+    void listRows(QList<HeaderRow> rows, std::optional<SortOrder> sortedBy = std::nullopt);
+    // Channel rows in document order sorted as listRows() sorts them, ahead of listing them.
+    SortOrder sortForList(QList<HeaderRow>& rows) const;
     // Archive rows: listed in the order given, not sorted.
     void showRows(const QList<HeaderRow>& rows);
     // The same, count rows fetched a page at a time as they are needed.

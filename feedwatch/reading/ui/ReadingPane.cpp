@@ -147,9 +147,11 @@ void ReadingPane::fill(QString guid, bool fromMemory)
         return;
     }
     QList<HeaderRow> rows;
+    bool prepared = false;
     // The download of a running synchronisation must keep its working copy.
-    const ChannelStoreSource::Fill result = m_store.fill(guid, name, m_onView.filter, fromMemory, m_syncRunning, rows);
-    m_headers->listRows(std::move(rows));
+    const ChannelStoreSource::Fill result =
+        m_store.fill(guid, name, m_onView.filter, fromMemory, m_syncRunning, rows, &prepared);
+    m_headers->listRows(std::move(rows), prepared ? m_preparedOrder : std::nullopt);
     if (result == ChannelStoreSource::Fill::NoStore)
         navigateBlank();
     else if (result == ChannelStoreSource::Fill::BadFormat)
@@ -386,7 +388,13 @@ void ReadingPane::letGoOfStore()
 
 void ReadingPane::readStoreAgain(const std::function<void()>& idle)
 {
-    // A big store is parsed in pieces; the list stays disabled while the document is closed.
+    // A big store is parsed in pieces; the list stays disabled while the document is closed. Its
+    // rows are made and sorted here too, in pieces, so that relisting it takes one short turn.
     m_reopened = m_store.reopen(idle);
+    m_preparedOrder.reset();
+    if (m_reopened && m_onView.source == OnView::Source::Channel && m_store.holds(m_onView.channel)) {
+        m_store.prepareRows(m_onView.channel, channelName(m_onView.channel), edKeyWord->text(), idle,
+                            [this](QList<HeaderRow>& rows) { m_preparedOrder = m_headers->sortForList(rows); });
+    }
     lvHeaders->setEnabled(true);
 }

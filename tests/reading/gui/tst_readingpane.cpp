@@ -37,6 +37,23 @@ QByteArray store(const QString& beta = kBeta, const QString& alfa = kAlfa, const
            gamma.toUtf8() + "\"><title>Gamma</title><unread>1</unread></item>\n</channel></rss>\n";
 }
 
+// Items with the titles given, unread where the title ends in "*"; GUIDs from first on.
+QByteArray numberedStore(const QStringList& titles, int first = 1)
+{
+    QByteArray body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Kanał</title>\n";
+    for (int i = 0; i < titles.size(); ++i) {
+        QString title = titles.at(i);
+        const bool unread = title.endsWith(QLatin1Char('*'));
+        title.remove(QLatin1Char('*'));
+        body += "<item GUID=\"" +
+                QStringLiteral("{%1-0000-4000-8000-000000000001}").arg(first + i, 8, 10, QLatin1Char('0')).toUtf8() +
+                "\"><title>" + title.toUtf8() + "</title><link>http://127.0.0.1/" + title.toUtf8() +
+                "</link><pubDate>2003-06-10</pubDate><unread>" + (unread ? "1" : "0") + "</unread></item>\n";
+    }
+    return body + "</channel></rss>\n";
+}
+
 // A data folder as after a first run, a tree of one channel and the pane inside a window.
 struct Pane
 {
@@ -91,6 +108,8 @@ private slots:
     void openingAChannelShowsOnePage();
     void openingWithARowShowsThatRow();
     void relistKeepsTheItemBeingRead();
+    void storeReadAgainIsListedAsItsFile_data();
+    void storeReadAgainIsListedAsItsFile();
     void badChannelGuidIsReported();
     void readMarkAfterTheDelay();
     void clearLeavesNothingOnView();
@@ -253,6 +272,74 @@ void TestReadingPane::relistKeepsTheItemBeingRead()
     QCOMPARE(fixture.selectedTitle(), QStringLiteral("Gamma"));
     QCOMPARE(fixture.pane->onView().row, newGamma);
     QCOMPARE(fixture.pane->content().requestedUrl().fragment(QUrl::FullyDecoded), newGamma);
+}
+
+// A synchronisation lets go of the store on view, replaces its file and reads it again in pieces,
+// running the window between them; the relist then lists the new file as it is, whatever the
+// user did meanwhile with rows that still belong to the old document.
+void TestReadingPane::storeReadAgainIsListedAsItsFile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("mark-the-row-on-view") << "mark";
+    QTest::newRow("sort-by-another-column") << "sort";
+    QTest::newRow("open-another-channel") << "open";
+}
+
+void TestReadingPane::storeReadAgainIsListedAsItsFile()
+{
+    QFETCH(QString, meanwhile);
+    const QString other = QStringLiteral("{00000000-0000-4000-8000-000000000002}");
+    Pane fixture;
+    QVERIFY(TestFolders::writeFile(fixture.base.dataFile(other + QStringLiteral(".xml")), store()));
+    // Enough items for the walk to let the window run; every old item unread.
+    QStringList oldTitles;
+    for (int i = 0; i < 200; ++i)
+        oldTitles << QStringLiteral("Stara %1*").arg(i, 3, 10, QLatin1Char('0'));
+    QVERIFY(TestFolders::writeFile(fixture.storePath(), numberedStore(oldTitles)));
+    fixture.pane->openChannel(kGuid);
+    QCOMPARE(fixture.selectedTitle(), QStringLiteral("Stara 000"));
+
+    // New items come first, so the old positions hold other items; every item is unread.
+    QStringList newTitles;
+    for (int i = 0; i < 150; ++i)
+        newTitles << QStringLiteral("Nowa %1*").arg(i, 3, 10, QLatin1Char('0'));
+    newTitles += oldTitles;
+    fixture.pane->letGoOfStore();
+    QVERIFY(TestFolders::writeFile(fixture.storePath(), numberedStore(newTitles, 1000)));
+    int turns = 0;
+    fixture.pane->readStoreAgain([&] {
+        if (turns++ != 0)
+            return;
+        if (meanwhile == "mark")
+            fixture.pane->markSelected(true);
+        else if (meanwhile == "sort")
+            fixture.pane->headers().lvHeadersColumnClick(0); // descending
+        else if (meanwhile == "open")
+            fixture.pane->openChannel(other);
+    });
+    QVERIFY(turns > 0);
+
+    if (meanwhile == "open") {
+        QVERIFY(!fixture.pane->relistIfShown(kGuid));
+        QCOMPARE(fixture.titles(), (QStringList{"alfa", "Beta", "Gamma"}));
+        return;
+    }
+    QVERIFY(fixture.pane->relistIfShown(kGuid));
+    QStringList expected;
+    for (QString title : newTitles)
+        expected << title.remove(QLatin1Char('*'));
+    std::sort(expected.begin(), expected.end());
+    if (meanwhile == "sort")
+        std::reverse(expected.begin(), expected.end());
+    QCOMPARE(fixture.titles(), expected);
+    // The marks are the file's: nothing was marked through a row of the old document.
+    for (const HeaderRow& row : fixture.pane->rows())
+        QVERIFY2(row.unread, qPrintable(row.title));
+    QCOMPARE(fixture.selectedTitle(), QStringLiteral("Stara 000")); // the item being read
+    // Nothing changed: the file stays byte for byte.
+    fixture.pane->saveChangedStore();
+    QCOMPARE(TestFolders::readFile(fixture.storePath()), numberedStore(newTitles, 1000));
 }
 
 void TestReadingPane::badChannelGuidIsReported()
