@@ -1,5 +1,6 @@
 #include "WorkingStyleSheet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -148,6 +149,9 @@ void TestWorkingStyleSheet::replacesAndWritesUtf16()
         QString(
             QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom).decode(bytes.mid(2))),
         expected);
+    // The old copy was replaced whole, with nothing left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"rss2.xsl", "rss_xslt.xsl"}));
 }
 
 void TestWorkingStyleSheet::refusesAndKeepsOldCopy_data()

@@ -1,10 +1,12 @@
 #include "SaveFileCommit.h"
 
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #ifndef _WIN32
@@ -57,6 +59,31 @@ bool SaveBytesToFile(const QString& path, QByteArrayView bytes, QString* error)
     if (file.write(bytes.data(), bytes.size()) != bytes.size())
         return cancel(file, file.errorString(), error);
     return CommitSaveFile(file, error);
+}
+
+bool SaveScratchFile(const QString& path, QByteArrayView bytes, QString* error)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX")); // removed unless renamed
+    const auto fail = [&file, error] {
+        if (error)
+            *error = file.errorString();
+        return false;
+    };
+    if (!file.open() || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
+        return fail();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail();
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(file.fileName().toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), renamed);
+    if (renamed) {
+        if (error)
+            *error = QString::fromStdString(renamed.message());
+        return false;
+    }
+    file.setAutoRemove(false); // it is path now
+    return true;
 }
 
 bool CommitSaveFileAside(QSaveFile& file, const std::function<void()>& idle, QString* error)

@@ -17,6 +17,11 @@ bool CommitSaveFile(QSaveFile& file, QString* error = nullptr);
 // then holds all of bytes, or what it held before. error gets the reason of a failure.
 bool SaveBytesToFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
+// The same for a scratch file written again at every use (the working style sheet): replaced
+// whole by a rename, but not synced. Syncing would wait for whatever else the disk is writing
+// back (a big store just merged), and a crash loses nothing that is not written again.
+bool SaveScratchFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
+
 // CommitSaveFile() on a thread of its own, with idle run every few milliseconds until it is
 // done: flushing and syncing a big file (or any file while the disk writes one back) can take a
 // tenth of a second and more. Nothing else may touch the file meanwhile.

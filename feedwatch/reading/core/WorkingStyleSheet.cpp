@@ -51,7 +51,7 @@ StyleSheetResult writeWorkingStyleSheet(const QString& templatePath, const QStri
 
     QByteArray out("\xFF\xFE", 2);
     out += QStringEncoder(QStringConverter::Utf16LE).encode(text);
-    if (!SaveBytesToFile(outPath, out))
+    if (!SaveScratchFile(outPath, out))
         return StyleSheetResult::WriteFailed;
     return StyleSheetResult::Written;
 }
