@@ -4,6 +4,8 @@
 #include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
 #include "ChannelsPage.h"
+#include "ContentUrls.h"
+#include "ContentView.h"
 #include "HeaderRows.h"
 #include "OnView.h"
 #include "ReadingPane.h"
@@ -14,6 +16,10 @@
 
 #include <QTreeView>
 
+#ifndef FEEDWATCH_PORTAL_ADDRESS
+#define FEEDWATCH_PORTAL_ADDRESS ""
+#endif
+
 ChannelShow::ChannelShow(ChannelsPage& page, ReadingPane& pane, SyncSession& session, SyncReport& report,
                          const ChannelTreeCommands& treeCommands, QObject* parent)
     : QObject(parent)
@@ -23,6 +29,16 @@ ChannelShow::ChannelShow(ChannelsPage& page, ReadingPane& pane, SyncSession& ses
     , m_report(report)
     , m_treeCommands(treeCommands)
 {
+    // The portal's pages open signed in as the channel chosen in the tree.
+    pane.content().setCredentialsRule([this](const QUrl& url) -> std::optional<QUrl> {
+        ChannelNode* node = m_page.selectedNode();
+        if (!node || !node->isChannel())
+            return std::nullopt;
+        const std::optional<QString> target =
+            portalCredentialsUrl(url.toString(), QStringLiteral(FEEDWATCH_PORTAL_ADDRESS), node->record()->username,
+                                 node->record()->password);
+        return target ? std::optional<QUrl>(QUrl(*target)) : std::nullopt;
+    });
 }
 
 void ChannelShow::showSelected()

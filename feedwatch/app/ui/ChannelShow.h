@@ -12,7 +12,7 @@ struct TtvChannel;
 
 // What the channel tree chose goes on view: a channel with a store is opened in the reading pane,
 // one without is synchronised first. Every decision after a wait is taken from the tree and the
-// pane as they are then.
+// pane as they are then. The portal's pages get the chosen channel's credentials.
 class ChannelShow : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "ChannelTreeModel.h"
 #include "ChannelsPage.h"
 #include "Downloader.h"
+#include "MainActions.h"
 #include "MessageBox.h"
 #include "OpmlTransfer.h"
 #include "ReadingPane.h"
@@ -17,11 +18,13 @@
 #include "TreeOperations.h"
 #include "WindowTexts.h"
 
+#include <QAction>
 #include <QDir>
 #include <QTreeView>
 
-ChannelTreeCommands::ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane, SyncSession& session,
-                                         const BaseFolder& folders, const PasswordVault& vault)
+ChannelTreeCommands::ChannelTreeCommands(QWidget* window, const MainActions& actions, ChannelsPage& page,
+                                         ReadingPane& pane, SyncSession& session, const BaseFolder& folders,
+                                         const PasswordVault& vault)
     : QObject(window)
     , m_window(window)
     , m_page(page)
@@ -32,6 +35,19 @@ ChannelTreeCommands::ChannelTreeCommands(QWidget* window, ChannelsPage& page, Re
     , fmEditChannel(new TfmEditChannelFrm(window))
 {
     fmEditChannel->setRenamer([this](ChannelNode& node, const QString& name) { m_page.model()->rename(&node, name); });
+
+    const std::initializer_list<std::pair<QAction*, void (ChannelTreeCommands::*)()>> commands{
+        {actions.acChannelsAdd, &ChannelTreeCommands::acChannelsAddExecute},
+        {actions.acChannelsGroupAdd, &ChannelTreeCommands::acChannelsGroupAddExecute},
+        {actions.acChannelsImport, &ChannelTreeCommands::acChannelsImportExecute},
+        {actions.acChannelsExport, &ChannelTreeCommands::acChannelsExportExecute},
+        {actions.acChannelsEdit, &ChannelTreeCommands::acChannelsEditExecute},
+        {actions.acRename, &ChannelTreeCommands::acRenameExecute},
+        {actions.acRemoveTreeItem, &ChannelTreeCommands::acRemoveTreeItemExecute},
+        {actions.acChannelsEditChanel, &ChannelTreeCommands::acChannelsEditChanelExecute}};
+    for (const auto& [action, command] : commands)
+        connect(action, &QAction::triggered, this, command);
+    connect(page.view(), &QTreeView::doubleClicked, this, &ChannelTreeCommands::acChannelsEditExecute);
 }
 
 QString ChannelTreeCommands::treePath() const

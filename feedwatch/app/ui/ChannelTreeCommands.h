@@ -16,15 +16,16 @@ class ReadingPane;
 class SyncSession;
 class TfmEditChannelFrm;
 class QWidget;
+struct MainActions;
 
 // The commands that change the channel tree: a new channel (the wizard), a new group, OPML import and export, renaming,
-// editing a channel and removing a node with its stores.
+// editing a channel and removing a node with its stores. Each runs from its action; a double click edits the node.
 class ChannelTreeCommands : public QObject
 {
     Q_OBJECT
 public:
-    ChannelTreeCommands(QWidget* window, ChannelsPage& page, ReadingPane& pane, SyncSession& session,
-                        const BaseFolder& folders, const PasswordVault& vault);
+    ChannelTreeCommands(QWidget* window, const MainActions& actions, ChannelsPage& page, ReadingPane& pane,
+                        SyncSession& session, const BaseFolder& folders, const PasswordVault& vault);
 
     // The wizard, with a download client of its own beside the synchronisation's (syncClient):
     // its probes never wait for, or collide with, a running synchronisation.

@@ -33,3 +33,11 @@ void FeedwatchApplication::handleError(const QString& message)
     if (m_cancel)
         m_cancel();
 }
+
+void FeedwatchApplication::showInternalError(QWidget* parent, const QString& message)
+{
+    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
+        app->handleError(message);
+    else
+        MessageBox::error(parent, appinfo::captionInformation(), internalErrorText(message));
+}

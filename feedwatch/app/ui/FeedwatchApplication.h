@@ -21,6 +21,9 @@ public:
     void setCancelRequest(std::function<void()> cancel) { m_cancel = std::move(cancel); }
 
     static QString internalErrorText(const QString& message);
+    // The program's error handler, or its message over parent where the application object is a
+    // plain one (tests).
+    static void showInternalError(QWidget* parent, const QString& message);
 
 private:
     std::function<void()> m_cancel;

@@ -1,11 +1,14 @@
 #include "KeyboardPaths.h"
 
 #include "BaseFolder.h"
+#include "ChannelsPage.h"
 #include "ContentView.h"
 #include "ContentZoom.h"
 #include "HeadersPresenter.h"
 #include "IniFile.h"
+#include "LeftPanel.h"
 #include "MainActions.h"
+#include "PaneCycle.h"
 #include "ReadingPane.h"
 #include "SettingsKeys.h"
 
@@ -14,9 +17,17 @@
 #include <QTreeView>
 #include <QWebEngineView>
 
-void installKeyboardPaths(QWidget* window, QTreeView* tvChannels, ReadingPane& pane, const MainActions& actions,
+void installKeyboardPaths(QWidget* window, const LeftPanel& left, ReadingPane& pane, const MainActions& actions,
                           const BaseFolder& folders)
 {
+    // F6 and Shift+F6: the list on the left (channels or archive), the headers, the page.
+    new PaneCycle(window, {[&left] { return left.currentList(); }, [&pane]() -> QWidget* { return pane.list(); },
+                           [&pane]() -> QWidget* {
+                               ContentView& page = pane.content();
+                               return page.engineStarted() ? page.browser() : nullptr;
+                           }});
+
+    QTreeView* tvChannels = left.channels()->view();
     const auto onKeys = [window](QWidget* widget, std::initializer_list<int> keys, auto&& run) {
         for (int key : keys) {
             auto* shortcut = new QShortcut(QKeySequence(key), widget, nullptr, nullptr, Qt::WidgetShortcut);

@@ -8,7 +8,7 @@ class QMenuBar;
 class QWidget;
 
 // The main window's commands, made with their captions, names and keys, and the menus and
-// toolbar that show them. Enabling and handling them is the window's.
+// toolbar that show them. Enabling them is the window's; the window and its parts handle them.
 struct MainActions
 {
     explicit MainActions(QWidget* window);

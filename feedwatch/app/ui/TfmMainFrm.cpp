@@ -2,34 +2,26 @@
 
 #include "AppInfo.h"
 #include "ArchivePresenter.h"
-#include "ArchiveTab.h"
 #include "ChannelShow.h"
-#include "ChannelSynchronizer.h"
 #include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
 #include "ChannelsPage.h"
-#include "ContentUrls.h"
 #include "ContentView.h"
-#include "ContentZoom.h"
 #include "Countdown.h"
 #include "FeedwatchApplication.h"
 #include "HeadersPresenter.h"
-#include "IniFile.h"
 #include "ItemActions.h"
+#include "LeftPanel.h"
 #include "MainStatusBar.h"
 #include "MessageBox.h"
-#include "OwnerDrawnTabWidget.h"
+#include "ProgramSettings.h"
 #include "ReadingPane.h"
-#include "SettingsKeys.h"
-#include "StatusBarProgress.h"
 #include "StatusWork.h"
+#include "SyncAllFrame.h"
 #include "SyncSchedule.h"
 #include "SyncSession.h"
 #include "TfmConfigFrm.h"
-#include "TfmNewChannelFrm.h"
-#include "TfmNotifyFrm.h"
 #include "TfmUpdateProgressFrm.h"
-#include "TrayIcon.h"
 #include "TreeFile.h"
 #include "TreeOperations.h"
 #include "UnreadCommands.h"
@@ -42,8 +34,6 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QLabel>
-#include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -57,14 +47,6 @@ QString treeFileName()
 }
 
 } // namespace
-
-void TfmMainFrm::showInternalError(QWidget* parent, const QString& message)
-{
-    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
-        app->handleError(message);
-    else
-        MessageBox::error(parent, appinfo::captionInformation(), FeedwatchApplication::internalErrorText(message));
-}
 
 TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     : QMainWindow(parent)
@@ -90,8 +72,6 @@ TfmMainFrm::~TfmMainFrm() = default;
 
 bool TfmMainFrm::create(const StartupOptions& options)
 {
-    lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
-
     if (!chooseFolders(options) || !lockBaseFolder())
         return false;
     if (!loadChannelTree())
@@ -103,7 +83,8 @@ bool TfmMainFrm::create(const StartupOptions& options)
     m_unread->countAll(); // off the main thread: the tree is usable at once
 
     setWindowTitle(appinfo::title());
-    readSettings();
+    m_settings = new ProgramSettings(*this, *m_pane, *tmUpdates, m_folders.dataFile(QStringLiteral("config.ini")),
+                                     m_vault, m_options);
     createDialogs();
     createTray();
     setStatusText(2, QString());
@@ -119,7 +100,7 @@ bool TfmMainFrm::chooseFolders(const StartupOptions& options)
     const BaseFolderChoice choice = chooseBaseFolder(options.appDataFolder, options.programFolder);
     if (!choice.error.isEmpty()) {
         // The remaining creation steps cannot work without the folders: the program ends.
-        showInternalError(this, choice.error);
+        FeedwatchApplication::showInternalError(this, choice.error);
         return false;
     }
     m_folders = choice.folder;
@@ -163,49 +144,6 @@ bool TfmMainFrm::loadChannelTree()
     return true;
 }
 
-ProxySettings TfmMainFrm::currentProxy() const
-{
-    // The settings dialog's controls are the live settings.
-    const ProxyValues values = fmConfig->proxy();
-    ProxySettings proxy;
-    proxy.enabled = values.enabled;
-    proxy.server = values.server;
-    proxy.port = values.port;
-    proxy.user = values.user;
-    proxy.password = values.password;
-    return proxy;
-}
-
-void TfmMainFrm::readSettings()
-{
-    // Any failure ends the step quietly; what was read before stays in force.
-    try {
-        const IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
-        m_channelsListUrl = settings::readText(ini, settings::key::ChannelsListURL);
-        const bool descending = settings::readFlag(ini, settings::key::bDescendingSort);
-        m_pane->headers().setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
-        m_pane->content().setZoomPercent(zoom::clamp(settings::readInt(ini, settings::key::seZoom)));
-        int interval = 0;
-        if (settings::readFlag(ini, settings::key::cbUpdates))
-            interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));
-        if (interval > 0)
-            tmUpdates->start(interval);
-        else
-            tmUpdates->stop();
-    } catch (const std::exception&) {
-    }
-}
-
-void TfmMainFrm::writeCloseKeys()
-{
-    IniFile ini(m_folders.dataFile(QStringLiteral("config.ini")));
-    const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    settings::writeInt(ini, settings::key::fmMainState, state);
-    settings::writeFlag(ini, settings::key::cbDontShow, fmUpdateProgress->dontShow());
-    settings::writeFlag(ini, settings::key::bDescendingSort, m_pane->headers().sortDescending());
-    settings::writeInt(ini, settings::key::nColumnToSort, m_pane->headers().sortColumn());
-}
-
 bool TfmMainFrm::SaveState()
 {
     try {
@@ -213,7 +151,7 @@ bool TfmMainFrm::SaveState()
     } catch (const std::exception&) {
     }
     try {
-        writeCloseKeys();
+        m_settings->writeCloseKeys(m_syncFrame->progressDialog().dontShow());
     } catch (const std::exception&) {
     }
     const QString treePath = m_folders.dataFile(treeFileName());
@@ -263,7 +201,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
 
     // Without a notification area there would be no way back to a hidden window.
     const bool trayShown = m_tray && m_trayAvailable;
-    if (fmConfig->closeActionHides() && trayShown) {
+    if (m_settings->dialog().closeActionHides() && trayShown) {
         event->ignore();
         hide();
         return;
@@ -443,33 +381,19 @@ void TfmMainFrm::acFindExecute()
         m_unread->searchAllChannels(search->field, search->text);
         return;
     }
-    const QSignalBlocker quiet(pcLeftPanel);
-    pcLeftPanel->setCurrentWidget(m_archiveTab);
-    lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
+    pcLeftPanel->showArchiveQuietly();
     m_archive->search(search->field, search->text);
 }
 
 void TfmMainFrm::pcLeftPanelChange()
 {
-    lbName->setText(pcLeftPanel->tabText(pcLeftPanel->currentIndex()));
-    if (pcLeftPanel->currentWidget() == m_archiveTab) {
+    if (pcLeftPanel->showsArchive()) {
         m_archive->showArchiveTab();
     } else {
         m_show->showSelectedAgain();
     }
     m_pane->showSelection();
 }
-
-void TfmMainFrm::acOpenInNewWindowExecute()
-{
-    const QUrl last = m_pane->content().lastCompletedUrl();
-    if (last.isEmpty() || isOwnItemPage(last.toString()))
-        m_itemActions->acOpenLinkExecute();
-    else
-        openExternally(last);
-}
-
-// ---- Channel tree --------------------------------------------------------------------------
 
 // ---- Synchronising all channels ------------------------------------------------------------
 
@@ -483,36 +407,9 @@ bool TfmMainFrm::isSyncingAll() const
     return m_session->syncingAll();
 }
 
-namespace {
-
-QString syncingText()
+TfmNotifyFrm& TfmMainFrm::notifyWindow() const
 {
-    return QStringLiteral("Synchronizacja ...");
-}
-
-} // namespace
-
-void TfmMainFrm::syncAllStarted(bool timed)
-{
-    setStatusText(2, syncingText());
-    if (!timed && !fmUpdateProgress->dontShow() && isVisible())
-        fmUpdateProgress->show();
-}
-
-void TfmMainFrm::syncAllFinished(const SyncAllResult& result)
-{
-    if (result.aborted)
-        return; // the error goes on to the application's handler
-    if (statusText(2) == syncingText())
-        setStatusText(2, QString());
-    if (m_sync->newItemCount() == 0)
-        return;
-    const QString text = QStringLiteral("Nowych wiadomości: %1").arg(m_sync->newItemCount());
-    if (!m_sync->newItemTitles().isEmpty() && fmConfig->balloonOn()) {
-        fmNotify->start(m_sync->newItemTitles(), m_sync->newItemChannels());
-        m_tray->setToolTip(text);
-    }
-    m_show->refreshAfterSyncAll();
+    return m_syncFrame->notices();
 }
 
 void TfmMainFrm::tmUpdatesTimer()
@@ -522,24 +419,4 @@ void TfmMainFrm::tmUpdatesTimer()
     if (m_ending || m_tree.root()->childCount() == 0)
         return;
     m_session->requestTimedRun();
-}
-
-void TfmMainFrm::noticeShown(int index)
-{
-    // The notice keeps the channel node it was shown for: the last channel of that name in
-    // tree order; no match keeps the one before.
-    const QString name = fmNotify->channelName(index);
-    for (ChannelNode* node : m_tree.treeOrder()) {
-        if (node->isChannel() && node->name == name)
-            m_noticeChannel = node->record()->GUID;
-    }
-}
-
-void TfmMainFrm::noticeClicked(int index)
-{
-    // As "Pokaż program", without reloading the content view.
-    show();
-    raise();
-    activateWindow();
-    m_show->showItem(m_noticeChannel, fmNotify->title(index));
 }

@@ -5,6 +5,7 @@
 #include "ChannelTree.h"
 #include "MainActions.h"
 #include "PasswordVault.h"
+#include "ProgramSettings.h"
 #include "StartupOptions.h"
 #include "SyncReport.h"
 
@@ -15,34 +16,24 @@
 #include <memory>
 
 class ArchivePresenter;
-class ArchiveTab;
 class BannerPanel;
 class ChannelShow;
 class ChannelSynchronizer;
 class ChannelTreeCommands;
 class ChannelTreeModel;
 class ChannelsPage;
-class Downloader;
-class EventPacer;
-class ItemActions;
+class LeftPanel;
 class MainStatusBar;
-class OwnerDrawnTabWidget;
-class QLabel;
 class QSplitter;
 class ReadingPane;
-class StatusBarProgress;
-struct SyncAllResult;
 class StatusWork;
+class SyncAllFrame;
 class SyncSchedule;
+class SyncServices;
 class SyncSession;
-class TfmAboutFrm;
-class TfmConfigFrm;
-class TfmNewChannelFrm;
 class TfmNotifyFrm;
-class TfmUpdateProgressFrm;
 class TrayIcon;
 class UnreadCommands;
-struct ProxySettings;
 
 // The main window: owns the channel tree and the parts beside it (the reading pane, the sync
 // session, the commands, the dialogs, the tray); runs the start-up, the close and the exit, and
@@ -60,13 +51,13 @@ public:
     const BaseFolder& baseFolder() const { return m_folders; }
     ChannelTree& channelTree() { return m_tree; }
     ChannelTreeModel* channelTreeModel() const;
-    const QString& channelsListUrl() const { return m_channelsListUrl; }
+    const QString& channelsListUrl() const { return m_settings->channelsListUrl(); }
     SyncReport& report() { return m_report; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
     // The headers list, the content view and what they show.
     ReadingPane& readingPane() const { return *m_pane; }
     // The notices of new items: a window of their own, beside this one.
-    TfmNotifyFrm& notifyWindow() const { return *fmNotify; }
+    TfmNotifyFrm& notifyWindow() const;
     bool isSyncingAll() const;
     // Whether a notification area shows the icon; only then may a close hide the window.
     void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }
@@ -85,9 +76,6 @@ public:
     // The saving step of every close request: each stage guarded on its own. False when the
     // channel tree could not be saved (also said on standard error).
     bool SaveState();
-
-    // The application error handler, or its message where the application object is a plain one.
-    static void showInternalError(QWidget* parent, const QString& message);
 
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
@@ -114,31 +102,19 @@ private:
     void createSync();
     void createTreeCommands();
     void createReading();
+    void createDialogs();
+    void createTray();
     bool chooseFolders(const StartupOptions& options);
     bool lockBaseFolder();
     bool loadChannelTree();
     bool openArchive();
-    void readSettings();
-    void writeCloseKeys();
-    ProxySettings currentProxy() const;
-    // A sync-all's frame in the window; a timed run never shows the progress dialog.
-    void syncAllStarted(bool timed);
-    void syncAllFinished(const SyncAllResult& result);
 
+    // Handlers.
     void tmUpdatesTimer();
     void openExternally(const QUrl& url);
-
-    // Action handlers.
     void acFindExecute();
-    void acOpenInNewWindowExecute();
-    void noticeShown(int index);
-    void noticeClicked(int index);
     void saveAndEnd();
     void endProgram();
-    void createDialogs();
-    // The autorun box acts on the system's entry for the program file.
-    void createAutorun();
-    void createTray();
 
     StartupOptions m_options;
     BaseFolder m_folders;
@@ -148,19 +124,15 @@ private:
     ChannelTree m_tree;
     bool m_created = false;
 
-    QString m_channelsListUrl;
     bool m_ending = false;
     bool m_endingFromOutside = false; // SIGTERM or the session: no message boxes on the way out
-    QString m_noticeChannel;          // GUID of the channel of the notice shown last
     bool m_trayAvailable = true;
     bool m_shownOnce = false;
 
     SyncReport m_report;
-    Downloader* idHTTPClient = nullptr;
-    ChannelSynchronizer* m_sync = nullptr;
+    SyncServices* m_services = nullptr;
+    ChannelSynchronizer* m_sync = nullptr; // m_services' synchroniser and session
     SyncSession* m_session = nullptr;
-    std::shared_ptr<EventPacer> m_idle; // the event loop's turns during a synchronisation
-    std::unique_ptr<StatusBarProgress> m_progress;
     std::unique_ptr<StatusWork> m_work; // the status line and gauge of bulk actions
 
     MainActions m_actions{this};
@@ -170,16 +142,11 @@ private:
     UnreadCommands* m_unread = nullptr; // the unread counts and the commands that use them
     ReadingPane* m_pane = nullptr;
     ArchivePresenter* m_archive = nullptr;
-    ArchiveTab* m_archiveTab = nullptr;
-    ItemActions* m_itemActions = nullptr;
-    TfmUpdateProgressFrm* fmUpdateProgress = nullptr;
-    TfmConfigFrm* fmConfig = nullptr;
-    TfmNotifyFrm* fmNotify = nullptr;
-    TfmAboutFrm* fmAbout = nullptr;
+    ProgramSettings* m_settings = nullptr; // config.ini's keys and the settings dialog
+    SyncAllFrame* m_syncFrame = nullptr;   // the progress dialog and the notices
     TrayIcon* m_tray = nullptr;
     BannerPanel* pnBanner = nullptr;
-    OwnerDrawnTabWidget* pcLeftPanel = nullptr;
-    QLabel* lbName = nullptr;
+    LeftPanel* pcLeftPanel = nullptr; // the channel tree's tab and the archive's
     QSplitter* m_leftSplitter = nullptr;
     QSplitter* m_rightSplitter = nullptr;
     MainStatusBar* m_status = nullptr;

@@ -1,0 +1,110 @@
+#include "ProgramSettings.h"
+
+#include "AutorunSwitch.h"
+#include "ContentView.h"
+#include "ContentZoom.h"
+#include "FeedwatchApplication.h"
+#include "HeadersPresenter.h"
+#include "IniFile.h"
+#include "ProxySettings.h"
+#include "ReadingPane.h"
+#include "SettingsKeys.h"
+#include "StartupOptions.h"
+#include "SyncSchedule.h"
+#include "TfmConfigFrm.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <exception>
+
+ProgramSettings::ProgramSettings(QWidget& window, ReadingPane& pane, SyncSchedule& schedule,
+                                 const QString& settingsPath, const PasswordVault& vault, const StartupOptions& options)
+    : QObject(&window)
+    , m_window(window)
+    , m_pane(pane)
+    , m_schedule(schedule)
+    , m_settingsPath(settingsPath)
+{
+    readStartKeys();
+    fmConfig = new TfmConfigFrm(settingsPath, vault, &window);
+    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
+        fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
+    createAutorun(options);
+    connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
+        // An unchanged interval keeps the countdown: opening the settings must not postpone a sync.
+        const int interval = fmConfig->updatesOn() ? settings::updatesTimerInterval(fmConfig->interval()) : 0;
+        if (interval == 0)
+            m_schedule.stop();
+        else if (!m_schedule.isActive() || m_schedule.interval() != interval)
+            m_schedule.start(interval);
+    });
+}
+
+void ProgramSettings::readStartKeys()
+{
+    // Any failure ends the step quietly; what was read before stays in force.
+    try {
+        const IniFile ini(m_settingsPath);
+        m_channelsListUrl = settings::readText(ini, settings::key::ChannelsListURL);
+        const bool descending = settings::readFlag(ini, settings::key::bDescendingSort);
+        m_pane.headers().setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
+        m_pane.content().setZoomPercent(zoom::clamp(settings::readInt(ini, settings::key::seZoom)));
+        int interval = 0;
+        if (settings::readFlag(ini, settings::key::cbUpdates))
+            interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));
+        if (interval > 0)
+            m_schedule.start(interval);
+        else
+            m_schedule.stop();
+    } catch (const std::exception&) {
+    }
+}
+
+void ProgramSettings::writeCloseKeys(bool progressDontShow) const
+{
+    IniFile ini(m_settingsPath);
+    const int state = m_window.isMaximized() ? 2 : m_window.isMinimized() ? 1 : 0;
+    settings::writeInt(ini, settings::key::fmMainState, state);
+    settings::writeFlag(ini, settings::key::cbDontShow, progressDontShow);
+    settings::writeFlag(ini, settings::key::bDescendingSort, m_pane.headers().sortDescending());
+    settings::writeInt(ini, settings::key::nColumnToSort, m_pane.headers().sortColumn());
+}
+
+ProxySettings ProgramSettings::proxy() const
+{
+    // The dialog's controls are the live settings.
+    const ProxyValues values = fmConfig->proxy();
+    ProxySettings proxy;
+    proxy.enabled = values.enabled;
+    proxy.server = values.server;
+    proxy.port = values.port;
+    proxy.user = values.user;
+    proxy.password = values.password;
+    return proxy;
+}
+
+void ProgramSettings::showDialog()
+{
+    fmConfig->exec();
+}
+
+void ProgramSettings::renewAutorun()
+{
+    fmConfig->reactToStoredAutorun();
+}
+
+void ProgramSettings::createAutorun(const StartupOptions& options)
+{
+    const QString program =
+        options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : options.programPath;
+    const QString folder =
+        options.autostartFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart")
+            : options.autostartFolder;
+    auto* autorunSwitch = new AutorunSwitch(
+        *fmConfig, autorun::makeSystemAutorunEntry(QFile::encodeName(folder).toStdString()), program, fmConfig);
+    if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
+        autorunSwitch->setErrorHandler([app](const QString& message) { app->handleError(message); });
+}
