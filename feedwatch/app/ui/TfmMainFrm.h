@@ -51,7 +51,7 @@ public:
     const BaseFolder& baseFolder() const { return m_folders; }
     ChannelTree& channelTree() { return m_tree; }
     ChannelTreeModel* channelTreeModel() const;
-    const QString& channelsListUrl() const { return m_settings->channelsListUrl(); }
+    QString channelsListUrl() const { return m_settings ? m_settings->channelsListUrl() : QString(); }
     SyncReport& report() { return m_report; }
     ChannelSynchronizer& synchronizer() const { return *m_sync; }
     // The headers list, the content view and what they show.
