@@ -38,6 +38,7 @@ private slots:
     void sort_data();
     void sort();
     void sortInTheCLocaleIgnoresCase();
+    void sortLettingTheWindowRunGivesTheSameOrder();
     void compare_data();
     void compare();
     void nextSort_data();
@@ -90,6 +91,25 @@ void TestHeaderSort::sortInTheCLocaleIgnoresCase()
                              row(QStringLiteral("alfa"), QString(), 5)};
     sortHeaderRows(rows, SortOrder{0, false}, headerCollator(QLocale::c()));
     QCOMPARE(titles(rows), (QStringList{"alfa", "lublin", "Lublin", "Maków", "Zabrze"}));
+}
+
+// A big list is sorted while the window runs between pieces: the order is the one of a sort in
+// one go, equal rows included.
+void TestHeaderSort::sortLettingTheWindowRunGivesTheSameOrder()
+{
+    QList<HeaderRow> rows;
+    const QStringList names{QStringLiteral("Łódź"), QStringLiteral("lublin"), QStringLiteral("Maków"),
+                            QStringLiteral("Lublin"), QStringLiteral("Zabrze")};
+    for (int i = 0; i < 1000; ++i)
+        rows.append(row(names.at((i * 7) % names.size()) + QString::number(i % 13), QString(), i));
+    QList<HeaderRow> inOneGo = rows;
+    sortHeaderRows(inOneGo, SortOrder{0, true}, polish());
+    int turns = 0;
+    sortHeaderRows(rows, SortOrder{0, true}, polish(), [&turns] { ++turns; });
+    QVERIFY(turns >= 3);
+    QCOMPARE(titles(rows), titles(inOneGo));
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i).id, inOneGo.at(i).id);
 }
 
 void TestHeaderSort::compare_data()

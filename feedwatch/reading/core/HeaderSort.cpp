@@ -32,10 +32,12 @@ int compareHeaderRows(const HeaderRow& a, const HeaderRow& b, int column, bool d
     return descending ? -result : result;
 }
 
-void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& collator)
+void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& collator,
+                    const std::function<void()>& between)
 {
     const std::vector<int> positions = sortedHeaderPositions(
-        static_cast<int>(rows.size()), [&rows](int i) -> const HeaderRow& { return rows.at(i); }, order, collator);
+        static_cast<int>(rows.size()), [&rows](int i) -> const HeaderRow& { return rows.at(i); }, order, collator,
+        between);
     QList<HeaderRow> sorted;
     sorted.reserve(rows.size());
     for (int position : positions)
@@ -44,7 +46,7 @@ void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& co
 }
 
 std::vector<int> sortedHeaderPositions(int count, const std::function<const HeaderRow&(int)>& row, SortOrder order,
-                                       const QCollator& collator)
+                                       const QCollator& collator, const std::function<void()>& between)
 {
     std::vector<int> positions(static_cast<size_t>(std::max(count, 0)));
     std::iota(positions.begin(), positions.end(), 0);
@@ -55,6 +57,8 @@ std::vector<int> sortedHeaderPositions(int count, const std::function<const Head
     // Folded first: a collator of the C locale makes its keys without regard to its case setting.
     const bool fold = collator.caseSensitivity() == Qt::CaseInsensitive;
     for (int i = 0; i < count; ++i) {
+        if (between && i % 256 == 255)
+            between();
         const QString text = row(i).text(order.column);
         keys.push_back(collator.sortKey(fold ? text.toCaseFolded() : text));
     }

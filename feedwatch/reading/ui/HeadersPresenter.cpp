@@ -190,10 +190,10 @@ void HeadersPresenter::listRows(QList<HeaderRow> rows, std::optional<SortOrder> 
     applySortImages();
 }
 
-SortOrder HeadersPresenter::sortForList(QList<HeaderRow>& rows) const
+SortOrder HeadersPresenter::sortForList(QList<HeaderRow>& rows, const std::function<void()>& between) const
 {
     const SortOrder order{m_sortColumn, m_descending};
-    sortHeaderRows(rows, order, m_collator);
+    sortHeaderRows(rows, order, m_collator, between);
     return order;
 }
 

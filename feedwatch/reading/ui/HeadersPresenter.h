@@ -28,8 +28,9 @@ public:
     // A channel's rows, sorted by the sort column. Rows sortedBy the order in force are listed as
     // they come (see sortForList()).
     void listRows(QList<HeaderRow> rows, std::optional<SortOrder> sortedBy = std::nullopt);
-    // Channel rows in document order sorted as listRows() sorts them, ahead of listing them.
-    SortOrder sortForList(QList<HeaderRow>& rows) const;
+    // Channel rows in document order sorted as listRows() sorts them, ahead of listing them;
+    // between as sortHeaderRows() runs it.
+    SortOrder sortForList(QList<HeaderRow>& rows, const std::function<void()>& between = {}) const;
     // Archive rows: listed in the order given, not sorted.
     void showRows(const QList<HeaderRow>& rows);
     // The same, count rows fetched a page at a time as they are needed.

@@ -393,8 +393,9 @@ void ReadingPane::readStoreAgain(const std::function<void()>& idle)
     m_reopened = m_store.reopen(idle);
     m_preparedOrder.reset();
     if (m_reopened && m_onView.source == OnView::Source::Channel && m_store.holds(m_onView.channel)) {
-        m_store.prepareRows(m_onView.channel, channelName(m_onView.channel), edKeyWord->text(), idle,
-                            [this](QList<HeaderRow>& rows) { m_preparedOrder = m_headers->sortForList(rows); });
+        m_store.prepareRows(
+            m_onView.channel, channelName(m_onView.channel), edKeyWord->text(), idle,
+            [this, &idle](QList<HeaderRow>& rows) { m_preparedOrder = m_headers->sortForList(rows, idle); });
     }
     lvHeaders->setEnabled(true);
 }
