@@ -53,10 +53,14 @@ struct Pane
     }
 };
 
+// Made at first use and gone before the application: its widgets must not outlive it.
+std::unique_ptr<Pane> g_pane;
+
 Pane& pane()
 {
-    static Pane p;
-    return p;
+    if (!g_pane)
+        g_pane = std::make_unique<Pane>();
+    return *g_pane;
 }
 
 void BM_ListChannel10000(benchmark::State& state)
@@ -123,5 +127,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_pane.reset();
     return 0;
 }
