@@ -14,6 +14,7 @@
 #include "TfmMainFrm.h"
 #include "TreeFile.h"
 #include "TtvChannel.h"
+#include "WindowParts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsSet("BENCH_UI_STALL_TRACE") && late.back() > 50)
             std::fprintf(stderr, "stall %.0f ms at %.0f ms, %lld report lines, status \"%s\"\n", late.back(),
                          static_cast<double>(now) / 1e6, static_cast<long long>(form.report().lines().size()),
-                         qPrintable(form.statusText(0)));
+                         qPrintable(statusPanelText(form, 0)));
     });
     clock.start();
     tick.start();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "MainStatusBar.h"
+#include "SyncSession.h"
+
+#include <QMainWindow>
 #include <QWidget>
 
 #include <cstdio>
@@ -15,4 +19,17 @@ template <class T> T& windowPart(const QWidget& window, const char* name)
         std::abort();
     }
     return *part;
+}
+
+// The text of a panel of the window's status bar, as the user reads it.
+inline QString statusPanelText(const QMainWindow& window, int panel)
+{
+    return windowPart<MainStatusBar>(window, "sbStatus").text(panel);
+}
+
+// Whether a sync-all runs, as its session says (the progress dialog and the commands follow it).
+inline bool syncingAll(const QWidget& window)
+{
+    const SyncSession* session = window.findChild<SyncSession*>();
+    return session && session->syncingAll();
 }

@@ -300,11 +300,6 @@ void TfmMainFrm::bringForward()
     activateWindow();
 }
 
-QString TfmMainFrm::statusText(int panel) const
-{
-    return m_status->text(panel);
-}
-
 void TfmMainFrm::setStatusText(int panel, const QString& text)
 {
     m_status->setText(panel, text);
@@ -400,11 +395,6 @@ void TfmMainFrm::pcLeftPanelChange()
 void TfmMainFrm::SyncAllChannels()
 {
     m_session->syncAll();
-}
-
-bool TfmMainFrm::isSyncingAll() const
-{
-    return m_session->syncingAll();
 }
 
 TfmNotifyFrm& TfmMainFrm::notifyWindow() const

@@ -58,7 +58,6 @@ public:
     ReadingPane& readingPane() const { return *m_pane; }
     // The notices of new items: a window of their own, beside this one.
     TfmNotifyFrm& notifyWindow() const;
-    bool isSyncingAll() const;
     // Whether a notification area shows the icon; only then may a close hide the window.
     void setNotificationAreaAvailable(bool available) { m_trayAvailable = available; }
 
@@ -76,9 +75,6 @@ public:
     // The saving step of every close request: each stage guarded on its own. False when the
     // channel tree could not be saved (also said on standard error).
     bool SaveState();
-
-    QString statusText(int panel) const;
-    void setStatusText(int panel, const QString& text);
 
     // Selection of the channel tree.
     ChannelNode* selectedNode() const;
@@ -108,6 +104,8 @@ private:
     bool lockBaseFolder();
     bool loadChannelTree();
     bool openArchive();
+
+    void setStatusText(int panel, const QString& text);
 
     // Handlers.
     void tmUpdatesTimer();

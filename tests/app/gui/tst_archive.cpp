@@ -10,6 +10,7 @@
 #include "ReadingPane.h"
 #include "TfmFindFrm.h"
 #include "TfmMainFrm.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -187,7 +188,7 @@ void TestArchive::addingSelectedRowsStoresEachRow()
     QCOMPARE(archiveChannels()->topLevelItemCount(), 0);
     archiveRows(1, {1, 2}); // Beta 1, Gamma 1 (alfa 1 sorts first)
     archiveRows(1, {1});    // Beta 1 a second time
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
 
     const QList<StoredRecord> stored = records();
     QCOMPARE(stored.size(), 3);
@@ -304,7 +305,7 @@ void TestArchive::deletingAsksFirst()
     QCOMPARE(records().size(), 2);
     QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1"}));
     QCOMPARE(titles(archiveChannels()), QStringList{"Pierwszy"}); // its last item went
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
 
     // The next listing of the first channel comes from the database again.
     archiveChannels()->setCurrentItem(archiveChannels()->topLevelItem(0));
@@ -388,7 +389,7 @@ void TestArchive::syncAllLeavesArchiveRowsOnView()
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
 
     trigger("acSyncAll");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll() && QFile::exists(m_fixture->storePath(1)), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form) && QFile::exists(m_fixture->storePath(1)), 20000);
     QVERIFY(archiveMode());
     QCOMPARE(titles(headers()), QStringList{"Zachowany"});
 }
@@ -491,7 +492,7 @@ void TestArchive::deletingManyRowsShowsNoneOfThem()
     QVERIFY(selectedRowCount(headers()) == 0);
     QCOMPARE(records().size(), 1);
     QCOMPARE(titles(archiveChannels()), QStringList{"Drugi"});
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
 }
 
 void TestArchive::delKeyDeletesArchiveRowsOnly()
@@ -556,7 +557,7 @@ void TestArchive::refusedBatchChangesNothing()
     QCOMPARE(MessageBox::shownCaptions().last(), QStringLiteral("Błąd:"));
     QCOMPARE(MessageBox::shownTexts().last(), message);
     QVERIFY(!MessageBox::shownDetails().last().isEmpty()); // the database's own words
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Archiwum nie zostało zmienione."));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Archiwum nie zostało zmienione."));
 }
 
 QTEST_MAIN(TestArchive)

@@ -95,8 +95,8 @@ void TestMainWindow::firstRunShowsShippedTree()
     QVERIFY(QFile::exists(dataFolder(folders) + "tvChannels.xml"));
     QCOMPARE(form.channelTree().nodeCount(), 1);
     QCOMPARE(form.channelTree().root()->name, QStringLiteral("Moje kanały"));
-    QCOMPARE(form.statusText(0), QStringLiteral("Gotowe."));
-    QVERIFY(form.statusText(2).isEmpty());
+    QCOMPARE(statusPanelText(form, 0), QStringLiteral("Gotowe."));
+    QVERIFY(statusPanelText(form, 2).isEmpty());
 }
 
 void TestMainWindow::showsLoadedTreeWithImages()

@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "ReadingPane.h"
 #include "TfmMainFrm.h"
+#include "WindowParts.h"
 #include "WindowTexts.h"
 
 #include <QAction>
@@ -317,7 +318,7 @@ void TestReading::markAsUnreadHoldsAgainstTimer()
     QTest::keyClick(m_form.get(), Qt::Key_U, Qt::ControlModifier);
 
     QCOMPARE(icon(rows, 1), 3);
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
     QVERIFY(!clock->isActive());
     clock->advance(2500);
     QCOMPARE(icon(rows, 1), 3);
@@ -448,9 +449,9 @@ void TestReading::statusPanelReadyWhenNoLinkIsHovered()
 {
     ContentView& view = m_form->readingPane().content();
     emit view.statusTextChanged(QStringLiteral("http://127.0.0.1/strona"));
-    QCOMPARE(m_form->statusText(0), QStringLiteral("http://127.0.0.1/strona"));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("http://127.0.0.1/strona"));
     emit view.statusTextChanged(QString());
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Gotowe."));
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
 }
 
 void TestReading::sortingKeepsTheSelection()

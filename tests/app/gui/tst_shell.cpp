@@ -142,9 +142,9 @@ void TestShell::syncAllReportsEveryChannel()
     QCOMPARE(lines(m_form->report()),
              (QStringList{"Uaktualniono Kanał 1", "Niepoprawny adres URL (" + m_server->url("/b.xml") + ")",
                           "Nie można pobrać nowych nagłówków z Kanał 2", "Uaktualniono Kanał 3"}));
-    QCOMPARE(m_form->statusText(2), QStringLiteral("Wystąpiły błędy. Kliknij..."));
+    QCOMPARE(statusPanelText(*m_form, 2), QStringLiteral("Wystąpiły błędy. Kliknij..."));
     QCOMPARE(m_form->synchronizer().newItemCount(), 6);
-    QVERIFY(!m_form->isSyncingAll());
+    QVERIFY(!syncingAll(*m_form));
     QVERIFY(!windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").isVisible());
 }
 
@@ -193,7 +193,7 @@ void TestShell::cancelDuringFirstChannel()
         windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").findChild<QProgressBar*>("pbProgress");
     QCOMPARE(gauge->value(), gauge->maximum()); // every node still advances the bar
     QCOMPARE(m_form->synchronizer().newItemCount(), 4);
-    QVERIFY(!m_form->isSyncingAll());
+    QVERIFY(!syncingAll(*m_form));
 }
 
 void TestShell::channelOnViewShowsItsNewItemAfterSync()
@@ -252,7 +252,7 @@ void TestShell::timedRunNeverShowsDialog()
     m_server->setEndpoint("/a.xml", slow);
     bool savedDuringRun = false;
     QTimer::singleShot(50, m_form.get(), [&] {
-        savedDuringRun = m_form->isSyncingAll();
+        savedDuringRun = syncingAll(*m_form);
         m_form->SaveState();
     });
     timerRunsOut();
@@ -287,10 +287,10 @@ void TestShell::timerDuringHandSyncRunsAfterIt()
     QCOMPARE(m_server->hits("/c.xml"), 0); // never inside the hand synchronisation
     QCOMPARE(m_server->hits("/slow.xml"), 1);
     QVERIFY(QFile::exists(m_fixture->storePath(1)));
-    QVERIFY(!m_form->isSyncingAll());
+    QVERIFY(!syncingAll(*m_form));
     // The tick is not lost: its run follows.
     QTRY_COMPARE(m_server->hits("/c.xml"), 1);
-    QTRY_VERIFY(!m_form->isSyncingAll());
+    QTRY_VERIFY(!syncingAll(*m_form));
     QCOMPARE(m_server->hits("/slow.xml"), 2);
 }
 

@@ -106,7 +106,7 @@ private:
     QTreeView* list() const { return m_form->findChild<QTreeView*>("lvHeaders"); }
     ChannelNode* node(int treeIndex) const { return m_form->channelTree().nodeAt(treeIndex); }
     QString selectedTitle() const;
-    bool busy() const { return m_form->synchronizer().isSyncing() || m_form->isSyncingAll(); }
+    bool busy() const { return m_form->synchronizer().isSyncing() || syncingAll(*m_form); }
     // The request for path has been received (its answer may stall): run what happens meanwhile.
     void whenRequested(const QString& path, const std::function<void()>& meanwhile);
 

@@ -116,10 +116,10 @@ void TestWindowClient::nameFromTheSettingsAndConditionalRequests()
     const QByteArray stored = TestFolders::readFile(store());
 
     // The second run asks whether anything changed, and keeps the store.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
     trigger("acSyncAll");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->notModifiedAnswers(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał"});
     QCOMPARE(m_server->requests().constLast().header("If-None-Match"), QByteArray("\"w1\""));
     QCOMPARE(TestFolders::readFile(store()), stored);
@@ -164,10 +164,10 @@ void TestWindowClient::serversWaitIsKeptBySyncAllAndTimerOnly()
     timer->setManualClock();
     timer->start(60000);
     timer->advance(60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
     QCOMPARE(lines(m_form->report()), skipped);
     trigger("acSyncAll");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isSyncingAll(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
     QCOMPARE(lines(m_form->report()), skipped);
     QCOMPARE(m_server->hits("/a.xml"), 1);
 
