@@ -150,7 +150,6 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
         for (xmlNode* node = doc.firstItem(); node; node = nextItemSibling(node), ++id) {
             if (between && id % ItemsBetweenTurns == 0 && id > 0 && !between()) {
                 result.ok = false;
-                result.abandoned = true;
                 result.error = QStringLiteral("the document changed while it was walked");
                 return result;
             }

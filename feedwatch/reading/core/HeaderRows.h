@@ -40,7 +40,6 @@ struct FillResult
     QString error;         // why not ok (for the log; the user sees "Zły format kanału " + name)
     bool saved = false;    // whether the file now holds the document: written back, or nothing was added
     QString saveError;
-    bool abandoned = false; // the document changed under a walk that let the window run
 };
 
 // A Dublin Core date (W3C-DTF, "2024-05-17T09:30:00+02:00") in the list's date form, YYYY-MM-DD,
@@ -53,6 +52,6 @@ QString listDateOfDcDate(const QString& dcDate);
 // format keeps those elements. A walk that added nothing leaves the file as it is.
 // between, when given, runs every few items and may let the window run; it answers whether the
 // document is still the one walked. When it is not, the walk stops before touching another node:
-// abandoned, not ok, nothing saved.
+// not ok, nothing saved.
 FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QString& chGuid,
                           const QString& channelName, const std::function<bool()>& between = {});

@@ -95,9 +95,7 @@ bool ChannelStoreSource::reopen(const std::function<void()>& idle)
 {
     ++m_changes;
     m_prepared.reset();
-    const bool reopened = m_doc.openAgain(idle);
-    ++m_changes; // whatever idle let happen during the parse is older than the document
-    return reopened;
+    return m_doc.openAgain(idle);
 }
 
 bool ChannelStoreSource::prepareRows(const QString& guid, const QString& channelName, const QString& keyword,
