@@ -2,14 +2,18 @@
 // rows sorted by a column, and 100,000 archive rows put on the list (the database side of the
 // archive is bench_archive's).
 #include "BaseFolder.h"
+#include "ChannelDocument.h"
 #include "ChannelStoreSource.h"
 #include "ChannelTree.h"
+#include "DocumentDisposal.h"
 #include "HeadersPresenter.h"
+#include "HeapTuning.h"
 #include "ReadingPane.h"
 #include "TestFolders.h"
 #include "TtvChannel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +57,13 @@ struct Pane
     }
 };
 
+// The document a listing let go of is freed in the window's next turns; a bench runs them untimed.
+void runDisposal()
+{
+    for (int turn = 0; turn < 100000 && xml::documentsAwaitingDisposal() > 0; ++turn)
+        QCoreApplication::processEvents();
+}
+
 // Made at first use and gone before the application: its widgets must not outlive it.
 std::unique_ptr<Pane> g_pane;
 
@@ -66,8 +77,12 @@ Pane& pane()
 void BM_ListChannel10000(benchmark::State& state)
 {
     Pane& p = pane();
-    for (auto _ : state)
+    for (auto _ : state) {
         p.pane->listChannel(kGuid);
+        state.PauseTiming();
+        runDisposal();
+        state.ResumeTiming();
+    }
     state.counters["rows"] = p.pane->headers().rowCount();
 }
 
@@ -77,9 +92,28 @@ void BM_StoreRows10000(benchmark::State& state)
     Pane& p = pane();
     ChannelStoreSource source(p.base);
     QList<HeaderRow> rows;
-    for (auto _ : state)
+    double freeing = 0;
+    for (auto _ : state) {
         source.fill(kGuid, QStringLiteral("Kanał"), QString(), false, false, rows);
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        runDisposal();
+        freeing += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
     state.counters["rows"] = static_cast<double>(rows.size());
+    // The old document freed in the turns after each listing, summed over them.
+    state.counters["free_ms"] = benchmark::Counter(freeing, benchmark::Counter::kAvgIterations);
+}
+
+// The parse alone, the part of the store's listing that is libxml2's.
+void BM_ParseStore10000(benchmark::State& state)
+{
+    Pane& p = pane();
+    ChannelDocument doc;
+    for (auto _ : state)
+        doc.open(p.base.dataFile(kGuid + QStringLiteral(".xml")));
 }
 
 void BM_SortRows10000(benchmark::State& state)
@@ -117,11 +151,13 @@ void BM_ShowArchiveRows100000(benchmark::State& state)
 
 BENCHMARK(BM_ListChannel10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreRows10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseStore10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortRows10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowArchiveRows100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    tuneHeapForStores(); // as the programs do
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the headers list is a widget
     benchmark::Initialize(&argc, argv);

@@ -5,6 +5,7 @@
 #include "BaseFolder.h"
 #include "ChannelTree.h"
 #include "EngineSandbox.h"
+#include "HeapTuning.h"
 #include "HttpTestServer.h"
 #include "IniFile.h"
 #include "PasswordVault.h"
@@ -106,6 +107,7 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
+    tuneHeapForStores(); // as the programs do
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     turnEngineSandboxOffForRoot(runningAsRoot());

@@ -6,6 +6,7 @@
 #include "ChannelTree.h"
 #include "ContentView.h"
 #include "EngineSandbox.h"
+#include "HeapTuning.h"
 #include "PasswordVault.h"
 #include "ReadingPane.h"
 #include "StartupOptions.h"
@@ -130,6 +131,7 @@ void print(const char* point, const Memory& memory, bool engine)
 
 int main(int argc, char** argv)
 {
+    tuneHeapForStores(); // as the programs do
     turnEngineSandboxOffForRoot(runningAsRoot());
     QApplication app(argc, argv);
 

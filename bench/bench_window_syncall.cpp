@@ -5,6 +5,7 @@
 #include "BaseFolder.h"
 #include "ChannelTree.h"
 #include "EngineSandbox.h"
+#include "HeapTuning.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
 #include "StartupOptions.h"
@@ -204,6 +205,7 @@ void print(const char* what, int run, const Figures& figures, const Figures& too
 
 int main(int argc, char** argv)
 {
+    tuneHeapForStores(); // as the programs do
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     turnEngineSandboxOffForRoot(runningAsRoot());

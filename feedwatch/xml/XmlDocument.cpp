@@ -1,5 +1,6 @@
 #include "XmlDocument.h"
 
+#include "DocumentDisposal.h"
 #include "QuietXmlErrors.h"
 #include "SaveFileCommit.h"
 #include "TextEncoding.h"
@@ -7,7 +8,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
@@ -501,8 +501,7 @@ XmlDocument XmlDocument::adopt(xml::DocPtr doc)
 void XmlDocument::releaseAside()
 {
     m_error.clear();
-    if (xmlDoc* doc = m_doc.release())
-        QThreadPool::globalInstance()->start([doc] { xmlFreeDoc(doc); });
+    xml::disposeDocument(m_doc.release());
 }
 
 xmlNode* XmlDocument::root() const

@@ -123,8 +123,8 @@ public:
 
     xmlDoc* get() const { return m_doc.get(); }
     xmlNode* root() const;
-    // Makes the document null and frees its tree on a pool thread: a big tree takes tens of
-    // milliseconds to free.
+    // Makes the document null and frees its tree in later turns (see disposeDocument): a big tree
+    // takes tens of milliseconds to free.
     void releaseAside();
 
     // The encoding named by the XML declaration as written there; empty when it names none.

@@ -63,6 +63,8 @@ private slots:
     void rows_data();
     void rows();
     void hiddenColumns();
+    void childrenFoundByName_data();
+    void childrenFoundByName();
     void dcDateInListForm_data();
     void dcDateInListForm();
     void unreadableStore_data();
@@ -233,6 +235,76 @@ void TestHeaderRows::reopeningCloses()
     QString error;
     QVERIFY(!doc.save(&error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestHeaderRows::childrenFoundByName_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("expected"); // title|date|unread|feed guid|link, or "" when filtered out
+    QTest::addColumn<bool>("added");       // whether the walk added a child and saved
+
+    const QByteArray complete = "<pubDate>2024-05-17</pubDate><unread>1</unread>";
+    QTest::newRow("plain-children") << "<title>T</title><guid>G</guid><link>L</link>" + complete << ""
+                                    << "T|2024-05-17|1|G|L" << false;
+    QTest::newRow("prefixed-title-is-the-title") << "<a:title>A</a:title>" + complete << ""
+                                                 << "A|2024-05-17|1||" << false;
+    QTest::newRow("first-title-of-either-name-wins") << "<a:title>A</a:title><title>T</title>" + complete << ""
+                                                     << "A|2024-05-17|1||" << false;
+    QTest::newRow("prefixed-marks-are-not-the-marks")
+        << QByteArray("<title>T</title><a:pubDate>2020-01-01</a:pubDate><a:unread>1</a:unread>") << ""
+        << "T|b.d.|0||" << true;
+    QTest::newRow("default-namespace-counts-as-plain")
+        << "<title>T</title><link xmlns=\"urn:x\">L</link>" + complete << ""
+        << "T|2024-05-17|1||L" << false;
+    QTest::newRow("plain-identity-wins-over-an-earlier-prefixed-one")
+        << "<title>T</title><a:guid>P</a:guid><guid> G </guid><a:link>PL</a:link><link>L</link>" + complete << ""
+        << "T|2024-05-17|1|G|L" << false;
+    QTest::newRow("prefixed-identity-when-no-plain-one")
+        << "<title>T</title><a:guid>P</a:guid><b:guid>Q</b:guid><a:link>PL</a:link>" + complete << ""
+        << "T|2024-05-17|1|P|PL" << false;
+    QTest::newRow("first-of-two-marks-wins") << QByteArray("<title>T</title><pubDate>1</pubDate><pubDate>2</pubDate>"
+                                                           "<unread>0</unread><unread>1</unread>")
+                                             << ""
+                                             << "T|1|0||" << false;
+    QTest::newRow("no-title-gets-one") << complete << ""
+                                       << "|2024-05-17|1||" << true;
+    QTest::newRow("keyword-in-the-plain-description")
+        << "<title>T</title><a:description>nic</a:description><description>żółw</description>" + complete << "ŻÓŁW"
+        << "T|2024-05-17|1||" << false;
+    QTest::newRow("keyword-only-in-a-prefixed-description")
+        << "<title>T</title><a:description>żółw</a:description><description>nic</description>" + complete << "ŻÓŁW"
+        << "" << false;
+}
+
+void TestHeaderRows::childrenFoundByName()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(QString, keyword);
+    QFETCH(QString, expected);
+    QFETCH(bool, added);
+
+    const QString path = m_dir->filePath(QStringLiteral("names.xml"));
+    const QByteArray store = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" xmlns:a=\"urn:a\" "
+                             "xmlns:b=\"urn:b\"><channel><title>K</title><item GUID=\"{1}\">" +
+                             children + "</item></channel></rss>\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(store), store.size());
+    }
+    ChannelDocument doc;
+    QVERIFY(doc.open(path));
+    const FillResult result = fillHeaderRows(doc, keyword, kChannelGuid, kChannelName);
+    QVERIFY(result.ok);
+    QVERIFY(result.saved);
+    QStringList rows;
+    for (const HeaderRow& row : result.rows)
+        rows << QStringList{row.title, row.date, row.unread ? "1" : "0", row.feedGuid, row.link}.join(u'|');
+    QCOMPARE(rows.join(u'\n'), expected);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() != store, added);
 }
 
 void TestHeaderRows::saveAddsLookedUpChildren_data()

@@ -4,7 +4,9 @@
 
 bool ChannelDocument::open(const QString& path, QString* error)
 {
-    close();
+    // The old tree is freed at once, so that the parse reuses its memory instead of faulting in new.
+    forget();
+    m_doc = XmlDocument();
     m_path = path;
     return adopt(XmlDocument::fromFile(path), error);
 }
@@ -42,10 +44,15 @@ bool ChannelDocument::adopt(XmlDocument doc, QString* error)
 
 void ChannelDocument::close()
 {
+    forget();
+    m_doc.releaseAside();
+}
+
+void ChannelDocument::forget()
+{
     m_firstItem = nullptr;
     m_version.clear();
     m_formatError.clear();
-    m_doc.releaseAside();
 }
 
 bool ChannelDocument::save(QString* error) const

@@ -18,7 +18,8 @@ public:
     // document was opened or pointed at another file meanwhile, the parse is dropped and false
     // returned.
     bool openAgain(const IdleCallback& idle);
-    // Frees the document; the path stays, as with a component whose Active flag is cleared.
+    // Frees the document in later turns (see XmlDocument::releaseAside); the path stays, as with a
+    // component whose Active flag is cleared.
     void close();
 
     bool isOpen() const { return !m_doc.isNull(); }
@@ -39,6 +40,7 @@ public:
 
 private:
     bool adopt(XmlDocument doc, QString* error);
+    void forget();
 
     XmlDocument m_doc;
     QString m_path;

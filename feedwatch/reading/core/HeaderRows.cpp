@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -13,34 +14,84 @@ namespace {
 const QString kNoData = QStringLiteral("b.d.");
 constexpr int ItemsBetweenTurns = 32; // about a tenth of a millisecond of walking
 
-// A child looked up by name is created empty when missing (the stored format has always had
-// them); null only when libxml2 cannot allocate it. added tells that the document now differs
-// from its file.
-xmlNode* childOrNew(xmlNode* item, const char* name, bool& added)
+// The children a row reads, found in one pass over the item. "Plain" is a child found by its
+// qualified name (no prefix), "any" by its local name in any namespace; the first one counts.
+struct ItemChildren
 {
-    if (xmlNode* child = xml::childElement(item, name))
-        return child;
+    xmlNode* title = nullptr; // the merge finds a title under either name; the list shows the same one
+    xmlNode* description = nullptr;
+    xmlNode* pubDate = nullptr;
+    xmlNode* unread = nullptr;
+    xmlNode* plainGuid = nullptr;
+    xmlNode* anyGuid = nullptr;
+    xmlNode* plainLink = nullptr;
+    xmlNode* anyLink = nullptr;
+
+    explicit ItemChildren(const xmlNode* item)
+    {
+        for (xmlNode* child = item->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            const char* name = xml::chars(child->name);
+            const bool plain = !child->ns || !child->ns->prefix;
+            switch (name[0]) {
+            case 't':
+                take(title, child, std::strcmp(name, "title") == 0);
+                break;
+            case 'd':
+                take(description, child, plain && std::strcmp(name, "description") == 0);
+                break;
+            case 'p':
+                take(pubDate, child, plain && std::strcmp(name, "pubDate") == 0);
+                break;
+            case 'u':
+                take(unread, child, plain && std::strcmp(name, "unread") == 0);
+                break;
+            case 'g':
+                if (std::strcmp(name, "guid") == 0) {
+                    take(plainGuid, child, plain);
+                    take(anyGuid, child, true);
+                }
+                break;
+            case 'l':
+                if (std::strcmp(name, "link") == 0) {
+                    take(plainLink, child, plain);
+                    take(anyLink, child, true);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    static void take(xmlNode*& slot, xmlNode* child, bool matches)
+    {
+        if (!slot && matches)
+            slot = child;
+    }
+};
+
+// A child the stored format has always had is created empty when missing; null only when libxml2
+// cannot allocate it. added tells that the document now differs from its file.
+xmlNode* orNew(xmlNode* found, xmlNode* item, const char* name, bool& added)
+{
+    if (found)
+        return found;
     added = true;
     return xml::appendElement(item, name);
 }
 
-// The merge finds a title under its qualified or local name; the list must show the same one.
-xmlNode* titleOrNew(xmlNode* item, bool& added)
-{
-    if (xmlNode* title = xml::childElementByAnyName(item, "title"))
-        return title;
-    return childOrNew(item, "title", added);
-}
-
 // Title first; the description is looked up only when the title does not match.
-std::optional<bool> passesKeyword(xmlNode* item, const QString& title, const QString& loweredKeyword, bool& added)
+std::optional<bool> passesKeyword(xmlNode* item, ItemChildren& children, const QString& title,
+                                  const QString& loweredKeyword, bool& added)
 {
     if (loweredKeyword.isEmpty() || title.toLower().contains(loweredKeyword))
         return true;
-    xmlNode* description = childOrNew(item, "description", added);
-    if (!description)
+    children.description = orNew(children.description, item, "description", added);
+    if (!children.description)
         return std::nullopt;
-    return xml::textContent(description).toLower().contains(loweredKeyword);
+    return xml::textContent(children.description).toLower().contains(loweredKeyword);
 }
 
 // Dublin Core counts only in RSS 1.0 and 2.0 documents whose root declares the prefix "dc".
@@ -52,25 +103,23 @@ bool readsDublinCore(const ChannelDocument& doc)
     return root && xmlSearchNs(doc.document().get(), root, xml::chars("dc"));
 }
 
-// As the read marks find it: the plain child, else one of that local name in any namespace.
-QString identityText(const xmlNode* item, const char* name)
+// As the read marks find an identity: the plain child, else one of that local name.
+QString identityText(const xmlNode* plain, const xmlNode* any)
 {
-    const xmlNode* child = xml::childElement(item, name);
-    if (!child)
-        child = xml::childElementByAnyName(item, name);
-    return xml::textContent(child).trimmed();
+    return xml::textContent(plain ? plain : any).trimmed();
 }
 
-std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dublinCore, bool& added)
+std::optional<HeaderRow> makeRow(xmlNode* item, ItemChildren& children, const QString& title, bool dublinCore,
+                                 bool& added)
 {
     HeaderRow row;
     row.title = title;
     row.date = kNoData;
     row.author = kNoData;
-    xmlNode* pubDateNode = childOrNew(item, "pubDate", added);
-    if (!pubDateNode)
+    children.pubDate = orNew(children.pubDate, item, "pubDate", added);
+    if (!children.pubDate)
         return std::nullopt;
-    const QString pubDate = xml::textContent(pubDateNode);
+    const QString pubDate = xml::textContent(children.pubDate);
     if (!pubDate.isEmpty())
         row.date = pubDate;
     if (dublinCore) {
@@ -82,13 +131,13 @@ std::optional<HeaderRow> makeRow(xmlNode* item, const QString& title, bool dubli
                 row.author = xml::textContent(child);
         }
     }
-    xmlNode* unread = childOrNew(item, "unread", added);
-    if (!unread)
+    children.unread = orNew(children.unread, item, "unread", added);
+    if (!children.unread)
         return std::nullopt;
-    row.unread = xml::textContent(unread) == QLatin1String("1");
+    row.unread = xml::textContent(children.unread) == QLatin1String("1");
     row.guid = xml::attribute(item, "GUID");
-    row.feedGuid = identityText(item, "guid");
-    row.link = identityText(item, "link");
+    row.feedGuid = identityText(children.plainGuid, children.anyGuid);
+    row.link = identityText(children.plainLink, children.anyLink);
     return row;
 }
 
@@ -155,13 +204,14 @@ FillResult fillHeaderRows(ChannelDocument& doc, const QString& keyword, const QS
             }
             if (!xml::hasLocalName(node, "item"))
                 continue;
-            xmlNode* titleNode = titleOrNew(node, added);
-            const QString title = xml::textContent(titleNode);
+            ItemChildren children(node);
+            children.title = orNew(children.title, node, "title", added);
+            const QString title = xml::textContent(children.title);
             const std::optional<bool> passes =
-                titleNode ? passesKeyword(node, title, loweredKeyword, added) : std::nullopt;
+                children.title ? passesKeyword(node, children, title, loweredKeyword, added) : std::nullopt;
             if (passes && !*passes)
                 continue;
-            std::optional<HeaderRow> row = passes ? makeRow(node, title, dublinCore, added) : std::nullopt;
+            std::optional<HeaderRow> row = passes ? makeRow(node, children, title, dublinCore, added) : std::nullopt;
             if (!row) {
                 // The rows read so far stay; the caller reports the channel as badly formed.
                 result.ok = false;

@@ -1,3 +1,4 @@
+#include "HeapTuning.h"
 #include "SyncTool.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    tuneHeapForStores();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
