@@ -82,7 +82,7 @@ void BM_ListWholeArchive(benchmark::State& state)
     const ArchiveQuery query = archivequery::view(std::nullopt, QString());
     for (auto _ : state) {
         // As the window lists it: rows are made for what comes on screen.
-        view.open(query.sql, query.parameters);
+        view.open(query);
         headers.showFetchedRows(view.recordCount(), [&view](const QList<int>& positions) {
             QList<HeaderRow> rows;
             rows.reserve(positions.size());
@@ -102,7 +102,7 @@ void BM_KeywordSearch(benchmark::State& state)
     TMyAdoDataSet view(archive.db);
     const ArchiveQuery query = archivequery::view(std::nullopt, QStringLiteral("ŻÓŁW"));
     for (auto _ : state) {
-        view.open(query.sql, query.parameters);
+        view.open(query);
         benchmark::DoNotOptimize(view.recordCount());
     }
     state.counters["found"] = view.recordCount();

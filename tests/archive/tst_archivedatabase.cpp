@@ -62,6 +62,8 @@ private slots:
     void keywordLike();
     void keywordFindsEverySpellingOfItsFirstLetter_data();
     void keywordFindsEverySpellingOfItsFirstLetter();
+    void scanInHalvesGivesTheRowsOfOneScan_data();
+    void scanInHalvesGivesTheRowsOfOneScan();
     void viewOfOneChannel();
     void channelListInPolishOrder();
     void snapshotKeepsPositionsAfterDeletion();
@@ -260,7 +262,7 @@ void TestArchiveDatabase::keywordLike()
 
     const ArchiveQuery query = archivequery::view(std::nullopt, keyword);
     TMyAdoDataSet view(*m_db);
-    QVERIFY(view.open(query.sql, query.parameters));
+    QVERIFY(view.open(query));
     QCOMPARE(titles(view), found);
     QVERIFY(!query.sql.contains(keyword.isEmpty() ? QStringLiteral("\x01") : keyword)); // bound, not pasted
 }
@@ -291,8 +293,76 @@ void TestArchiveDatabase::keywordFindsEverySpellingOfItsFirstLetter()
 
     const ArchiveQuery query = archivequery::view(std::nullopt, keyword);
     TMyAdoDataSet view(*m_db);
-    QVERIFY(view.open(query.sql, query.parameters));
+    QVERIFY(view.open(query));
     QCOMPARE(titles(view), found);
+}
+
+// A keyword scan of a big archive runs as two halves of the table at once: it must give the rows
+// one scan gives, in the same order, matches at both ends and on either side of the cut included.
+void TestArchiveDatabase::scanInHalvesGivesTheRowsOfOneScan_data()
+{
+    QTest::addColumn<QString>("chGuid"); // empty: every channel
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("field"); // -1: the archive view; else the search dialog's field
+    QTest::addColumn<int>("found");
+
+    QTest::newRow("title-at-the-ends-and-on-both-sides-of-the-cut") << ""
+                                                                    << "ŻÓŁW" << -1 << 5;
+    QTest::newRow("description-only") << ""
+                                      << "ukryte" << -1 << 3;
+    QTest::newRow("one-channel") << "{C2}"
+                                 << "żółw" << -1 << 2;
+    QTest::newRow("search-dialog-title") << ""
+                                         << "żółw" << int(archivequery::Field::Title) << 5;
+    QTest::newRow("search-dialog-description") << ""
+                                               << "UKRYTE" << int(archivequery::Field::Description) << 3;
+    QTest::newRow("nothing-found") << ""
+                                   << "brak" << -1 << 0;
+}
+
+void TestArchiveDatabase::scanInHalvesGivesTheRowsOfOneScan()
+{
+    QFETCH(QString, chGuid);
+    QFETCH(QString, keyword);
+    QFETCH(int, field);
+    QFETCH(int, found);
+    QVERIFY(openArchive());
+    // More records than one reader is given alone, matches on both sides of the cut (rowids 3000
+    // and 3001) and a gap in the rowids before it.
+    const int count = 6000;
+    QList<ArchiveRecord> records;
+    for (int i = 0; i < count; ++i) {
+        const bool turtle = i == 0 || i == 2999 || i == 3000 || i == 3001 || i == count - 1;
+        const bool hidden = i == 1 || i == 2998 || i == count - 2;
+        const QString title = (turtle ? QStringLiteral("Żółw ") : QStringLiteral("Wpis ")) + QString::number(i);
+        records << record(title, i == 0 || i == 3000 ? QStringLiteral("{C2}") : QStringLiteral("{C1}"),
+                          QStringLiteral("Kanał"),
+                          hidden ? QStringLiteral("słowo UKRYTE w opisie") : QStringLiteral("-"));
+    }
+    add(records);
+    ArchiveCommand command(*m_db);
+    for (int i = 2990; i < 2994; ++i)
+        QVERIFY(command.deleteByGuid(QStringLiteral("{G-Wpis %1}").arg(i)));
+
+    const ArchiveQuery query =
+        field < 0 ? archivequery::view(chGuid.isEmpty() ? std::nullopt : std::optional<QString>(chGuid), keyword)
+                  : archivequery::search(static_cast<archivequery::Field>(field), keyword);
+    QVERIFY(!query.rangeSql.isEmpty());
+    TMyAdoDataSet oneScan(*m_db);
+    QVERIFY(oneScan.open(query.sql, query.parameters));
+    TMyAdoDataSet halves(*m_db);
+    for (int round = 0; round < 2; ++round) { // the second reader is kept for the next search
+        QVERIFY(halves.open(query));
+        QCOMPARE(halves.recordCount(), found);
+        QCOMPARE(titles(halves), titles(oneScan));
+    }
+    // The rows stay what they were when the list was made.
+    const QStringList listed = titles(halves);
+    for (const QString& title : listed)
+        QVERIFY(command.deleteByGuid(QStringLiteral("{G-") + title + QLatin1Char('}')));
+    QCOMPARE(titles(halves), listed);
+    QVERIFY(halves.open(query));
+    QCOMPARE(halves.recordCount(), 0);
 }
 
 void TestArchiveDatabase::viewOfOneChannel()

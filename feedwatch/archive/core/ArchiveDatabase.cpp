@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <thread>
+
 const char* const ArchiveConnection::kColumns[] = {"sTitle",       "sDescription",  "sAuthor", "sDate",
                                                    "sLink",        "sGUID",         "sChGUID", "sChannelName",
                                                    "sChannelLink", "sChannelImage", "bUnread", nullptr};
@@ -365,9 +367,10 @@ bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QSt
         return fail(error, why);
     }
     m_open = true;
-    m_count = static_cast<int>(m_paged ? m_rowids.size() : m_unread.size());
     if (m_paged)
-        m_pages.resize(static_cast<size_t>((m_count + kPage - 1) / kPage));
+        keepRowids(std::move(m_rowids));
+    else
+        m_count = static_cast<int>(m_unread.size());
     if (m_paged && !snapshots) {
         for (int first = 0; first < m_count; first += kPage)
             page(first); // nothing keeps the records as they are now: read at once
@@ -383,6 +386,109 @@ bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QSt
         m_rowids.clear();
         m_copies = std::move(full);
     }
+    return true;
+}
+
+void TMyAdoDataSet::keepRowids(std::vector<qint64> rowids)
+{
+    m_paged = true;
+    m_rowids = std::move(rowids);
+    m_count = static_cast<int>(m_rowids.size());
+    m_pages.resize(static_cast<size_t>((m_count + kPage - 1) / kPage));
+}
+
+namespace {
+
+// A scan of fewer rowids than this is not worth a second thread.
+constexpr qint64 kRowidsWorthHalving = 4096;
+
+bool collectRowids(sqlite3* db, const QString& sql, const QVariantList& parameters, std::vector<qint64>& rowids,
+                   QString& error)
+{
+    sqlite::Statement query(db, sql.toUtf8().constData());
+    if (!query.isValid()) {
+        error = query.error();
+        return false;
+    }
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bind(i + 1, parameters.at(i));
+    int step;
+    while ((step = query.step()) == SQLITE_ROW)
+        rowids.push_back(query.integer(0));
+    if (step == SQLITE_DONE)
+        return true;
+    error = query.error();
+    return false;
+}
+
+} // namespace
+
+bool TMyAdoDataSet::open(const ArchiveQuery& query, QString* error)
+{
+    if (query.rangeSql.isEmpty() || !m_connection.readersHaveSnapshots())
+        return open(query.sql, query.parameters, error);
+    return openInHalves(query, error);
+}
+
+bool TMyAdoDataSet::openInHalves(const ArchiveQuery& query, QString* error)
+{
+    close();
+    if (!m_reader && !(m_reader = m_connection.openReader(error)))
+        return false;
+    if (!sqlite::exec(m_reader.get(), "BEGIN", error))
+        return false;
+    // The first read starts the reader's snapshot.
+    qint64 first = 0;
+    qint64 last = -1;
+    {
+        sqlite::Statement bounds(m_reader.get(), "SELECT min(rowid), max(rowid) FROM archive");
+        if (bounds.step() != SQLITE_ROW) {
+            const QString why = bounds.error();
+            sqlite::exec(m_reader.get(), "ROLLBACK");
+            return fail(error, why);
+        }
+        if (!bounds.isNull(0)) {
+            first = bounds.integer(0);
+            last = bounds.integer(1);
+        }
+    }
+    const quint64 span = static_cast<quint64>(last) - static_cast<quint64>(first);
+    if (last < first || span < static_cast<quint64>(kRowidsWorthHalving) ||
+        (!m_helper && !(m_helper = m_connection.openReader()))) {
+        // Too small to halve, or no second reader: one reader over the whole range.
+        std::vector<qint64> rowids;
+        QString why;
+        if (!collectRowids(m_reader.get(), query.rangeSql, QVariantList(query.parameters) << first << last, rowids,
+                           why)) {
+            sqlite::exec(m_reader.get(), "ROLLBACK");
+            return fail(error, why);
+        }
+        keepRowids(std::move(rowids));
+        m_open = true;
+        return true;
+    }
+    const qint64 middle = first + static_cast<qint64>(span / 2);
+    // This thread is the archive's only writer, and it waits here: the second reader, whose
+    // statement starts after the first reader's snapshot, reads the same state.
+    std::vector<qint64> upper;
+    QString upperError;
+    bool upperRead = false;
+    std::thread helper([&, helperDb = m_helper.get()] {
+        upperRead = collectRowids(helperDb, query.rangeSql, QVariantList(query.parameters) << middle + 1 << last, upper,
+                                  upperError);
+    });
+    std::vector<qint64> rowids;
+    QString why;
+    const bool lowerRead =
+        collectRowids(m_reader.get(), query.rangeSql, QVariantList(query.parameters) << first << middle, rowids, why);
+    helper.join();
+    if (!lowerRead || !upperRead) {
+        sqlite::exec(m_reader.get(), "ROLLBACK");
+        return fail(error, lowerRead ? upperError : why);
+    }
+    rowids.insert(rowids.end(), upper.begin(), upper.end());
+    keepRowids(std::move(rowids));
+    m_open = true;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveQueries.h"
 #include "ArchiveRecord.h"
 #include "Sqlite.h"
 
@@ -76,6 +77,9 @@ public:
     // "rowid" the only column, the rest of a record too: a page of records at a time, the first
     // time one of them is asked for, so opening a list of the whole archive reads only its ids.
     bool open(const QString& sql, const QVariantList& parameters, QString* error = nullptr);
+    // The same for a query; one with a range form over a big table is run as two halves of the
+    // table at once, by two readers of the same state, and gives the same records in the same order.
+    bool open(const ArchiveQuery& query, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_open; }
 
@@ -105,9 +109,12 @@ private:
     qint64 unread(int position) const;
     const Page& page(int position) const;
     sqlite3* snapshot() const;
+    bool openInHalves(const ArchiveQuery& query, QString* error);
+    void keepRowids(std::vector<qint64> rowids);
 
     ArchiveConnection& m_connection;
     sqlite::DbPtr m_reader;
+    sqlite::DbPtr m_helper; // reads the second half of a scan
     std::vector<char> m_text;
     std::vector<Span> m_spans; // Fields per record
     std::vector<qint64> m_unread;

@@ -15,12 +15,24 @@ QString pattern(const QString& text)
     return QLatin1Char('%') + archive::toStoredForm(text) + QLatin1Char('%');
 }
 
+// The statement over the conditions, and with a scan among them, the same over a rowid range.
+void build(ArchiveQuery& query, const QStringList& conditions, bool scans)
+{
+    const auto where = [](const QStringList& all) {
+        return all.isEmpty() ? QString() : QStringLiteral(" WHERE ") + all.join(QStringLiteral(" AND "));
+    };
+    query.sql = QLatin1String(kColumns) + where(conditions) + QLatin1String(kOrder);
+    if (scans)
+        query.rangeSql = QLatin1String(kColumns) +
+                         where(QStringList(conditions) << QStringLiteral("rowid BETWEEN ? AND ?")) +
+                         QLatin1String(kOrder);
+}
+
 } // namespace
 
 ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword)
 {
     ArchiveQuery query;
-    query.sql = QLatin1String(kColumns);
     QStringList conditions;
     if (chGuid) {
         conditions << QStringLiteral("sChGUID = ?");
@@ -30,18 +42,17 @@ ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword)
         conditions << QStringLiteral("(sDescription LIKE ? OR sTitle LIKE ?)");
         query.parameters << pattern(keyword) << pattern(keyword);
     }
-    if (!conditions.isEmpty())
-        query.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    query.sql += QLatin1String(kOrder);
+    build(query, conditions, !keyword.isEmpty());
     return query;
 }
 
 ArchiveQuery search(Field field, const QString& text)
 {
     const char* column = field == Field::Title ? "sTitle" : field == Field::Author ? "sAuthor" : "sDescription";
-    return {QLatin1String(kColumns) + QStringLiteral(" WHERE %1 LIKE ?").arg(QLatin1String(column)) +
-                QLatin1String(kOrder),
-            {pattern(text)}};
+    ArchiveQuery query;
+    query.parameters << pattern(text);
+    build(query, {QStringLiteral("%1 LIKE ?").arg(QLatin1String(column))}, true);
+    return query;
 }
 
 QString channels()

@@ -11,6 +11,9 @@ struct ArchiveQuery
 {
     QString sql;
     QVariantList parameters;
+    // For a statement that reads every record (a LIKE over the texts): the same statement over the
+    // rowids from one bound to another, both included, bound after the parameters. Empty otherwise.
+    QString rangeSql;
 };
 
 namespace archivequery {

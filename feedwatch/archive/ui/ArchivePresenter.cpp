@@ -152,7 +152,7 @@ void ArchivePresenter::listView(const ArchiveQuery& query, const QString& archiv
     cbAllArchiveFilter->show();
     m_view.close();
     QString error;
-    if (!m_view.open(query.sql, query.parameters, &error)) {
+    if (!m_view.open(query, &error)) {
         m_pane.clear();
         emit errorReported(archivemsg::readFailed(error));
         return;
