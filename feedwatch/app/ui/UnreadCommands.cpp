@@ -92,13 +92,16 @@ void UnreadCommands::listChanged()
 void UnreadCommands::countOnView()
 {
     // The document in memory holds marks the file gets only later; it counts every item, also
-    // those a keyword leaves out of the list.
+    // those a keyword leaves out of the list. Rows listing every item carry the same marks, and
+    // counting them spares a walk of a big store after each relist.
     ReadingPane& pane = m_window.readingPane();
     const OnView& onView = pane.onView();
-    if (onView.source != OnView::Source::Channel || !pane.channelStore().holds(onView.channel))
+    const ChannelStoreSource& store = pane.channelStore();
+    if (onView.source != OnView::Source::Channel || !store.holds(onView.channel))
         return;
-    m_window.channelTreeModel()->setUnreadCount(onView.channel,
-                                                countUnreadItems(pane.channelStore().document().firstItem()));
+    const int unread =
+        store.listsWholeDocument() ? pane.headers().unreadRowCount() : countUnreadItems(store.document().firstItem());
+    m_window.channelTreeModel()->setUnreadCount(onView.channel, unread);
 }
 
 void UnreadCommands::updateActions()

@@ -48,6 +48,7 @@ ChannelStoreSource::Fill ChannelStoreSource::fill(const QString& guid, const QSt
     if (takesPrepared) {
         rows = std::move(ready->rows);
         m_listed = true;
+        m_listedWhole = keyword.isEmpty();
         return Fill::Listed;
     }
     ++m_changes;
@@ -66,6 +67,7 @@ ChannelStoreSource::Fill ChannelStoreSource::fill(const QString& guid, const QSt
         result.ok = false;
     rows = std::move(result.rows);
     m_listed = m_doc.isOpen();
+    m_listedWhole = keyword.isEmpty() && result.ok;
     return result.ok ? Fill::Listed : Fill::BadFormat;
 }
 

@@ -42,6 +42,9 @@ public:
     // True when the document was read again and is the store of guid.
     bool reopen(const std::function<void()>& idle);
     bool holds(const QString& guid) const;
+    // Whether the rows last listed are every item of the open document, as it stands: no keyword
+    // left one out and the walk went to the end. Their marks are then the document's.
+    bool listsWholeDocument() const { return m_listed && m_listedWhole; }
     // Walks the document read again into rows ahead of its relisting, with idle run between
     // items (a big store keeps no window waiting), then hands them to arrange. Given up, false,
     // when idle let the document be opened, closed or marked meanwhile.
@@ -61,6 +64,7 @@ private:
     // The rows listed are the document's: their ids are its item positions. A document read
     // again after a synchronisation holds other items until its rows are listed.
     bool m_listed = false;
+    bool m_listedWhole = false;
     // Counts every opening, closing, walk and mark: rows made at one count hold at the same count.
     quint64 m_changes = 0;
     struct Prepared

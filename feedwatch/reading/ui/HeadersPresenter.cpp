@@ -41,6 +41,14 @@ int HeadersPresenter::rowCount() const
     return m_model->rowCount();
 }
 
+int HeadersPresenter::unreadRowCount() const
+{
+    int unread = 0;
+    for (int i = 0; i < rowCount(); ++i)
+        unread += row(i).unread ? 1 : 0;
+    return unread;
+}
+
 const HeaderRow& HeadersPresenter::row(int position) const
 {
     return m_model->row(position);

@@ -45,6 +45,7 @@ public:
 
     int rowCount() const;
     const HeaderRow& row(int position) const;
+    int unreadRowCount() const;
     // Every row, top to bottom (a copy: fetches what was not fetched yet).
     QList<HeaderRow> rows() const;
     // The selected rows' positions, ascending.

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +50,7 @@ private slots:
 
     void countsFollowSynchronisations();
     void countsFollowMarksByHandAndByTheTimer();
+    void countsEveryItemWhateverTheListShows();
     void markChannelGroupAndEverything();
     void markEverythingAsksFirst_data();
     void markEverythingAsksFirst();
@@ -191,6 +193,31 @@ void TestUnreadWindow::countsFollowMarksByHandAndByTheTimer()
     QVERIFY(trigger("acRemoveTreeItem"));
     QTRY_COMPARE(shown(1), QStringLiteral("Wiadomości"));
     QCOMPARE(shown(0), ChannelTree::defaultRootName() + " (2)");
+}
+
+// A keyword lists only some items; the channel's count still counts them all, the hidden ones too.
+void TestUnreadWindow::countsEveryItemWhateverTheListShows()
+{
+    startForm();
+    select(2); // Pierwszy: alfa (read), Beta, Gamma
+    QCOMPARE(shown(2), QStringLiteral("Pierwszy (2)"));
+    auto* keyword = m_form->findChild<QLineEdit*>("edKeyWord");
+    auto* filter = m_form->findChild<QPushButton*>("btFilter");
+    keyword->setText("alfa");
+    QTest::mouseClick(filter, Qt::LeftButton);
+    QCOMPARE(titles(list()), QStringList{"alfa 1"});
+    selectRow(list(), 0);
+    QVERIFY(trigger("acMarkAsUnread"));
+    QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (3)"));
+
+    QTest::mouseClick(filter, Qt::LeftButton); // the whole channel again
+    QCOMPARE(rowCount(list()), 3);
+    selectRow(list(), 1);
+    m_clock->advance(2000); // the read timer marks a row of the whole list
+    QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (2)"));
+    list()->selectAll();
+    QVERIFY(trigger("acMarkAsRead"));
+    QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy"));
 }
 
 void TestUnreadWindow::markChannelGroupAndEverything()
