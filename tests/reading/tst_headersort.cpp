@@ -38,6 +38,7 @@ private slots:
     void sort_data();
     void sort();
     void sortInTheCLocaleIgnoresCase();
+    void sortLettingTheWindowRunGivesTheSameOrder_data();
     void sortLettingTheWindowRunGivesTheSameOrder();
     void compare_data();
     void compare();
@@ -95,18 +96,36 @@ void TestHeaderSort::sortInTheCLocaleIgnoresCase()
 
 // A big list is sorted while the window runs between pieces: the order is the one of a sort in
 // one go, equal rows included.
+// Sorted in pieces (runs, then merges), the rows come out as one sort gives them, equal ones
+// included: a list of one run, of a run and one row more, of many runs and a short last one.
+void TestHeaderSort::sortLettingTheWindowRunGivesTheSameOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("one-run") << 1000 << 0 << true;
+    QTest::newRow("a-run-and-one-row") << 1025 << 0 << false;
+    QTest::newRow("many-runs-short-last") << 5000 << 0 << true;
+    QTest::newRow("many-runs-by-date-mostly-equal") << 5000 << 1 << false;
+}
+
 void TestHeaderSort::sortLettingTheWindowRunGivesTheSameOrder()
 {
+    QFETCH(int, count);
+    QFETCH(int, column);
+    QFETCH(bool, descending);
     QList<HeaderRow> rows;
     const QStringList names{QStringLiteral("Łódź"), QStringLiteral("lublin"), QStringLiteral("Maków"),
                             QStringLiteral("Lublin"), QStringLiteral("Zabrze")};
-    for (int i = 0; i < 1000; ++i)
-        rows.append(row(names.at((i * 7) % names.size()) + QString::number(i % 13), QString(), i));
+    for (int i = 0; i < count; ++i) {
+        rows.append(row(names.at((i * 7) % names.size()) + QString::number(i % 13),
+                        i % 3 ? QStringLiteral("2024-05-17") : QStringLiteral("b.d."), i));
+    }
     QList<HeaderRow> inOneGo = rows;
-    sortHeaderRows(inOneGo, SortOrder{0, true}, polish());
+    sortHeaderRows(inOneGo, SortOrder{column, descending}, polish());
     int turns = 0;
-    sortHeaderRows(rows, SortOrder{0, true}, polish(), [&turns] { ++turns; });
-    QVERIFY(turns >= 3);
+    sortHeaderRows(rows, SortOrder{column, descending}, polish(), [&turns] { ++turns; });
+    QVERIFY(turns >= count / 1024 + 3);
     QCOMPARE(titles(rows), titles(inOneGo));
     for (int i = 0; i < rows.size(); ++i)
         QCOMPARE(rows.at(i).id, inOneGo.at(i).id);

@@ -62,10 +62,29 @@ std::vector<int> sortedHeaderPositions(int count, const std::function<const Head
         const QString text = row(i).text(order.column);
         keys.push_back(collator.sortKey(fold ? text.toCaseFolded() : text));
     }
-    std::stable_sort(positions.begin(), positions.end(), [&keys, &order](int a, int b) {
+    const auto less = [&keys, &order](int a, int b) {
         const int result = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
         return order.descending ? result > 0 : result < 0;
-    });
+    };
+    if (!between) {
+        std::stable_sort(positions.begin(), positions.end(), less);
+        return positions;
+    }
+    // Runs sorted one by one and merged pass by pass, the window running in between: a stable
+    // sort has one result, so it is the one a single sort gives.
+    constexpr size_t Run = 1024;
+    const size_t n = positions.size();
+    const auto at = [&positions](size_t i) { return positions.begin() + static_cast<std::ptrdiff_t>(i); };
+    for (size_t from = 0; from < n; from += Run) {
+        between();
+        std::stable_sort(at(from), at(std::min(from + Run, n)), less);
+    }
+    for (size_t width = Run; width < n; width *= 2) {
+        for (size_t from = 0; from + width < n; from += 2 * width) {
+            between();
+            std::inplace_merge(at(from), at(from + width), at(std::min(from + 2 * width, n)), less);
+        }
+    }
     return positions;
 }
 
