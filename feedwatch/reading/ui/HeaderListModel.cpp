@@ -1,13 +1,16 @@
 #include "HeaderListModel.h"
 
 #include "ImageList.h"
+#include "ReleaseLater.h"
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
-constexpr int kPage = 256; // rows fetched together: a screenful and then some
+constexpr int kPage = 256;               // rows fetched together: a screenful and then some
+constexpr size_t kRowsFreedLater = 1024; // fewer free in well under a millisecond
 
 } // namespace
 
@@ -75,6 +78,8 @@ void HeaderListModel::setRows(QList<HeaderRow> rows)
     beginResetModel();
     m_fetch = nullptr;
     m_keys.clear();
+    if (m_rows.size() >= kRowsFreedLater)
+        releaseLater(this, std::exchange(m_rows, {}));
     m_rows.clear();
     m_rows.reserve(rows.size());
     for (HeaderRow& one : rows)

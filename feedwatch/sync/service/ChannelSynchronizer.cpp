@@ -4,6 +4,7 @@
 #include "DownloadJob.h"
 #include "Downloader.h"
 #include "ItemStore.h"
+#include "ReleaseLater.h"
 #include "RetryAfter.h"
 #include "SyncReport.h"
 #include "TtvChannel.h"
@@ -30,8 +31,8 @@ struct ChannelSynchronizer::Ahead
 
     bool isFor(const TtvChannel& record, const DownloadJob::Validators& conditional) const
     {
-        return guid == record.GUID && url == record.url && userName == record.username &&
-               password == record.password && job->sentValidators() == conditional;
+        return guid == record.GUID && url == record.url && userName == record.username && password == record.password &&
+               job->sentValidators() == conditional;
     }
 };
 
@@ -243,7 +244,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     const QString temp = m_folders.tempFile(record.GUID + QStringLiteral(".xml"));
 
     emit storeAboutToBeRead(store);
-    const ReadMarks marks = readOldMarks(store, [this] { idle(); });
+    ReadMarks marks = readOldMarks(store, [this] { idle(); });
     // A store that is missing or cannot be read (no marks come from it) needs the whole feed.
     const DownloadJob::Validators conditional = conditionalFor(record, !marks.isEmpty());
 
@@ -285,7 +286,8 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     const DownloadJob::Validators received = download->receivedValidators();
     download.reset();
 
-    const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); }, record.url);
+    const MergeResult merge = mergeDownloadedFile(
+        temp, marks, record.alerts, [this] { idle(); }, record.url);
     if (!merge.ok) {
         m_report.ReportError(merge.writeFailed    ? storeNotWrittenText(name)
                              : merge.tooManyItems ? tooManyItemsText(name)
@@ -305,6 +307,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     keepValidators(record, received);
     emit storeReplaced(store);
     emit storeCounted(record.GUID, merge.unreadItems);
+    releaseLater(this, std::move(marks)); // the relist that follows is a turn of its own
 
     m_newItemCount += merge.newItems;
     for (const QString& title : merge.newTitles.mid(0, MaxNoticesPerChannel)) {
