@@ -57,9 +57,11 @@ struct Pane
     }
 };
 
-// The document a listing let go of is freed in the window's next turns; a bench runs them untimed.
-void runDisposal()
+// What a listing let go of (the old document, the old rows) is freed in the window's next turns;
+// a bench runs them untimed.
+void runLaterTurns()
 {
+    QCoreApplication::processEvents();
     for (int turn = 0; turn < 100000 && xml::documentsAwaitingDisposal() > 0; ++turn)
         QCoreApplication::processEvents();
 }
@@ -80,7 +82,7 @@ void BM_ListChannel10000(benchmark::State& state)
     for (auto _ : state) {
         p.pane->listChannel(kGuid);
         state.PauseTiming();
-        runDisposal();
+        runLaterTurns();
         state.ResumeTiming();
     }
     state.counters["rows"] = p.pane->headers().rowCount();
@@ -98,7 +100,7 @@ void BM_StoreRows10000(benchmark::State& state)
         state.PauseTiming();
         QElapsedTimer clock;
         clock.start();
-        runDisposal();
+        runLaterTurns();
         freeing += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
@@ -142,8 +144,12 @@ void BM_ShowArchiveRows100000(benchmark::State& state)
         row.channelName = QStringLiteral("Kanał");
         rows.append(row);
     }
-    for (auto _ : state)
+    for (auto _ : state) {
         p.pane->showArchiveRows(QString(), rows);
+        state.PauseTiming();
+        runLaterTurns();
+        state.ResumeTiming();
+    }
     state.counters["rows"] = p.pane->headers().rowCount();
 }
 
