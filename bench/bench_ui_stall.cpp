@@ -1,7 +1,8 @@
 // How long the main thread stalls while the main window synchronises all channels: 200 feeds
 // from a local server (one of 10,000 items, about 23 MB; the others 50 items each), the window
-// shown on the offscreen platform with the big channel on view. A 5 ms timer on the main thread
-// records how late each tick fires; the run prints "max_stall_ms=... p99_stall_ms=...".
+// shown on the offscreen platform with the big channel on view; the measured run brings the big
+// channel five new items. A 5 ms timer on the main thread records how late each tick fires; the
+// run prints "max_stall_ms=... p99_stall_ms=...".
 #include "BaseFolder.h"
 #include "ChannelTree.h"
 #include "EngineSandbox.h"
@@ -34,6 +35,7 @@ constexpr int Feeds = 200;
 constexpr int BigFeed = 100; // its position among the feeds
 constexpr int BigItems = 10000;
 constexpr int SmallItems = 50;
+constexpr int NewItems = 5;
 constexpr int TickMs = 5;
 
 QByteArray feed(int channel, int items, int descriptionBytes)
@@ -82,6 +84,14 @@ public:
         m_thread.wait();
     }
     QString url(const QString& path) const { return m_url + path; }
+    // The big feed as the measured run finds it.
+    void setBigFeed(const QByteArray& body)
+    {
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [this, body] { m_server->setEndpoint(QStringLiteral("/big.xml"), HttpTestServer::ok(body)); },
+            Qt::BlockingQueuedConnection);
+    }
 
 private:
     QThread m_thread;
@@ -151,6 +161,9 @@ int main(int argc, char** argv)
     form.SyncAllChannels();
     std::fprintf(stderr, "first run: %lld ms\n", static_cast<long long>(wall.elapsed()));
     form.selectNode(form.channelTree().nodeAt(BigFeed));
+    // The measured run brings the big channel new items, as a run mostly does: the notices and
+    // the relist of the channel on view that follow a run with new items are measured too.
+    server.setBigFeed(feed(BigFeed, BigItems + NewItems, 2200));
 
     std::vector<double> late;
     QElapsedTimer clock;

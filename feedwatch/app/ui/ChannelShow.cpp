@@ -136,9 +136,11 @@ void ChannelShow::refreshAfterSyncAll()
     ChannelNode* node = m_page.selectedNode();
     if (!node || m_pane.onView().source == OnView::Source::Archive)
         return;
+    // A sync-all writes the store on view only through the pane, which reads it again; nothing
+    // else may write a store meanwhile: a big store is not parsed a second time.
     if (node->isChannel() && m_pane.onView().showsChannel(node->record()->GUID) &&
         m_pane.hasStore(node->record()->GUID))
-        m_pane.relist(node->record()->GUID);
+        m_pane.relist(node->record()->GUID, true);
     else
         showSelected();
 }

@@ -49,6 +49,7 @@ ChannelStoreSource::Fill ChannelStoreSource::fill(const QString& guid, const QSt
         rows = std::move(ready->rows);
         m_listed = true;
         m_listedWhole = keyword.isEmpty();
+        m_listedOk = true;
         return Fill::Listed;
     }
     ++m_changes;
@@ -68,6 +69,7 @@ ChannelStoreSource::Fill ChannelStoreSource::fill(const QString& guid, const QSt
     rows = std::move(result.rows);
     m_listed = m_doc.isOpen();
     m_listedWhole = keyword.isEmpty() && result.ok;
+    m_listedOk = result.ok;
     return result.ok ? Fill::Listed : Fill::BadFormat;
 }
 

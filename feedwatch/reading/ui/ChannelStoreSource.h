@@ -45,6 +45,9 @@ public:
     // Whether the rows last listed are every item of the open document, as it stands: no keyword
     // left one out and the walk went to the end. Their marks are then the document's.
     bool listsWholeDocument() const { return m_listed && m_listedWhole; }
+    // Whether the rows last listed are guid's document as it stands: listed without error from
+    // the document open now (marks made since are the rows' too).
+    bool listsCurrentDocument(const QString& guid) const { return m_listed && m_listedOk && holds(guid); }
     // Walks the document read again into rows ahead of its relisting, with idle run between
     // items (a big store keeps no window waiting), then hands them to arrange. Given up, false,
     // when idle let the document be opened, closed or marked meanwhile.
@@ -65,6 +68,7 @@ private:
     // again after a synchronisation holds other items until its rows are listed.
     bool m_listed = false;
     bool m_listedWhole = false;
+    bool m_listedOk = false;
     // Counts every opening, closing, walk and mark: rows made at one count hold at the same count.
     quint64 m_changes = 0;
     struct Prepared

@@ -170,14 +170,18 @@ void ReadingPane::listChannel(const QString& guid)
     fill(guid, false);
 }
 
-void ReadingPane::relist(const QString& guid)
+void ReadingPane::relist(const QString& guid, bool documentIsFile)
 {
+    // The rows on the list are already the document as it stands: nothing to list again.
+    if (documentIsFile && m_onView.showsChannel(guid) && m_onView.filter == edKeyWord->text() &&
+        m_store.listsCurrentDocument(guid))
+        return;
     // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
     // row of the same item, so it does not point at an item the store no longer has.
     const HeaderRow* shown = m_headers->firstSelected();
     const HeaderRow was = shown ? *shown : HeaderRow();
     // A store the synchronisation has just handed back is in memory already: not parsed twice.
-    fill(guid, m_reopened && m_store.holds(guid));
+    fill(guid, (m_reopened || documentIsFile) && m_store.holds(guid));
     if (m_headers->rowCount() == 0) {
         navigateBlank();
         return;

@@ -61,8 +61,10 @@ public:
     // Lists a channel's store with no row selected and no page.
     void listChannel(const QString& guid);
     // Lists a channel's store again keeping the row being read (known by its feed guid, else
-    // link, else title), the first row when it is gone.
-    void relist(const QString& guid);
+    // link, else title), the first row when it is gone. With documentIsFile the caller knows that
+    // nothing but this pane wrote the store since it was read: the document in memory is listed,
+    // not the file parsed again.
+    void relist(const QString& guid, bool documentIsFile = false);
     // The archive's rows, in the order given; archivedChannel empty for the whole archive.
     void showArchiveRows(const QString& archivedChannel, const QList<HeaderRow>& rows);
     // The archive's rows, count of them fetched a page at a time as they come on screen.
@@ -136,8 +138,8 @@ private:
     ChannelStoreSource m_store;
     HeaderSource* m_archive = nullptr;
     OnView m_onView;
-    int m_shownId = -1;      // with m_onView.row, the row whose page is shown (archive GUIDs repeat)
-    bool m_reopened = false; // the store was read again after a synchronisation and not listed since
+    int m_shownId = -1;                       // with m_onView.row, the row whose page is shown (archive GUIDs repeat)
+    bool m_reopened = false;                  // the store was read again after a synchronisation and not listed since
     std::optional<SortOrder> m_preparedOrder; // of the rows the store made after reading again
     bool m_syncRunning = false;
     std::unique_ptr<Countdown> m_read;

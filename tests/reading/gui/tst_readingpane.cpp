@@ -108,6 +108,8 @@ private slots:
     void openingAChannelShowsOnePage();
     void openingWithARowShowsThatRow();
     void relistKeepsTheItemBeingRead();
+    void relistOfTheDocumentInMemory_data();
+    void relistOfTheDocumentInMemory();
     void storeReadAgainIsListedAsItsFile_data();
     void storeReadAgainIsListedAsItsFile();
     void badChannelGuidIsReported();
@@ -272,6 +274,50 @@ void TestReadingPane::relistKeepsTheItemBeingRead()
     QCOMPARE(fixture.selectedTitle(), QStringLiteral("Gamma"));
     QCOMPARE(fixture.pane->onView().row, newGamma);
     QCOMPARE(fixture.pane->content().requestedUrl().fragment(QUrl::FullyDecoded), newGamma);
+}
+
+// A caller that knows nothing else wrote the store has the document in memory listed, with the
+// marks made on screen; otherwise, or when the pane read the store again, the file is listed.
+void TestReadingPane::relistOfTheDocumentInMemory_data()
+{
+    QTest::addColumn<bool>("documentIsFile");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("expected"); // titles, every one unread
+    const QStringList inMemory{"alfa", "Beta", "Gamma"};
+    QTest::newRow("document-in-memory") << true << "" << inMemory;
+    QTest::newRow("document-in-memory-marked-again") << true << "mark" << inMemory;
+    QTest::newRow("store-read-again-by-the-pane") << true << "read-again" << QStringList{"Inna"};
+    QTest::newRow("file-read-again") << false << "" << QStringList{"Inna"};
+}
+
+void TestReadingPane::relistOfTheDocumentInMemory()
+{
+    QFETCH(bool, documentIsFile);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, expected);
+    Pane fixture;
+    QVERIFY(TestFolders::writeFile(fixture.storePath(), store()));
+    fixture.pane->openChannel(kGuid, kAlfa);
+    fixture.pane->markSelected(false); // alfa unread
+    fixture.pane->saveChangedStore();
+    if (meanwhile == "read-again")
+        fixture.pane->letGoOfStore();
+    // Written behind the pane's back, unless the pane reads it again.
+    QVERIFY(TestFolders::writeFile(fixture.storePath(), numberedStore({"Inna*"})));
+    if (meanwhile == "read-again")
+        fixture.pane->readStoreAgain([] {});
+    if (meanwhile == "mark") {
+        fixture.pane->markSelected(true);
+        fixture.pane->markSelected(false);
+    }
+
+    fixture.pane->relist(kGuid, documentIsFile);
+
+    QCOMPARE(fixture.titles(), expected);
+    for (const HeaderRow& row : fixture.pane->rows())
+        QVERIFY2(row.unread, qPrintable(row.title));
+    if (expected.size() > 1)
+        QCOMPARE(fixture.selectedTitle(), QStringLiteral("alfa"));
 }
 
 // A synchronisation lets go of the store on view, replaces its file and reads it again in pieces,
