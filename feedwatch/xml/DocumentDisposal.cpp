@@ -115,10 +115,4 @@ int documentsAwaitingDisposal()
     return onMainThread() ? Disposal::instance().waiting() : 0;
 }
 
-void disposeWaitingDocuments()
-{
-    if (onMainThread())
-        Disposal::instance().freeAll();
-}
-
 } // namespace xml

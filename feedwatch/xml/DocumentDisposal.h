@@ -18,7 +18,4 @@ bool freeDocumentPiece(xmlDoc* doc, int budget);
 // How many documents wait to be freed.
 int documentsAwaitingDisposal();
 
-// Frees every waiting document now.
-void disposeWaitingDocuments();
-
 } // namespace xml

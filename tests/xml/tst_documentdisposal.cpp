@@ -46,7 +46,6 @@ private slots:
     void freesInPiecesWhateverTheShape();
     void waitsForTheEventLoopOnTheMainThread();
     void freesAtOnceOffTheMainThread();
-    void waitingDocumentsCanBeFreedAtOnce();
 };
 
 void TestDocumentDisposal::freesInPiecesWhateverTheShape_data()
@@ -118,15 +117,6 @@ void TestDocumentDisposal::freesAtOnceOffTheMainThread()
     std::unique_ptr<QThread> thread(QThread::create([doc] { xml::disposeDocument(doc); }));
     thread->start();
     QVERIFY(thread->wait());
-    QCOMPARE(xml::documentsAwaitingDisposal(), 0);
-}
-
-void TestDocumentDisposal::waitingDocumentsCanBeFreedAtOnce()
-{
-    for (int i = 0; i < 3; ++i)
-        xml::disposeDocument(parsed(channelOf(1000, "<item><title>t</title></item>")));
-    QCOMPARE(xml::documentsAwaitingDisposal(), 3);
-    xml::disposeWaitingDocuments();
     QCOMPARE(xml::documentsAwaitingDisposal(), 0);
 }
 

@@ -452,36 +452,29 @@ bool TMyAdoDataSet::openInHalves(const ArchiveQuery& query, QString* error)
             last = bounds.integer(1);
         }
     }
+    // Too small to halve, or no second reader: the first reader takes the whole range.
     const quint64 span = static_cast<quint64>(last) - static_cast<quint64>(first);
-    if (last < first || span < static_cast<quint64>(kRowidsWorthHalving) ||
-        (!m_helper && !(m_helper = m_connection.openReader()))) {
-        // Too small to halve, or no second reader: one reader over the whole range.
-        std::vector<qint64> rowids;
-        QString why;
-        if (!collectRowids(m_reader.get(), query.rangeSql, QVariantList(query.parameters) << first << last, rowids,
-                           why)) {
-            sqlite::exec(m_reader.get(), "ROLLBACK");
-            return fail(error, why);
-        }
-        keepRowids(std::move(rowids));
-        m_open = true;
-        return true;
-    }
-    const qint64 middle = first + static_cast<qint64>(span / 2);
+    const bool halved = last >= first && span >= static_cast<quint64>(kRowidsWorthHalving) &&
+                        (m_helper || (m_helper = m_connection.openReader()));
+    const qint64 middle = halved ? first + static_cast<qint64>(span / 2) : last;
     // This thread is the archive's only writer, and it waits here: the second reader, whose
     // statement starts after the first reader's snapshot, reads the same state.
     std::vector<qint64> upper;
     QString upperError;
-    bool upperRead = false;
-    std::thread helper([&, helperDb = m_helper.get()] {
-        upperRead = collectRowids(helperDb, query.rangeSql, QVariantList(query.parameters) << middle + 1 << last, upper,
-                                  upperError);
-    });
+    bool upperRead = true;
+    std::thread helper;
+    if (halved) {
+        helper = std::thread([&, helperDb = m_helper.get()] {
+            upperRead = collectRowids(helperDb, query.rangeSql, QVariantList(query.parameters) << middle + 1 << last,
+                                      upper, upperError);
+        });
+    }
     std::vector<qint64> rowids;
     QString why;
     const bool lowerRead =
         collectRowids(m_reader.get(), query.rangeSql, QVariantList(query.parameters) << first << middle, rowids, why);
-    helper.join();
+    if (helper.joinable())
+        helper.join();
     if (!lowerRead || !upperRead) {
         sqlite::exec(m_reader.get(), "ROLLBACK");
         return fail(error, lowerRead ? upperError : why);

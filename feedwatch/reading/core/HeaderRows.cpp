@@ -34,34 +34,19 @@ struct ItemChildren
                 continue;
             const char* name = xml::chars(child->name);
             const bool plain = !child->ns || !child->ns->prefix;
-            switch (name[0]) {
-            case 't':
-                take(title, child, std::strcmp(name, "title") == 0);
-                break;
-            case 'd':
-                take(description, child, plain && std::strcmp(name, "description") == 0);
-                break;
-            case 'p':
-                take(pubDate, child, plain && std::strcmp(name, "pubDate") == 0);
-                break;
-            case 'u':
-                take(unread, child, plain && std::strcmp(name, "unread") == 0);
-                break;
-            case 'g':
-                if (std::strcmp(name, "guid") == 0) {
-                    take(plainGuid, child, plain);
-                    take(anyGuid, child, true);
-                }
-                break;
-            case 'l':
-                if (std::strcmp(name, "link") == 0) {
-                    take(plainLink, child, plain);
-                    take(anyLink, child, true);
-                }
-                break;
-            default:
-                break;
-            }
+            // The first letter turns most names away before a call: this runs for every child of
+            // every item listed.
+            const auto named = [name](const char* wanted) {
+                return name[0] == wanted[0] && std::strcmp(name, wanted) == 0;
+            };
+            take(title, child, named("title"));
+            take(description, child, plain && named("description"));
+            take(pubDate, child, plain && named("pubDate"));
+            take(unread, child, plain && named("unread"));
+            take(plainGuid, child, plain && named("guid"));
+            take(anyGuid, child, named("guid"));
+            take(plainLink, child, plain && named("link"));
+            take(anyLink, child, named("link"));
         }
     }
 

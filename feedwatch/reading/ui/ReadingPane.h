@@ -138,8 +138,8 @@ private:
     ChannelStoreSource m_store;
     HeaderSource* m_archive = nullptr;
     OnView m_onView;
-    int m_shownId = -1;                       // with m_onView.row, the row whose page is shown (archive GUIDs repeat)
-    bool m_reopened = false;                  // the store was read again after a synchronisation and not listed since
+    int m_shownId = -1;      // with m_onView.row, the row whose page is shown (archive GUIDs repeat)
+    bool m_reopened = false; // the store was read again after a synchronisation and not listed since
     std::optional<SortOrder> m_preparedOrder; // of the rows the store made after reading again
     bool m_syncRunning = false;
     std::unique_ptr<Countdown> m_read;

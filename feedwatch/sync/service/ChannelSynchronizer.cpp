@@ -31,8 +31,8 @@ struct ChannelSynchronizer::Ahead
 
     bool isFor(const TtvChannel& record, const DownloadJob::Validators& conditional) const
     {
-        return guid == record.GUID && url == record.url && userName == record.username && password == record.password &&
-               job->sentValidators() == conditional;
+        return guid == record.GUID && url == record.url && userName == record.username &&
+               password == record.password && job->sentValidators() == conditional;
     }
 };
 
@@ -286,8 +286,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     const DownloadJob::Validators received = download->receivedValidators();
     download.reset();
 
-    const MergeResult merge = mergeDownloadedFile(
-        temp, marks, record.alerts, [this] { idle(); }, record.url);
+    const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); }, record.url);
     if (!merge.ok) {
         m_report.ReportError(merge.writeFailed    ? storeNotWrittenText(name)
                              : merge.tooManyItems ? tooManyItemsText(name)
