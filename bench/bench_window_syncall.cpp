@@ -1,13 +1,16 @@
 // The main window's "Synchronizuj wszystkie" beside feedwatch-sync on the same tree: 200 feeds of
 // 50 items from a server on 127.0.0.1 that answers each request 50 ms late (in a thread of its own, whose CPU is not
 // counted). Each side runs twice, the first run making the stores and the second merging into them; every run prints
-// its wall time and CPU time, and the window's figures as a multiple of the tool's.
+// its wall time and CPU time; the medians over a few rounds, each on fresh bases, give the window's figures as a
+// multiple of the tool's.
 #include "BaseFolder.h"
 #include "ChannelTree.h"
+#include "ContentView.h"
 #include "EngineSandbox.h"
 #include "HeapTuning.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
+#include "ReadingPane.h"
 #include "StartupOptions.h"
 #include "SyncReport.h"
 #include "TestFolders.h"
@@ -20,14 +23,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +52,23 @@ QByteArray feedOf(int channel)
                 "</description><pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item>\n";
     }
     return feed + "</channel></rss>\n";
+}
+
+// The feed as a store the program wrote: its style sheet named, each item with an identity of its own.
+QByteArray storeOf(int channel)
+{
+    QByteArray store = feedOf(channel);
+    store.insert(store.indexOf('\n') + 1, "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n");
+    for (int i = 0, at = 0; (at = store.indexOf("<item>", at)) >= 0; ++i, ++at) {
+        store.replace(
+            at, 6, "<item GUID=\"{10000000-0000-4000-8000-" + QByteArray::number(i).rightJustified(12, '0') + "}\">");
+    }
+    return store;
+}
+
+QString guidOf(int channel)
+{
+    return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(channel, 12, 10, QLatin1Char('0'));
 }
 
 double threadCpuSeconds()
@@ -128,7 +151,7 @@ struct Base
         ChannelTree tree;
         for (int n = 1; n <= Feeds; ++n) {
             auto record = std::make_unique<TtvChannel>();
-            record->GUID = QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'));
+            record->GUID = guidOf(n);
             record->url = server.url(QStringLiteral("/%1.xml").arg(n));
             record->enabled = true;
             tree.addChannel(tree.root(), QStringLiteral("Kanał %1").arg(n), std::move(record));
@@ -136,6 +159,9 @@ struct Base
         const PasswordVault vault(keyFile());
         if (!TreeFile(vault).save(BaseFolder(base).dataFile(QStringLiteral("tvChannels.xml")), tree))
             std::fprintf(stderr, "the channel tree could not be written\n");
+        // The first channel has its store already, on both sides: the window starts with its first item's
+        // page on view, as after an earlier session, so that the browser engine's start is not the sync-all's.
+        TestFolders::writeFile(BaseFolder(base).dataFile(guidOf(1) + QStringLiteral(".xml")), storeOf(1));
     }
     QString keyFile() const { return folders.configFolder() + QStringLiteral("Newsling/password.key"); }
 };
@@ -190,15 +216,79 @@ Figures runWindow(TfmMainFrm& form, ServerThread& server)
     return {elapsed, cpu, threadCpuSeconds() - mainBefore};
 }
 
-void print(const char* what, int run, const Figures& figures, const Figures& tool)
+void print(const char* what, int run, const Figures& figures)
 {
     std::printf("%-6s run %d: wall %.2f s, cpu %.2f s", what, run, figures.wall, figures.cpu);
     if (figures.mainThreadCpu > 0)
         std::printf(" (main thread %.2f s)", figures.mainThreadCpu);
-    if (tool.wall > 0 && tool.cpu > 0 && &figures != &tool)
-        std::printf("  (%.2fx wall, %.2fx cpu of the tool)", figures.wall / tool.wall, figures.cpu / tool.cpu);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The window on a base of its own: made, shown, and let finish its start.
+std::unique_ptr<TfmMainFrm> startWindow(const Base& base)
+{
+    StartupOptions options;
+    options.appDataFolder = base.folders.appDataFolder();
+    options.programFolder = base.folders.programFolder();
+    options.keyFilePath = base.keyFile();
+    auto form = std::make_unique<TfmMainFrm>(options);
+    if (!form->created())
+        return nullptr;
+    form->resize(1024, 700);
+    form->show();
+    // The start's own work (the first channel put on view, the browser engine started for its page)
+    // is not the sync-all's: the runs begin once that page is complete.
+    QEventLoop settle;
+    bool pageShown = false;
+    ContentView& view = form->readingPane().content();
+    QObject::connect(&view, &ContentView::pageCompleted, &settle, [&] {
+        // A blank page may complete first, before the engine is started for the item's.
+        pageShown = view.engineStarted();
+        if (pageShown)
+            settle.quit();
+    });
+    QTimer::singleShot(30000, &settle, &QEventLoop::quit); // bounded
+    settle.exec();
+    if (!pageShown)
+        std::fprintf(stderr, "the first channel's page was not shown\n");
+    return form;
+}
+
+// One round in a process of its own, as the window runs: the tool's two runs, then the window's on a base of its own.
+int runRound()
+{
+    ServerThread server;
+    Base toolBase(server);
+    for (int run = 0; run < 2; ++run)
+        print("tool", run + 1, runTool(toolBase));
+    Base windowBase(server);
+    const std::unique_ptr<TfmMainFrm> form = startWindow(windowBase);
+    if (!form)
+        return 1;
+    for (int run = 0; run < 2; ++run)
+        print("window", run + 1, runWindow(*form, server));
+    return 0;
+}
+
+// The figures of one side's run from a round's output: "wall W s, cpu C s".
+bool parseRun(const QString& line, const QString& side, int& run, double& wall, double& cpu)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\w+) +run (\\d): wall ([0-9.]+) s, cpu ([0-9.]+) s"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch() || match.captured(1) != side)
+        return false;
+    run = match.captured(2).toInt() - 1;
+    wall = match.captured(3).toDouble();
+    cpu = match.captured(4).toDouble();
+    return run == 0 || run == 1;
 }
 
 } // namespace
@@ -210,31 +300,50 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     turnEngineSandboxOffForRoot(runningAsRoot());
     QApplication app(argc, argv);
-    ServerThread server;
+    if (app.arguments().contains(QStringLiteral("--round")))
+        return runRound();
 
-    Base toolBase(server);
-    Base windowBase(server);
-
-    Figures tool[2];
-    for (int run = 0; run < 2; ++run) {
-        tool[run] = runTool(toolBase);
-        print("tool", run + 1, tool[run], tool[run]);
+    // The CPU of both sides swings from round to round on a shared machine, and a second window in
+    // the same process costs more than the first: each round runs in a process of its own, and the
+    // medians are compared.
+    constexpr int Rounds = 5;
+    std::vector<double> wall[2][2], cpu[2][2]; // [tool, window][first run, second run]
+    for (int round = 0; round < Rounds; ++round) {
+        std::printf("round %d\n", round + 1);
+        std::fflush(stdout);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--round")});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) { // bounded
+            process.kill();
+            std::fprintf(stderr, "round %d failed\n", round + 1);
+            return 1;
+        }
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            int run = 0;
+            double w = 0, c = 0;
+            for (int side = 0; side < 2; ++side) {
+                if (parseRun(line, side ? QStringLiteral("window") : QStringLiteral("tool"), run, w, c)) {
+                    wall[side][run].push_back(w);
+                    cpu[side][run].push_back(c);
+                }
+            }
+            if (!line.isEmpty())
+                std::printf("  %s\n", qPrintable(line));
+        }
     }
-
-    StartupOptions options;
-    options.appDataFolder = windowBase.folders.appDataFolder();
-    options.programFolder = windowBase.folders.programFolder();
-    options.keyFilePath = windowBase.keyFile();
-    TfmMainFrm form(options);
-    if (!form.created())
-        return 1;
-    form.resize(1024, 700);
-    form.show();
-    // The start's own work (the first channel put on view) is not the sync-all's.
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
-    for (int run = 0; run < 2; ++run)
-        print("window", run + 1, runWindow(form, server), tool[run]);
+    for (int run = 0; run < 2; ++run) {
+        if (wall[0][run].size() != Rounds || wall[1][run].size() != Rounds) {
+            std::fprintf(stderr, "a round gave no figures for run %d\n", run + 1);
+            return 1;
+        }
+        const double toolWall = median(wall[0][run]), toolCpu = median(cpu[0][run]);
+        const double windowWall = median(wall[1][run]), windowCpu = median(cpu[1][run]);
+        std::printf("run %d, medians of %d: tool wall %.2f s, cpu %.2f s; window wall %.2f s, cpu %.2f s"
+                    "  (%.2fx wall, %.2fx cpu of the tool)\n",
+                    run + 1, Rounds, toolWall, toolCpu, windowWall, windowCpu, windowWall / toolWall,
+                    windowCpu / toolCpu);
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "ContentView.h"
 #include "Countdown.h"
 #include "FeedwatchApplication.h"
+#include "FramePacer.h"
 #include "HeadersPresenter.h"
 #include "ItemActions.h"
 #include "LeftPanel.h"
@@ -54,6 +55,7 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     , m_vault(options.keyFilePath.isEmpty() ? PasswordVault::defaultKeyFilePath() : options.keyFilePath)
 {
     setObjectName(QStringLiteral("fmMainFrm"));
+    new FramePacer(this);
     createWidgets();
     m_unread = new UnreadCommands(*this);
     createMenus();

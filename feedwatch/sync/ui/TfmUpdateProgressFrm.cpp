@@ -1,6 +1,7 @@
 #include "TfmUpdateProgressFrm.h"
 
 #include "DesignColours.h"
+#include "FramePacer.h"
 #include "IniFile.h"
 #include "SettingsKeys.h"
 #include "SyncSession.h"
@@ -95,6 +96,7 @@ TfmUpdateProgressFrm::TfmUpdateProgressFrm(SyncReport* report, const QString& se
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmUpdateProgressFrm"));
+    new FramePacer(this);
     setWindowTitle(QStringLiteral("Newsling"));
     setModal(false);
 #ifdef _WIN32
