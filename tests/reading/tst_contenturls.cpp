@@ -87,6 +87,7 @@ void TestContentUrls::backForward_data()
     QTest::newRow("item-store-with-braces-disables") << "file:///home/u/data/{AB-CD}.xml#{EF}" << false;
     QTest::newRow("item-store-as-qurl-writes-it-disables") << "file:///home/u/data/%7BAB-CD%7D.xml#%7BEF%7D" << false;
     QTest::newRow("archive-page-disables") << "file:///home/u/data/arch_item.xml" << false;
+    QTest::newRow("item-page-disables") << "file:///home/u/data/item_page.xml?n=2" << false;
     QTest::newRow("blank-page-disables") << "about:blank" << false;
     QTest::newRow("other-local-file-enables") << "file:///home/u/data/other.xml" << true;
 }

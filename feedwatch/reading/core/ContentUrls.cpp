@@ -35,7 +35,7 @@ bool backForwardEnabled(const QString& url)
     // QUrl writes the braces of an item store's name as %7B.
     const QString decoded = QUrl::fromPercentEncoding(url.toUtf8());
     return !decoded.contains(QLatin1Char('{')) && !decoded.contains(QLatin1String("arch_item.xml")) &&
-           decoded != kBlank;
+           !decoded.contains(QLatin1String("item_page.xml")) && decoded != kBlank;
 }
 
 bool statusTextAllowed(const QString& text)

@@ -12,7 +12,8 @@ std::optional<QString> portalCredentialsUrl(const QString& url, const QString& p
                                             const QString& password);
 
 // Back and Forward come alive once the view leaves the program's own pages: an item store (named
-// after a GUID in braces), the archive page or the blank page. Accepts encoded and decoded URLs.
+// after a GUID in braces), the page of a channel's item, the archive page or the blank page.
+// Accepts encoded and decoded URLs.
 bool backForwardEnabled(const QString& url);
 
 // A status text that carries credentials is never shown.

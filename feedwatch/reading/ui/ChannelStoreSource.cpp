@@ -4,6 +4,8 @@
 #include "ContentUrls.h"
 #include "ItemMarks.h"
 #include "ItemNodes.h"
+#include "ItemPage.h"
+#include "SaveFileCommit.h"
 #include "WorkingStyleSheet.h"
 
 #include <QFile>
@@ -145,5 +147,15 @@ std::optional<QUrl> ChannelStoreSource::page(const HeaderRow& row)
                                m_folders.dataFile(QStringLiteral("rss_xslt.xsl")));
     if (written == StyleSheetResult::TemplateUnreadable || written == StyleSheetResult::GuidRefused)
         return std::nullopt;
+    // The item alone, from the document in memory; the store itself where that cannot be written.
+    if (const xmlNode* item = itemNode(row)) {
+        const QByteArray document = itempage::document(m_doc.document().get(), item);
+        const QString path = m_folders.dataFile(itempage::fileName());
+        if (!document.isEmpty() && SaveScratchFile(path, document)) {
+            QUrl url = QUrl::fromLocalFile(path);
+            url.setFragment(row.guid);
+            return url;
+        }
+    }
     return QUrl(itemPageUrl(m_folders.data(), row.chGuid, row.guid));
 }

@@ -24,7 +24,7 @@ public:
     virtual bool setUnread(const HeaderRow& row, bool unread) = 0;
     // Writes what the row's page needs; the address to show, nothing when it cannot be written.
     virtual std::optional<QUrl> page(const HeaderRow& row) = 0;
-    // The file a page of this source is shown from (the store, or the archive's page).
+    // The file an item of this source is exported from (the store, or the archive's page).
     virtual QString pageFile() const = 0;
     // The list shows another source from now on.
     virtual void leave() {}

@@ -192,10 +192,16 @@ void TestReadingPane::channelStorePageAndMarks()
              ChannelStoreSource::Fill::Listed);
     const HeaderRow beta = rows.at(0);
 
+    // The page is the item alone, beside the store.
     const std::optional<QUrl> page = source.page(beta);
     QVERIFY(page);
-    QCOMPARE(page->toLocalFile(), fixture.storePath());
+    QCOMPARE(page->toLocalFile(), fixture.base.dataFile(QStringLiteral("item_page.xml")));
     QCOMPARE(page->fragment(QUrl::FullyDecoded), beta.guid);
+    const QByteArray pageDocument = TestFolders::readFile(page->toLocalFile());
+    QVERIFY(pageDocument.contains(beta.guid.toUtf8()));
+    QVERIFY(pageDocument.contains("href=\"rss_xslt.xsl\""));
+    QVERIFY(!pageDocument.contains(kAlfa.toUtf8()));
+    QVERIFY(!pageDocument.contains(kGamma.toUtf8()));
     const QByteArray sheet = TestFolders::readFile(fixture.base.dataFile(QStringLiteral("rss_xslt.xsl")));
     QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t*>(sheet.constData() + 2), (sheet.size() - 2) / 2)
                 .contains(beta.guid));
