@@ -40,8 +40,12 @@ void sortHeaderRows(QList<HeaderRow>& rows, SortOrder order, const QCollator& co
         between);
     QList<HeaderRow> sorted;
     sorted.reserve(rows.size());
-    for (int position : positions)
-        sorted.append(std::move(rows[position]));
+    // Gathered in runs too: the rows lie all over the heap, and ten thousand take milliseconds.
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (between && i % 1024 == 1023)
+            between();
+        sorted.append(std::move(rows[positions[i]]));
+    }
     rows = std::move(sorted);
 }
 

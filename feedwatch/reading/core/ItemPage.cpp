@@ -15,16 +15,27 @@ bool sameName(const xmlNode* a, const xmlNode* b)
     return xmlStrEqual(first, second);
 }
 
+// The value of node's GUID attribute, without a copy; null when it has none or not as plain text.
+const xmlChar* guidOf(const xmlNode* node)
+{
+    const xmlAttr* attribute = xmlHasProp(node, reinterpret_cast<const xmlChar*>("GUID"));
+    const xmlNode* text = attribute ? attribute->children : nullptr;
+    return text && !text->next && text->type == XML_TEXT_NODE ? text->content : nullptr;
+}
+
 // Another item: what the page leaves out. One with the item's GUID stays, so that the style
 // sheet's first match by GUID is the same node as in the store.
 bool leftOut(const xmlNode* node, const xmlNode* item, const xmlChar* guid)
 {
     if (node == item || node->type != XML_ELEMENT_NODE || node->parent != item->parent || !sameName(node, item))
         return false;
-    xmlChar* own = xmlGetProp(node, reinterpret_cast<const xmlChar*>("GUID"));
-    const bool same = own && guid && xmlStrEqual(own, guid);
-    xmlFree(own);
-    return !same;
+    const xmlChar* own = guidOf(node);
+    return !(own && guid && xmlStrEqual(own, guid));
+}
+
+bool isBlank(const xmlNode* node)
+{
+    return node && node->type == XML_TEXT_NODE && xmlIsBlankNode(node);
 }
 
 bool isAncestorOf(const xmlNode* node, const xmlNode* item)
@@ -40,8 +51,12 @@ bool isAncestorOf(const xmlNode* node, const xmlNode* item)
 bool copyChildren(const xmlNode* node, xmlNode* copy, xmlDoc* page, const xmlNode* item, const xmlChar* guid)
 {
     for (xmlNode* child = node->children; child; child = child->next) {
-        if (leftOut(child, item, guid))
+        if (leftOut(child, item, guid)) {
+            // The line break after a left-out item goes with it.
+            if (isBlank(child->next))
+                child = child->next;
             continue;
+        }
         const bool onTheWay = isAncestorOf(child, item);
         // Elements on the way down are copied with their attributes and namespaces only.
         xmlNode* childCopy = xmlDocCopyNode(child, page, onTheWay ? 2 : 1);
