@@ -2,8 +2,6 @@
 
 #include "XmlDocument.h"
 
-#include <libxml/xmlsave.h>
-
 namespace {
 
 bool sameName(const xmlNode* a, const xmlNode* b)
@@ -94,8 +92,8 @@ QByteArray document(xmlDoc* store, const xmlNode* item)
         page->intSubset = xmlCopyDtd(store->intSubset);
         if (!page->intSubset)
             return {};
-        // Linked in below, where the store has it: xmlAddChild takes a node whose parent is set
-        // already for one linked there.
+        // Linked in below, where the store has it; its parent stays unset until then, as
+        // xmlAddChild leaves a node alone whose parent is the document already.
         xmlSetTreeDoc(reinterpret_cast<xmlNode*>(page->intSubset), page.get());
     }
     xmlChar* guid = xmlGetProp(item, reinterpret_cast<const xmlChar*>("GUID"));
