@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <optional>
 
 class TestBaseFolder : public QObject
@@ -26,6 +30,8 @@ private slots:
     void folderWriteProblemSaysWhy();
     void copyStopsAtFirstFailure();
     void lockRemovesLeftoverSaveFiles();
+    void lockFileNamingNoOwner_data();
+    void lockFileNamingNoOwner();
     void textToFlag_data();
     void textToFlag();
 };
@@ -243,6 +249,56 @@ void TestBaseFolder::lockRemovesLeftoverSaveFiles()
         QVERIFY2(!QFile::exists(base + name), qPrintable(name));
     for (const QString& name : kept)
         QVERIFY2(QFile::exists(base + name), qPrintable(name));
+}
+
+void TestBaseFolder::lockFileNamingNoOwner_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("writerAlive");
+    QTest::addColumn<bool>("taken");
+
+    // A writer killed between creating the lock file and writing its owner into it.
+    QTest::newRow("empty-writer-killed") << QByteArray() << false << true;
+    QTest::newRow("garbled-writer-killed") << QByteArray("no pid\n") << false << true;
+    // A writer that has created the file and holds it, about to write.
+    QTest::newRow("empty-writer-alive") << QByteArray() << true << false;
+}
+
+void TestBaseFolder::lockFileNamingNoOwner()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, writerAlive);
+    QFETCH(bool, taken);
+
+    TestFolders folders;
+    const QString base = folders.root() + "base/";
+    QVERIFY(QDir().mkpath(base + "data"));
+    const QString lockPath = base + BaseFolderLock::lockFileName();
+    QVERIFY(TestFolders::writeFile(lockPath, content));
+    const QByteArray leftover = "data/tvChannels.xml.Ab12Cd";
+    QVERIFY(TestFolders::writeFile(base + leftover, "x"));
+
+    // The native lock QLockFile takes right after creating its file.
+    const int held = ::open(QFile::encodeName(lockPath).constData(), O_RDWR);
+    QVERIFY(held >= 0);
+    if (writerAlive)
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        BaseFolderLock lock(base);
+        QCOMPARE(lock.tryLock(), taken);
+        QCOMPARE(lock.isLocked(), taken);
+        QCOMPARE(lock.inUse(), !taken);
+        QCOMPARE(QFile::exists(base + leftover), !taken);
+        if (taken) {
+            // Held now as any lock: a second writer waits.
+            BaseFolderLock second(base);
+            QVERIFY(!second.tryLock());
+            QVERIFY(second.inUse());
+            break;
+        }
+    }
+    ::close(held);
 }
 
 QTEST_GUILESS_MAIN(TestBaseFolder)

@@ -27,9 +27,24 @@ BaseFolderLock::BaseFolderLock(const QString& baseFolder)
 
 bool BaseFolderLock::tryLock()
 {
-    if (!m_lock.tryLock(0))
+    if (!m_lock.tryLock(0) && !takeOverOwnerless())
         return false;
     removeLeftoverSaveFiles(m_base + QStringLiteral("data/"));
     removeLeftoverSaveFiles(m_base + QStringLiteral("temp/"));
     return true;
+}
+
+bool BaseFolderLock::takeOverOwnerless()
+{
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return false;
+    qint64 pid = 0;
+    QString hostname;
+    QString application;
+    if (m_lock.getLockInfo(&pid, &hostname, &application))
+        return false; // an owner QLockFile can ask about
+    // A writer killed between creating the lock file and writing its owner into it leaves it
+    // empty. QLockFile takes its native lock before writing, so a writer still alive keeps the
+    // file; one that died let go of it, and the file goes.
+    return m_lock.removeStaleLockFile() && m_lock.tryLock(0);
 }

@@ -5,7 +5,8 @@
 
 // One writer per base folder: Feedwatch and feedwatch-sync both hold this lock while they run,
 // so the tree file and the item stores never have two writers. A lock left by a crashed
-// process is taken over (QLockFile checks whether its owner still runs).
+// process is taken over (QLockFile checks whether its owner still runs), and so is one that names
+// no owner at all.
 class BaseFolderLock
 {
 public:
@@ -22,6 +23,8 @@ public:
     static QString lockFileName() { return QStringLiteral("feedwatch.lock"); }
 
 private:
+    bool takeOverOwnerless();
+
     QString m_base;
     QLockFile m_lock;
 };
