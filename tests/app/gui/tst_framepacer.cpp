@@ -96,25 +96,28 @@ void TestFramePacer::paintsAtMostOnceAFrame()
     QVERIFY(w.show());
 
     for (int round = 1; round <= 2; ++round) {
+        const int first = w.first->paints;
+        const int second = w.second->paints;
+
         // After a quiet frame a change is painted as it always was, and starts a frame.
         ask(w.first, now);
-        QTRY_COMPARE(w.first->paints, round == 1 ? 1 : 3);
+        QTRY_COMPARE(w.first->paints, first + 1);
         QVERIFY(w.frame->isActive());
 
         // Changes within the frame wait for its end, the first widget's second change as well.
         ask(w.second, now);
         ask(w.first, now);
         PacedWindow::runTurns();
-        QCOMPARE(w.second->paints, round - 1);
-        QCOMPARE(w.first->paints, round == 1 ? 1 : 3);
+        QCOMPARE(w.second->paints, second);
+        QCOMPARE(w.first->paints, first + 1);
 
         // At the frame's end both are painted together, once each, and that paint starts a frame.
         w.frame->advance(FramePacer::FrameMs);
-        QCOMPARE(w.second->paints, round);
-        QCOMPARE(w.first->paints, round == 1 ? 2 : 4);
+        QCOMPARE(w.second->paints, second + 1);
+        QCOMPARE(w.first->paints, first + 2);
         QVERIFY(w.frame->isActive());
         PacedWindow::runTurns();
-        QCOMPARE(w.first->paints, round == 1 ? 2 : 4);
+        QCOMPARE(w.first->paints, first + 2);
 
         // That frame passes quietly; the next change is again painted at once.
         w.frame->advance(FramePacer::FrameMs);
