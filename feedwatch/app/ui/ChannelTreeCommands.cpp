@@ -146,9 +146,9 @@ void ChannelTreeCommands::acRemoveTreeItemExecute()
     if (!node || node == model.tree().root() || m_session.busy())
         return;
     const QPersistentModelIndex index = model.indexOf(node);
-    const QString question =
-        node->isChannel() ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
-                          : windowtexts::removeGroupQuestion(node->name, static_cast<int>(channelsIn(*node).size()));
+    const QString question = node->isChannel()
+                                 ? QStringLiteral("Czy chcesz usunąć kanał ") + node->name + QStringLiteral("?")
+                                 : windowtexts::removeGroupQuestion(node->name);
     if (MessageBox::question(m_window, appinfo::captionQuestion(), question) != QMessageBox::Yes)
         return;
     // The answer came after a wait: the node is looked up again, and a synchronisation started

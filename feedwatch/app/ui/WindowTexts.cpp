@@ -48,13 +48,9 @@ QString archiveMissingText()
         "lub brakiem sterowników w systemie. Program kończy działanie.");
 }
 
-QString removeGroupQuestion(const QString& name, int channels)
+QString removeGroupQuestion(const QString& name)
 {
-    // The user learns what goes with the group: its channels at any depth, with their items.
-    QString text = QStringLiteral("Czy chcesz usunąć grupę ") + name + QStringLiteral(" z całą zawartością?");
-    if (channels > 0)
-        text += QStringLiteral(" Liczba usuwanych kanałów: %1.").arg(channels);
-    return text;
+    return QStringLiteral("Czy chcesz usunąć grupę ") + name + QStringLiteral(" z całą zawartością?");
 }
 
 } // namespace windowtexts

@@ -14,7 +14,7 @@ QString treeBrokenText();
 QString treeBeyondLimitText(const QString& treePath, const QString& reason);
 QString treeNotSavedText(const QString& treePath);
 QString archiveMissingText();
-// The question before a group goes, with the number of channels going with it.
-QString removeGroupQuestion(const QString& name, int channels);
+// The question before a group goes with everything in it.
+QString removeGroupQuestion(const QString& name);
 
 } // namespace windowtexts

@@ -8,7 +8,6 @@
 #include "ReadingPane.h"
 #include "TfmMainFrm.h"
 #include "WindowParts.h"
-#include "WindowTexts.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -88,8 +87,8 @@ private slots:
     void markAsUnreadHoldsAgainstTimer();
     void marksSurviveChannelSwitchAndRestart();
     void removingGroupDeletesEveryStoreBelow();
-    void removalQuestionCountsChannels_data();
-    void removalQuestionCountsChannels();
+    void removalQuestionNamesTheNode_data();
+    void removalQuestionNamesTheNode();
     void propertiesAcceptLongNames_data();
     void filterOffOnceTheListIsEmpty();
     void statusPanelReadyWhenNoLinkIsHovered();
@@ -358,18 +357,16 @@ void TestReading::marksSurviveChannelSwitchAndRestart()
     QCOMPARE(icon(list(), 2), 4);
 }
 
-void TestReading::removalQuestionCountsChannels_data()
+void TestReading::removalQuestionNamesTheNode_data()
 {
     QTest::addColumn<int>("treeIndex");
     QTest::addColumn<QString>("question");
-    QTest::newRow("group-with-a-sub-group")
-        << 1 << "Czy chcesz usunąć grupę Wiadomości z całą zawartością? Liczba usuwanych kanałów: 2.";
-    QTest::newRow("sub-group") << 3
-                               << "Czy chcesz usunąć grupę Podgrupa z całą zawartością? Liczba usuwanych kanałów: 1.";
+    QTest::newRow("group-with-a-sub-group") << 1 << "Czy chcesz usunąć grupę Wiadomości z całą zawartością?";
+    QTest::newRow("sub-group") << 3 << "Czy chcesz usunąć grupę Podgrupa z całą zawartością?";
     QTest::newRow("channel") << 2 << "Czy chcesz usunąć kanał Pierwszy?";
 }
 
-void TestReading::removalQuestionCountsChannels()
+void TestReading::removalQuestionNamesTheNode()
 {
     QFETCH(int, treeIndex);
     QFETCH(QString, question);
@@ -378,7 +375,6 @@ void TestReading::removalQuestionCountsChannels()
     trigger("acRemoveTreeItem");
     QCOMPARE(MessageBox::shownTexts(), QStringList{question});
     QCOMPARE(m_form->channelTree().nodeCount(), 6); // No keeps everything
-    QCOMPARE(windowtexts::removeGroupQuestion("Pusta", 0), "Czy chcesz usunąć grupę Pusta z całą zawartością?");
 }
 
 void TestReading::removingGroupDeletesEveryStoreBelow()
@@ -389,8 +385,7 @@ void TestReading::removingGroupDeletesEveryStoreBelow()
     trigger("acRemoveTreeItem");
 
     // Both channels go, the one in the sub-group too.
-    QCOMPARE(MessageBox::shownTexts(),
-             QStringList{"Czy chcesz usunąć grupę Wiadomości z całą zawartością? Liczba usuwanych kanałów: 2."});
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz usunąć grupę Wiadomości z całą zawartością?"});
     QVERIFY(!QFile::exists(m_fixture->storePath(1)));
     QVERIFY(!QFile::exists(m_fixture->storePath(2))); // in a sub-group
     QVERIFY(QFile::exists(m_fixture->storePath(3)));
