@@ -381,6 +381,35 @@ private slots:
                  value.typeId() == QMetaType::Bool ? QString::number(value.toInt()) : value.toString());
     }
 
+    // What the reader would take out of quotation marks is written inside a pair of its own.
+    void valueReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("line"); // as the file holds it
+        QTest::newRow("quoted-bracket") << "\"]\"" << QByteArray("k=\"\"]\"\"");
+        QTest::newRow("only-quotes") << "\"\"" << QByteArray("k=\"\"\"\"");
+        QTest::newRow("quoted-word") << "\"abc\"" << QByteArray("k=\"\"abc\"\"");
+        QTest::newRow("quoted-with-spaces-outside") << "  \"a b\" " << QByteArray("k=\"  \"a b\" \"");
+        QTest::newRow("lone-quote-as-is") << "\"" << QByteArray("k=\"");
+        QTest::newRow("quote-at-start-only-as-is") << "\"abc" << QByteArray("k=\"abc");
+        QTest::newRow("inner-quotes-as-is") << "a\"b\"c" << QByteArray("k=a\"b\"c");
+        QTest::newRow("single-quotes-as-is") << "'abc'" << QByteArray("k='abc'");
+        QTest::newRow("plain-as-is") << "Zażółć" << QByteArray("k=Zażółć");
+    }
+
+    void valueReadsBackAsWritten()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, line);
+        IniFile ini(fileWith(QByteArray("[a]\r\nk=old\r\n")));
+        QVERIFY2(ini.writeString("a", "k", value), qPrintable(ini.lastError()));
+        QCOMPARE(readAll(ini.path()), "[a]\r\n" + line + "\r\n");
+        QCOMPARE(ini.readString("a", "k", QString()), value);
+        // Appended as a new key, the same.
+        QVERIFY(ini.writeString("b", "k", value));
+        QCOMPARE(ini.readString("b", "k", QString()), value);
+    }
+
     void writeCreatesMissingFileWithCrLf()
     {
         IniFile ini(newPath());

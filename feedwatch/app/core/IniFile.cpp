@@ -180,6 +180,17 @@ std::optional<QString> findValue(const QString& path, const QString& section, co
     return valueText(parseLine(doc.lines.at(where.key).text).value);
 }
 
+// The value as it goes into its line: one the reader would take out of quotation marks (it stands
+// in them, spaces aside) goes into a pair of its own, so that it reads back whole.
+QByteArray storedValue(const QString& value)
+{
+    const QString inner = value.trimmed();
+    const QByteArray bytes = value.toUtf8();
+    if (inner.size() >= 2 && inner.startsWith(QLatin1Char('"')) && inner.endsWith(QLatin1Char('"')))
+        return '"' + bytes + '"';
+    return bytes;
+}
+
 bool hasLineBreak(const QString& text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(u'\0'));
@@ -293,7 +304,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     const Location where = locate(doc, sectionName, keyName);
     if (where.key >= 0) {
         Line& line = doc.lines[where.key];
-        line.text = parseLine(line.text).name + '=' + value.toUtf8();
+        line.text = parseLine(line.text).name + '=' + storedValue(value);
     } else {
         QList<Line> added;
         qsizetype at = doc.lines.size();
@@ -301,7 +312,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
             at = (where.lastKey >= 0 ? where.lastKey : where.section) + 1;
         else
             added.append({'[' + sectionName.toUtf8() + ']', lineEnd});
-        added.append({keyName.toUtf8() + '=' + value.toUtf8(), lineEnd});
+        added.append({keyName.toUtf8() + '=' + storedValue(value), lineEnd});
         if (at > 0 && doc.lines.at(at - 1).end.isEmpty())
             doc.lines[at - 1].end = lineEnd;
         for (qsizetype i = 0; i < added.size(); ++i)
