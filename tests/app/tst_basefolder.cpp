@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -32,6 +33,8 @@ private slots:
     void lockRemovesLeftoverSaveFiles();
     void lockFileNamingNoOwner_data();
     void lockFileNamingNoOwner();
+    void lockPathThatIsNoFile_data();
+    void lockPathThatIsNoFile();
     void textToFlag_data();
     void textToFlag();
 };
@@ -299,6 +302,42 @@ void TestBaseFolder::lockFileNamingNoOwner()
         }
     }
     ::close(held);
+}
+
+void TestBaseFolder::lockPathThatIsNoFile_data()
+{
+    QTest::addColumn<bool>("folder"); // else a named pipe, which a read of its owner would wait on
+    QTest::addColumn<QString>("said");
+    QTest::newRow("folder") << true << "jest folder";
+    QTest::newRow("named-pipe") << false << "jest coś, co nie jest zwykłym plikiem";
+}
+
+// Something other than a file where the lock goes is no program holding it: it is named as what
+// it is, every time, until the user moves it.
+void TestBaseFolder::lockPathThatIsNoFile()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, said);
+    TestFolders folders;
+    const QString base = folders.root() + "base/";
+    QVERIFY(QDir().mkpath(base + "data"));
+    const QString lockPath = base + BaseFolderLock::lockFileName();
+    if (folder)
+        QVERIFY(QDir().mkdir(lockPath));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        BaseFolderLock lock(base);
+        QVERIFY(!lock.tryLock());
+        QVERIFY(lock.notAFile());
+        QVERIFY(!lock.inUse());
+        QVERIFY2(lock.notAFileText().contains(lockPath + " " + said), qPrintable(lock.notAFileText()));
+    }
+    QVERIFY(folder ? QDir().rmdir(lockPath) : QFile::remove(lockPath));
+    BaseFolderLock lock(base);
+    QVERIFY(lock.tryLock());
+    QVERIFY(!lock.notAFile());
 }
 
 QTEST_GUILESS_MAIN(TestBaseFolder)

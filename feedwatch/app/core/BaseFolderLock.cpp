@@ -1,6 +1,7 @@
 #include "BaseFolderLock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -27,11 +28,29 @@ BaseFolderLock::BaseFolderLock(const QString& baseFolder)
 
 bool BaseFolderLock::tryLock()
 {
+    // QLockFile reads a folder there as a lock held by an owner it cannot name, for ever.
+    const QFileInfo lock(lockPath());
+    m_notAFile = lock.exists() && !lock.isFile();
+    if (m_notAFile)
+        return false;
     if (!m_lock.tryLock(0) && !takeOverOwnerless())
         return false;
     removeLeftoverSaveFiles(m_base + QStringLiteral("data/"));
     removeLeftoverSaveFiles(m_base + QStringLiteral("temp/"));
     return true;
+}
+
+QString BaseFolderLock::notAFileText() const
+{
+    const QString path = QDir::toNativeSeparators(lockPath());
+    return QFileInfo(lockPath()).isDir()
+               ? QStringLiteral("W miejscu pliku blokady %1 jest folder, więc żaden program nie może korzystać z "
+                                "danych. Usuń ten folder lub zmień jego nazwę i uruchom program ponownie.")
+                     .arg(path)
+               : QStringLiteral("W miejscu pliku blokady %1 jest coś, co nie jest zwykłym plikiem, więc żaden "
+                                "program nie może korzystać z danych. Usuń to lub zmień nazwę i uruchom program "
+                                "ponownie.")
+                     .arg(path);
 }
 
 bool BaseFolderLock::takeOverOwnerless()

@@ -18,7 +18,12 @@ public:
     bool isLocked() const { return m_lock.isLocked(); }
     // After a failed tryLock: another process holds the lock (rather than the lock file could
     // not be written, as on a full disk).
-    bool inUse() const { return m_lock.error() == QLockFile::LockFailedError; }
+    bool inUse() const { return !m_notAFile && m_lock.error() == QLockFile::LockFailedError; }
+    // After a failed tryLock: something that is no file (a folder) stands where the lock file
+    // goes. No program can take the lock until the user moves it; notAFileText() says so.
+    bool notAFile() const { return m_notAFile; }
+    QString lockPath() const { return m_base + lockFileName(); }
+    QString notAFileText() const;
 
     static QString lockFileName() { return QStringLiteral("feedwatch.lock"); }
 
@@ -27,4 +32,5 @@ private:
 
     QString m_base;
     QLockFile m_lock;
+    bool m_notAFile = false;
 };

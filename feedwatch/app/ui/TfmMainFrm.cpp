@@ -118,7 +118,8 @@ bool TfmMainFrm::lockBaseFolder()
         return true;
     // A lock file that cannot be written (a full disk) is no sign of another program.
     MessageBox::error(this, appinfo::captionError(),
-                      m_lock->inUse()
+                      m_lock->notAFile() ? m_lock->notAFileText()
+                      : m_lock->inUse()
                           ? windowtexts::baseFolderBusyText()
                           : windowtexts::lockNotWrittenText(m_folders.base(), folderWriteProblem(m_folders.base()),
                                                             m_programFolderReason));

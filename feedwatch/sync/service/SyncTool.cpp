@@ -141,7 +141,11 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     }
 
     BaseFolderLock lock(folders.base());
-    if (!lock.tryLock() && !lock.inUse()) {
+    if (!lock.tryLock() && lock.notAFile()) {
+        err << lock.notAFileText() << '\n';
+        return BaseFolderUnwritable;
+    }
+    if (!lock.isLocked() && !lock.inUse()) {
         err << QStringLiteral("Nie można zapisać pliku blokady w folderze %1; sprawdź, czy na dysku jest wolne "
                               "miejsce i czy folder można zapisywać.\n")
                    .arg(QDir::toNativeSeparators(folders.base()));

@@ -75,6 +75,7 @@ private slots:
     void closeTellsOfTreeNotSaved();
     void refusesBaseFolderInUse();
     void lockThatCannotBeWrittenIsNoFolderInUse();
+    void lockPathThatIsAFolderIsSaidSo();
     void newAccountWithoutDataLocationStarts();
     void lockInProgramFolderSaysWhyThatFolder();
     void firstShowOffersNewChannel_data();
@@ -397,6 +398,21 @@ void TestMainWindow::lockThatCannotBeWrittenIsNoFolderInUse()
              QStringList{windowtexts::lockNotWrittenText(base, "brak wolnego miejsca na dysku")});
     QCOMPARE(MessageBox::shownTexts().constFirst(),
              "Nie można zapisać pliku blokady w folderze " + base + ": brak wolnego miejsca na dysku.");
+}
+
+void TestMainWindow::lockPathThatIsAFolderIsSaidSo()
+{
+    TestFolders folders;
+    prepareBase(folders);
+    const QString lockPath = folders.appDataFolder() + "Newsling/" + BaseFolderLock::lockFileName();
+    QVERIFY(QDir().mkdir(lockPath));
+    MessageBox::setAutoAnswer(true);
+
+    TfmMainFrm form(optionsFor(folders));
+
+    QVERIFY(!form.created());
+    QCOMPARE(MessageBox::shownTexts(), QStringList{BaseFolderLock(folders.appDataFolder() + "Newsling/").notAFileText()});
+    QVERIFY(MessageBox::shownTexts().constFirst().startsWith("W miejscu pliku blokady " + lockPath + " jest folder"));
 }
 
 void TestMainWindow::newAccountWithoutDataLocationStarts()

@@ -41,6 +41,7 @@ private slots:
     void usage();
     void refusesBaseFolderInUse();
     void lockThatCannotBeWrittenIsNoBusyFolder();
+    void lockPathThatIsAFolderIsSaidSo();
     void unreadableTreeFile_data();
     void unreadableTreeFile();
 
@@ -265,6 +266,22 @@ void TestSyncTool::lockThatCannotBeWrittenIsNoBusyFolder()
     QCOMPARE(run.exitCode, 4);
     QVERIFY2(run.err.contains("Nie można zapisać pliku blokady"), qPrintable(run.err));
     QCOMPARE(m_server.hits("/a.xml"), hitsBefore);
+}
+
+void TestSyncTool::lockPathThatIsAFolderIsSaidSo()
+{
+    writeTree({{"Alfa", "/a.xml"}});
+    const QString lockPath = base() + BaseFolderLock::lockFileName();
+    QVERIFY(QDir().mkdir(lockPath));
+    const int hitsBefore = m_server.hits("/a.xml");
+
+    const SyncToolRun run = runTool({"--base", base()});
+
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.err.contains("W miejscu pliku blokady " + QDir::toNativeSeparators(lockPath) + " jest folder"),
+             qPrintable(run.err));
+    QCOMPARE(m_server.hits("/a.xml"), hitsBefore);
+    QVERIFY(QDir().rmdir(lockPath));
 }
 
 void TestSyncTool::unreadableTreeFile_data()
