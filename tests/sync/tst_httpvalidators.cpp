@@ -42,6 +42,8 @@ private slots:
     void takenForAddressAndCredentials_data();
     void takenForAddressAndCredentials();
     void removedStoreTakesItsSectionAlong();
+    void waitIsHeldToADayFromNow_data();
+    void waitIsHeldToADayFromNow();
 
 private:
     QString data() const { return m_folders->root() + QStringLiteral("data"); }
@@ -229,6 +231,41 @@ void tst_HttpValidators::removedStoreTakesItsSectionAlong()
     QVERIFY(QFile::remove(file()));
     QVERIFY(!treeops::deleteItemStore(data(), kGuidB));
     QVERIFY(!QFile::exists(file()));
+}
+
+void tst_HttpValidators::waitIsHeldToADayFromNow_data()
+{
+    QTest::addColumn<qint64>("storedAhead"); // seconds after now; -1: no moment stored
+    QTest::addColumn<qint64>("heldAhead");   // -1: none
+
+    const qint64 day = 24 * 60 * 60;
+    QTest::newRow("an-hour-is-kept") << qint64(3600) << qint64(3600);
+    QTest::newRow("a-day-is-kept") << day << day;
+    // The moment was stored for an hour, and then the clock went back a year.
+    QTest::newRow("a-year-ahead-is-brought-back-to-a-day") << 365 * day + 3600 << day;
+    QTest::newRow("none-stays-none") << qint64(-1) << qint64(-1);
+}
+
+void tst_HttpValidators::waitIsHeldToADayFromNow()
+{
+    QFETCH(qint64, storedAhead);
+    QFETCH(qint64, heldAhead);
+
+    const qint64 day = 24 * 60 * 60;
+    const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    const QDateTime stored = storedAhead < 0 ? QDateTime() : now.addSecs(storedAhead);
+    const QDateTime held = heldAhead < 0 ? QDateTime() : now.addSecs(heldAhead);
+    HttpValidators validators(data());
+    QVERIFY(validators.setEntry(kGuidA, entryOf("http://a", "\"a\"", {}, stored)));
+
+    QCOMPARE(validators.notBeforeHeldTo(kGuidA, now.addSecs(day)), held);
+
+    // What the file keeps is the moment as held, and the rest of the entry as it was.
+    QCOMPARE(HttpValidators(data()).entry(kGuidA), entryOf("http://a", "\"a\"", {}, held));
+    // So with the clock still behind, a day later the wait is over.
+    const QDateTime dayLater = now.addSecs(day + 1);
+    const QDateTime next = validators.notBeforeHeldTo(kGuidA, dayLater.addSecs(day));
+    QVERIFY(!next.isValid() || next < dayLater);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpValidators)

@@ -171,6 +171,16 @@ bool HttpValidators::setEntry(const QString& guid, const Entry& entry)
     return true;
 }
 
+QDateTime HttpValidators::notBeforeHeldTo(const QString& guid, const QDateTime& latest)
+{
+    Entry held = entry(guid);
+    if (held.notBefore.isValid() && held.notBefore > latest) {
+        held.notBefore = QDateTime::fromSecsSinceEpoch(latest.toSecsSinceEpoch(), Qt::UTC); // as the file keeps it
+        setEntry(guid, held); // a file that cannot be written holds it to latest all the same
+    }
+    return held.notBefore;
+}
+
 bool HttpValidators::removeChannel(const QString& dataFolder, const QString& guid)
 {
     HttpValidators validators(dataFolder);

@@ -56,6 +56,11 @@ public:
     bool setEntry(const QString& guid, const Entry& entry);
     bool remove(const QString& guid) { return setEntry(guid, {}); }
 
+    // The channel's "not before" moment, held to latest (now plus the longest wait an answer
+    // may ask for). A moment stored further ahead came from a clock set back since: it is
+    // replaced in the file by latest, so the wait ends then even while the clock stays behind.
+    QDateTime notBeforeHeldTo(const QString& guid, const QDateTime& latest);
+
     // A channel's section goes with its store; nothing is written when there is no file or no section.
     static bool removeChannel(const QString& dataFolder, const QString& guid);
 

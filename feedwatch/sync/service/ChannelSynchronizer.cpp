@@ -123,14 +123,13 @@ DownloadJob::Validators ChannelSynchronizer::conditionalFor(const TtvChannel& re
     return {entry.etag, entry.lastModified};
 }
 
-QDateTime ChannelSynchronizer::notBefore(const TtvChannel& record) const
+QDateTime ChannelSynchronizer::notBefore(const TtvChannel& record)
 {
-    const HttpValidators::Entry entry = m_validators.entry(record.GUID);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (!entry.notBefore.isValid() || entry.notBefore <= now || entry.address != record.url)
+    if (m_validators.entry(record.GUID).address != record.url)
         return {};
-    // A time further ahead than any answer can ask for came from a clock set back since.
-    return std::min(entry.notBefore, now.addSecs(retryafter::MaxWaitSeconds));
+    const QDateTime moment = m_validators.notBeforeHeldTo(record.GUID, now.addSecs(retryafter::MaxWaitSeconds));
+    return moment.isValid() && moment > now ? moment : QDateTime();
 }
 
 QString ChannelSynchronizer::skippedText(const QString& name, const QDateTime& until)

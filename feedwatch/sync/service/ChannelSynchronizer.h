@@ -71,8 +71,9 @@ public:
     void resetNewItems();
 
     // The moment (UTC) before which the channel's server asked not to be asked again, held to a
-    // day from now; invalid when that moment has passed or was named for another address.
-    QDateTime notBefore(const TtvChannel& record) const;
+    // day from now (a moment kept further ahead is brought back to that in the file); invalid
+    // when that moment has passed or was named for another address.
+    QDateTime notBefore(const TtvChannel& record);
     // The report line of a sync-all that leaves the channel alone until then.
     static QString skippedText(const QString& name, const QDateTime& until);
 

@@ -392,6 +392,7 @@ void TestConditionalSync::waitIsHeldToADay()
     const QDateTime held = m_sync->notBefore(*record);
     QVERIFY(held.isValid());
     QVERIFY2(held <= QDateTime::currentDateTimeUtc().addSecs(day), qPrintable(held.toString(Qt::ISODateWithMs)));
+    QCOMPARE(stored(*record).notBefore, held); // the file holds it to a day as well
 
     // A wait asked for by the server of an address the channel no longer has is not kept to.
     record->url = m_server->url("/b.xml");
