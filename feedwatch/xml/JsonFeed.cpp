@@ -200,7 +200,8 @@ JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress)
         // The parser stops at the end of a download broken off halfway; anywhere else the text is wrong.
         if (parseError.offset >= end)
             return refused(QStringLiteral("JSON cut short"));
-        return refused(QStringLiteral("not JSON: %1 at byte %2").arg(parseError.errorString()).arg(parseError.offset));
+        return refused(QStringLiteral("not JSON: %1 at byte %2")
+                           .arg(parseError.errorString(), QString::number(parseError.offset)));
     }
     if (!document.isObject())
         return refused(QStringLiteral("JSON is not an object"));

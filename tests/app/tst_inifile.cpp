@@ -2,6 +2,7 @@
 #include "PasswordVault.h"
 #include "SettingsKeys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -461,6 +462,18 @@ private slots:
         QVERIFY(!ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("w")));
         QVERIFY2(ini.lastError().contains(QStringLiteral("zbyt duży")), qPrintable(ini.lastError()));
         QCOMPARE(readAll(ini.path()), before);
+    }
+
+    // The file's name is part of the message as it is, also when it holds a placeholder of Qt's.
+    void oversizedFileIsNamedAsItIs()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("dane %1 %2"));
+        const QString path = m_dir.filePath(QStringLiteral("dane %1 %2/config.ini"));
+        QVERIFY(writeAll(path, "[a]\r\nk=v\r\n;" + QByteArray(IniFile::maxFileSize, 'x') + "\r\n"));
+        IniFile ini(path);
+        QVERIFY(!ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("w")));
+        QVERIFY2(ini.lastError().startsWith(QStringLiteral("Plik ") + path + QStringLiteral(" jest zbyt duży (ponad ")),
+                 qPrintable(ini.lastError()));
     }
 
     void writeIntoMissingFolderFails()

@@ -293,7 +293,8 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         const std::optional<QByteArray> data = readFileBytes(m_path);
         if (!data) {
             m_lastError = QFileInfo(m_path).size() > maxFileSize
-                              ? QStringLiteral("Plik %1 jest zbyt duży (ponad %2 bajtów)").arg(m_path).arg(maxFileSize)
+                              ? QStringLiteral("Plik %1 jest zbyt duży (ponad %2 bajtów)")
+                                    .arg(m_path, QString::number(maxFileSize))
                               : QStringLiteral("Nie można odczytać pliku %1").arg(m_path);
             return false;
         }

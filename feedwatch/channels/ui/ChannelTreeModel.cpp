@@ -27,7 +27,8 @@ ChannelTreeModel::~ChannelTreeModel() = default;
 
 QString ChannelTreeModel::shownText(const QString& name, int unread)
 {
-    return unread > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(unread) : name;
+    // Joined, not substituted twice: a name may itself hold "%1".
+    return unread > 0 ? name + QStringLiteral(" (") + QString::number(unread) + u')' : name;
 }
 
 void ChannelTreeModel::setStoreFolder(const QString& dataFolder)

@@ -123,6 +123,25 @@ private slots:
         QCOMPARE(index.data(Qt::FontRole).value<QFont>().bold(), bold);
     }
 
+    // A name is shown as it is written, whatever placeholders of Qt's it holds.
+    void namesAreShownAsWrittenWithTheirCount_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("placeholder-one") << "Promo %1 tydzień";
+        QTest::newRow("placeholder-two") << "100% %2 rabatu";
+        QTest::newRow("both-placeholders") << "%2 i %1";
+    }
+    void namesAreShownAsWrittenWithTheirCount()
+    {
+        QFETCH(QString, name);
+        QVERIFY(m_model->rename(byName(QStringLiteral("Piłka")), name));
+        QVERIFY(countAll());
+        const QModelIndex index = m_model->indexOf(byName(name));
+        QCOMPARE(index.data().toString(), name + " (2)");
+        QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), name + " (2)");
+        QCOMPARE(m_model->indexOf(byName(QStringLiteral("Sport"))).data().toString(), QStringLiteral("Sport (3)"));
+    }
+
     void aCountSetOnTheSpotWinsOverOneBeingRead()
     {
         QSignalSpy known(m_model.get(), &ChannelTreeModel::countsKnown);
