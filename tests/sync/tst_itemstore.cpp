@@ -273,6 +273,7 @@ private slots:
     void otherFormatsAreStoredAsRss20();
     void atomMarksSurviveAChangedFeed();
     void storeKeepsTheFeedAndNormalisesItems();
+    void pubDatesInEitherFormAreStoredAsDates();
     void storeIsWrittenInTheDeclaredEncoding_data();
     void storeIsWrittenInTheDeclaredEncoding();
     void readOldMarks_data();
@@ -657,6 +658,20 @@ void TestItemStore::storeKeepsTheFeedAndNormalisesItems()
     QVERIFY(xml::childElement(items[1].node, "title"));
 }
 
+// The list shows and sorts what the store holds: RFC 822 and ISO 8601 dates alike become YYYY-MM-DD.
+void TestItemStore::pubDatesInEitherFormAreStoredAsDates()
+{
+    Channel channel;
+    const QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>K</title>"
+                            "<item><title>A</title><pubDate>Thu, 29 May 2025 14:00:00 GMT</pubDate></item>"
+                            "<item><title>B</title><pubDate>2025-05-29T14:00:00Z</pubDate></item>"
+                            "<item><title>C</title><pubDate>2025-05-30T01:30:00.250+02:00</pubDate></item>"
+                            "</channel></rss>";
+    const MergeResult result = channel.sync(feed);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(column(channel.items(), &StoredItem::pubDate), (QStringList{"2025-05-29", "2025-05-29", "2025-05-30"}));
+}
+
 void TestItemStore::storeIsWrittenInTheDeclaredEncoding_data()
 {
     QTest::addColumn<QString>("file");
@@ -969,6 +984,13 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()
     QTest::newRow("atom-1.0") << file("atom10.xml") << true;
     QTest::newRow("atom-0.3") << file("atom03.xml") << true;
     QTest::newRow("json-feed") << file("jsonfeed.json") << true;
+    QTest::newRow("iso-8601-pub-dates")
+        << QByteArray("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>K</title>"
+                      "<item><title>A</title><pubDate>2025-05-29T14:00:00Z</pubDate></item>"
+                      "<item><title>B</title><pubDate>2025-05-29T14:00:00.5-05:00</pubDate></item>"
+                      "<item><title>C</title><pubDate>Thu, 29 May 2025 14:00:00 GMT</pubDate></item>"
+                      "</channel></rss>")
+        << true;
     QTest::newRow("atom-without-entries")
         << QByteArray("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Pusty</title></feed>") << true;
     QTest::newRow("atom-metadata-after-the-first-entry")

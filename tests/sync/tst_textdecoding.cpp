@@ -74,7 +74,25 @@ void TestTextDecoding::convertPubDate_data()
                                                        << "Jun-10-";
     QTest::newRow("year-without-closing-space-is-empty") << "Tue, 10 Jun 2003"
                                                          << "-06-10";
-    QTest::newRow("no-spaces") << "2003-06-10T04:00:00Z"
+    QTest::newRow("iso-8601-utc") << "2003-06-10T04:00:00Z"
+                                  << "2003-06-10";
+    QTest::newRow("iso-8601-offset-keeps-the-date-as-written") << "2025-05-29T23:30:00-05:00"
+                                                               << "2025-05-29";
+    QTest::newRow("iso-8601-offset-without-colon") << "2025-05-29T00:30:00+0200"
+                                                   << "2025-05-29";
+    QTest::newRow("iso-8601-fraction") << "2025-05-29T14:00:00.123456Z"
+                                       << "2025-05-29";
+    QTest::newRow("iso-8601-minutes-only") << "2025-05-29T14:00Z"
+                                           << "2025-05-29";
+    QTest::newRow("rfc-3339-space-and-lower-case") << " 2025-05-29 14:00:00z\n"
+                                                   << "2025-05-29";
+    QTest::newRow("iso-8601-date-alone") << "2025-05-29"
+                                         << "2025-05-29";
+    QTest::newRow("iso-month-out-of-range-is-cut-as-before") << "2025-13-01T00:00:00Z"
+                                                             << "--";
+    QTest::newRow("iso-with-trailing-text-is-cut-as-before") << "2025-05-29T14:00:00Z and more"
+                                                             << "--and";
+    QTest::newRow("no-spaces") << "20030610"
                                << "--";
     QTest::newRow("empty") << ""
                            << "--";

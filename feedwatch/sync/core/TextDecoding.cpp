@@ -1,5 +1,6 @@
 #include "TextDecoding.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUuid>
 
@@ -51,6 +52,16 @@ std::optional<QString> DecodeCharRefs(const QString& text)
 
 QString ConvertPubDate(const QString& text)
 {
+    // ISO 8601 / RFC 3339, as many feeds write it: the date part as written, like the RFC 822 form.
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*([0-9]{4})-([0-9]{2})-([0-9]{2})"
+        "(?:[Tt ][0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]+)?)?\\s*(?:[Zz]|[+-][0-9]{2}(?::?[0-9]{2})?)?)?\\s*$"));
+    if (const QRegularExpressionMatch match = iso.match(text); match.hasMatch()) {
+        const int month = match.capturedView(2).toInt();
+        const int day = match.capturedView(3).toInt();
+        if (month >= 1 && month <= 12 && day >= 1 && day <= 31)
+            return match.captured(1) + u'-' + match.captured(2) + u'-' + match.captured(3);
+    }
     // Piece i is closed by space i; a piece without its closing space counts as empty.
     const QStringList pieces = text.split(QLatin1Char(' '));
     const auto piece = [&](qsizetype index) { return index + 1 < pieces.size() ? pieces.at(index) : QString(); };
