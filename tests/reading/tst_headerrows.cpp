@@ -65,6 +65,8 @@ private slots:
     void hiddenColumns();
     void childrenFoundByName_data();
     void childrenFoundByName();
+    void authorColumn_data();
+    void authorColumn();
     void dcDateInListForm_data();
     void dcDateInListForm();
     void unreadableStore_data();
@@ -108,10 +110,10 @@ void TestHeaderRows::rows_data()
     QTest::addColumn<QStringList>("expected"); // ID|title|date|author|icon
 
     const QStringList rss20 = {
-        QStringLiteral("0|Żółw w ogrodzie|2024-03-01|b.d.|3"), QStringLiteral("1|Pogoda|2024-03-05|Anna Nowak|4"),
+        QStringLiteral("0|Żółw w ogrodzie|2024-03-01|Jan|3"), QStringLiteral("1|Pogoda|2024-03-05|Anna Nowak|4"),
         QStringLiteral("3|Bez daty|b.d.|b.d.|3"), QStringLiteral("4|Bez znacznika|2024-02-28|b.d.|4"),
         QStringLiteral("5|Znacznik tak|b.d.|b.d.|4")};
-    QTest::newRow("rss20-pubdate-dc-after-it-wins-author-element-not-shown-gap-after-non-item")
+    QTest::newRow("rss20-pubdate-dc-after-it-wins-author-shows-its-name-gap-after-non-item")
         << "rss20_dc.xml" << QString() << rss20;
     QTest::newRow("rdf-reads-dc-date-and-creator-later-creator-wins-textinput-gets-no-row")
         << "rdf_dc_textinput.xml" << QString()
@@ -305,6 +307,59 @@ void TestHeaderRows::childrenFoundByName()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll() != store, added);
+}
+
+// Whoever the item names as its author, in whichever element its format has for it.
+void TestHeaderRows::authorColumn_data()
+{
+    QTest::addColumn<QByteArray>("rootAttributes");
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<QString>("author");
+
+    const QByteArray dc = " version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+    const QByteArray itunes = " version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"";
+    QTest::newRow("rss-author-mail-and-name-shows-the-name")
+        << QByteArray(" version=\"2.0\"") << QByteArray("<author>jan@example.com (Jan Kowalski)</author>")
+        << "Jan Kowalski";
+    QTest::newRow("rss-author-mail-alone")
+        << QByteArray(" version=\"2.0\"") << QByteArray("<author> jan@example.com </author>") << "jan@example.com";
+    QTest::newRow("author-name-alone-as-atom-and-json-feed-are-stored")
+        << QByteArray(" version=\"2.0\"") << QByteArray("<author>Anna Nowak (redakcja)</author>")
+        << "Anna Nowak (redakcja)";
+    QTest::newRow("dc-creator-wins-over-author")
+        << dc << QByteArray("<author>a@b.pl (Autor)</author><dc:creator>Twórca</dc:creator>") << "Twórca";
+    QTest::newRow("empty-dc-creator-gives-way-to-author")
+        << dc << QByteArray("<dc:creator> </dc:creator><author>a@b.pl (Autor)</author>") << "Autor";
+    QTest::newRow("itunes-author-last") << itunes << QByteArray("<itunes:author>Podkaster</itunes:author>")
+                                        << "Podkaster";
+    QTest::newRow("author-wins-over-itunes-author")
+        << itunes << QByteArray("<itunes:author>Podkaster</itunes:author><author>Redaktor</author>") << "Redaktor";
+    QTest::newRow("other-prefixed-author-is-not-the-author")
+        << QByteArray(" version=\"2.0\" xmlns:x=\"urn:x\"") << QByteArray("<x:author>Ktoś</x:author>") << "b.d.";
+    QTest::newRow("empty-author-is-none") << QByteArray(" version=\"2.0\"") << QByteArray("<author/>") << "b.d.";
+    QTest::newRow("nothing-is-b.d.") << QByteArray(" version=\"2.0\"") << QByteArray() << "b.d.";
+}
+
+void TestHeaderRows::authorColumn()
+{
+    QFETCH(QByteArray, rootAttributes);
+    QFETCH(QByteArray, children);
+    QFETCH(QString, author);
+
+    const QString path = m_dir->filePath(QStringLiteral("author.xml"));
+    const QByteArray store = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss" + rootAttributes +
+                             "><channel><title>K</title><item GUID=\"{1}\"><title>T</title>" + children +
+                             "<pubDate>2024-05-17</pubDate><unread>1</unread></item></channel></rss>\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(store), store.size());
+    file.close();
+    ChannelDocument doc;
+    QVERIFY(doc.open(path));
+    const FillResult result = fillHeaderRows(doc, QString(), kChannelGuid, kChannelName);
+    QVERIFY(result.ok);
+    QCOMPARE(result.rows.size(), 1);
+    QCOMPARE(result.rows.first().author, author);
 }
 
 void TestHeaderRows::saveAddsLookedUpChildren_data()

@@ -32,7 +32,8 @@ const QByteArray kSport =
     "<item GUID=\"{S1}\"><title>ŁKS wygrywa w Łodzi</title><description>Mecz</description>"
     "<link>http://127.0.0.1/s1</link><unread>1</unread></item>\r\n"
     "<textinput/>\r\n"
-    "<item GUID=\"{S2}\"><title>Żużel</title><description>Bez opisu</description><unread>1</unread></item>\r\n"
+    "<item GUID=\"{S2}\"><title>Żużel</title><description>Bez opisu</description>"
+    "<author>z@example.com (Jan Żużlowiec)</author><unread>1</unread></item>\r\n"
     "</channel></rss>\r\n";
 
 } // namespace
@@ -74,6 +75,8 @@ private slots:
                            QStringLiteral("Sport/{S1}"), QStringLiteral("Sport/{S2}")};
         QTest::newRow("author as listed")
             << SearchField::Author << QStringLiteral("ŚWIĘCKA") << QStringList{QStringLiteral("Wiadomości/{N1}")};
+        QTest::newRow("rss author by the name the list shows")
+            << SearchField::Author << QStringLiteral("jan ż") << QStringList{QStringLiteral("Sport/{S2}")};
         QTest::newRow("nothing") << SearchField::Title << QStringLiteral("xyz") << QStringList{};
         QTest::newRow("empty text") << SearchField::Title << QString() << QStringList{};
     }

@@ -100,7 +100,6 @@ std::optional<HeaderRow> makeRow(xmlNode* item, ItemChildren& children, const QS
     HeaderRow row;
     row.title = title;
     row.date = kNoData;
-    row.author = kNoData;
     children.pubDate = orNew(children.pubDate, item, "pubDate", added);
     if (!children.pubDate)
         return std::nullopt;
@@ -112,10 +111,9 @@ std::optional<HeaderRow> makeRow(xmlNode* item, ItemChildren& children, const QS
         for (xmlNode* child = item->children; child; child = child->next) {
             if (xml::hasLocalName(child, "date"))
                 row.date = listDateOfDcDate(xml::textContent(child));
-            else if (xml::hasLocalName(child, "creator"))
-                row.author = xml::textContent(child);
         }
     }
+    row.author = itemAuthor(item, dublinCore);
     children.unread = orNew(children.unread, item, "unread", added);
     if (!children.unread)
         return std::nullopt;
@@ -128,12 +126,58 @@ std::optional<HeaderRow> makeRow(xmlNode* item, ItemChildren& children, const QS
 
 } // namespace
 
+QString listAuthorOfRssAuthor(const QString& author)
+{
+    static const QRegularExpression mailAndName(QStringLiteral("^\\s*[^\\s()]+@[^\\s()]+\\s*\\((.*)\\)\\s*$"));
+    const QRegularExpressionMatch match = mailAndName.match(author);
+    const QString name = match.hasMatch() ? match.captured(1).trimmed() : QString();
+    return name.isEmpty() ? author.trimmed() : name;
+}
+
+QString itemAuthor(const xmlNode* item, bool dublinCore)
+{
+    QString creator;
+    const xmlNode* rssAuthor = nullptr;
+    const xmlNode* itunesAuthor = nullptr;
+    for (const xmlNode* child = item ? item->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (dublinCore && xml::hasLocalName(child, "creator")) {
+            // The last one wins, as the list always read it.
+            if (QString text = xml::textContent(child).trimmed(); !text.isEmpty())
+                creator = std::move(text);
+        } else if (xml::hasLocalName(child, "author")) {
+            const bool plain = !child->ns || !child->ns->prefix;
+            const bool itunes =
+                child->ns && child->ns->href &&
+                QString::fromUtf8(xml::chars(child->ns->href))
+                        .compare(QLatin1String("http://www.itunes.com/dtds/podcast-1.0.dtd"), Qt::CaseInsensitive) == 0;
+            if (plain && !rssAuthor && !xml::textContent(child).trimmed().isEmpty())
+                rssAuthor = child;
+            else if (itunes && !itunesAuthor && !xml::textContent(child).trimmed().isEmpty())
+                itunesAuthor = child;
+        }
+    }
+    if (!creator.isEmpty())
+        return creator;
+    if (rssAuthor)
+        return listAuthorOfRssAuthor(xml::textContent(rssAuthor));
+    if (itunesAuthor)
+        return xml::textContent(itunesAuthor).trimmed();
+    return kNoData;
+}
+
 QString listDateOfDcDate(const QString& dcDate)
 {
     // The date part as written: the time and its zone are not shown in the list.
     static const QRegularExpression date(QStringLiteral("^\\s*(\\d{4}-\\d{2}-\\d{2})(?:[T ]|\\s*$)"));
     const QRegularExpressionMatch match = date.match(dcDate);
     return match.hasMatch() ? match.captured(1) : dcDate;
+}
+
+QString HeaderRow::shownTitle() const
+{
+    return title.trimmed().isEmpty() ? QStringLiteral("(bez tytułu)") : title;
 }
 
 QString HeaderRow::text(int column) const

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <libxml/tree.h>
+
 #include <functional>
 
 class ChannelDocument;
@@ -29,6 +31,9 @@ struct HeaderRow
     QString link;
 
     int icon() const { return unread ? UnreadIcon : ReadIcon; }
+    // The caption as lists show it and screen readers hear it: "(bez tytułu)" for a title that
+    // is empty or only white space, as the item's page says.
+    QString shownTitle() const;
     // Column 0 the caption, 1-7 the sub-items in list order; empty outside 0-7.
     QString text(int column) const;
 };
@@ -45,6 +50,13 @@ struct FillResult
 // A Dublin Core date (W3C-DTF, "2024-05-17T09:30:00+02:00") in the list's date form, YYYY-MM-DD,
 // as the date is written; a text that is no such date stays as it is.
 QString listDateOfDcDate(const QString& dcDate);
+
+// The author of a store's item as the list shows it, "b.d." when it names none: the Dublin Core
+// creator where Dublin Core counts (the last one), else RSS's author (its "mail (Name)" form shows
+// the name), else the iTunes author. A child with no text names no one.
+QString itemAuthor(const xmlNode* item, bool dublinCore);
+// RSS's author text as the list shows it: "jan@example.com (Jan Kowalski)" gives the name.
+QString listAuthorOfRssAuthor(const QString& author);
 
 // The rows of the open channel document, filtered by keyword (case-insensitive, title first, then
 // description; empty passes all). Looking up `title`, `description`, `pubDate` and `unread` adds an

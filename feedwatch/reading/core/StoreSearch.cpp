@@ -20,16 +20,14 @@ struct ItemReader
     void dateAndAuthor(const xmlNode* item, QString& date, QString& author) const
     {
         date = kNoData;
-        author = kNoData;
         if (const QString pubDate = xml::textContent(xml::childElement(item, "pubDate")); !pubDate.isEmpty())
             date = pubDate;
+        author = itemAuthor(item, dublinCore);
         if (!dublinCore)
             return;
         for (const xmlNode* child = item->children; child; child = child->next) {
             if (xml::hasLocalName(child, "date"))
                 date = listDateOfDcDate(xml::textContent(child));
-            else if (xml::hasLocalName(child, "creator"))
-                author = xml::textContent(child);
         }
     }
 

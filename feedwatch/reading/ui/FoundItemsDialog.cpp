@@ -35,7 +35,7 @@ public:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             // The columns of the headers list, the hidden CHName shown last.
             static const int columns[] = {0, 1, 2, 7};
-            return row.text(columns[index.column()]);
+            return index.column() == 0 ? row.shownTitle() : row.text(columns[index.column()]);
         }
         if (role == Qt::DecorationRole && index.column() == 0)
             return images::icon(row.icon());

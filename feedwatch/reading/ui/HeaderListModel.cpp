@@ -40,7 +40,7 @@ QVariant HeaderListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return row(index.row()).text(column);
+        return column == 0 ? row(index.row()).shownTitle() : row(index.row()).text(column);
     case Qt::DecorationRole:
         return column == 0 ? QVariant(images::icon(row(index.row()).icon())) : QVariant();
     case Qt::AccessibleTextRole: {
@@ -48,7 +48,8 @@ QVariant HeaderListModel::data(const QModelIndex& index, int role) const
         if (column != 0)
             return QVariant();
         const HeaderRow& shown = row(index.row());
-        return shown.title + (shown.unread ? QStringLiteral(", nieprzeczytana") : QStringLiteral(", przeczytana"));
+        return shown.shownTitle() +
+               (shown.unread ? QStringLiteral(", nieprzeczytana") : QStringLiteral(", przeczytana"));
     }
     default:
         return QVariant();

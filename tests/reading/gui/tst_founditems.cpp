@@ -32,10 +32,12 @@ private slots:
     void listsRowsWithTheirChannel()
     {
         FoundItemsDialog dialog({row(QStringLiteral("Łódź"), QStringLiteral("Wiadomości"), QStringLiteral("{1}"), true),
-                                 row(QStringLiteral("Żużel"), QStringLiteral("Sport"), QStringLiteral("{2}"), false)});
+                                 row(QStringLiteral("Żużel"), QStringLiteral("Sport"), QStringLiteral("{2}"), false),
+                                 row(QString(), QStringLiteral("Sport"), QStringLiteral("{3}"), false)});
         QAbstractItemModel* model = dialog.list()->model();
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("(bez tytułu)")); // as the page says
         QStringList captions;
         for (int column = 0; column < model->columnCount(); ++column)
             captions << model->headerData(column, Qt::Horizontal).toString();

@@ -92,6 +92,30 @@ private slots:
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Data publikacji:"));
     }
 
+    // A row without a title says what the item's page says, on screen and to a screen reader;
+    // the row's own title stays as stored.
+    void untitledRowSaysSoAsThePageDoes_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("unread");
+        QTest::newRow("empty-read") << "" << false;
+        QTest::newRow("empty-unread") << "" << true;
+        QTest::newRow("white-space-only") << " \t\r\n " << false;
+    }
+    void untitledRowSaysSoAsThePageDoes()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, unread);
+        HeaderListModel model;
+        model.setRows({rowTitled(title, unread), rowTitled(QStringLiteral(" Tytuł "))});
+        const QModelIndex untitled = model.index(0, 0);
+        QCOMPARE(untitled.data().toString(), QStringLiteral("(bez tytułu)"));
+        QCOMPARE(untitled.data(Qt::AccessibleTextRole).toString(),
+                 unread ? QStringLiteral("(bez tytułu), nieprzeczytana") : QStringLiteral("(bez tytułu), przeczytana"));
+        QCOMPARE(model.row(0).title, title);
+        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral(" Tytuł "));
+    }
+
     // A hundred thousand archive records: the rows far down show their own records when scrolled
     // to, and only the pages looked at are fetched.
     void fetchedRowsShowTheirRecordsFarDown()
