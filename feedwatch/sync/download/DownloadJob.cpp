@@ -30,6 +30,19 @@ bool isHttpUrl(const QUrl& url)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Scheme, host and port, the port a scheme's own when none is written.
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
 int statusOf(const QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -205,15 +218,12 @@ void DownloadJob::sendRequest()
     if (!m_options.conditional.lastModified.isEmpty())
         request.setRawHeader("If-Modified-Since", m_options.conditional.lastModified);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setMaximumRedirectsAllowed(m_redirectsLeft);
-    if (!m_options.authorization.isEmpty()) {
-        // Credentials travel in this request only, so nothing is left in the manager's caches.
-        // Qt would copy the header into every redirect, so each redirect is checked here.
+    // Redirects are followed here, one request each, so that every hop is checked before it is
+    // asked for (Qt would copy the credentials into the next request whatever its origin).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Credentials travel in this request only, so nothing is left in the manager's caches.
+    if (!m_options.authorization.isEmpty())
         request.setRawHeader("Authorization", m_options.authorization);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    } else {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
 
     QNetworkReply* reply = m_manager->get(request);
     reply->setReadBufferSize(m_options.readBufferSize);
@@ -227,7 +237,6 @@ void DownloadJob::sendRequest()
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { restartReadTimer(); });
     connect(reply, &QNetworkReply::readyRead, this, &DownloadJob::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadJob::onDownloadProgress);
-    connect(reply, &QNetworkReply::redirected, this, &DownloadJob::onRedirected);
     connect(reply, &QNetworkReply::finished, this, &DownloadJob::onReplyFinished);
     m_readTimer.start();
     if (reply->isFinished())
@@ -305,23 +314,38 @@ void DownloadJob::onDownloadProgress(qint64 done, qint64 total)
         m_progress->progressAt(done);
 }
 
-void DownloadJob::onRedirected(const QUrl& next)
+bool DownloadJob::followRedirect(QNetworkReply* reply)
 {
-    --m_redirectsLeft;
-    QNetworkReply* reply = m_reply;
-    if (!reply || m_options.authorization.isEmpty())
-        return; // the manager follows it under NoLessSafeRedirectPolicy
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QUrl next = m_current.resolved(location);
     const bool downgrade =
         m_current.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https");
-    if (!isHttpUrl(next) || downgrade) {
-        reply->abort();
-    } else if (next.host().compare(m_current.host(), Qt::CaseInsensitive) != 0) {
-        m_continueWithoutCredentials = next;
-        reply->abort();
-    } else {
-        m_current = next;
-        emit reply->redirectAllowed();
-    }
+    if (m_redirectsLeft <= 0 || !isHttpUrl(next) || downgrade)
+        return false;
+    --m_redirectsLeft;
+    // Credentials go only to the origin they were given for: once left, they stay behind.
+    if (!sameOrigin(next, m_url))
+        m_options.authorization.clear();
+    m_current = next;
+    reply->disconnect(this);
+    reply->deleteLater();
+    m_reply = nullptr;
+    m_received = 0;
+    m_converter = CrLfTextConverter();
+    discardFile();
+    // Out of the reply's own signal: the manager is still inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_finished)
+                return;
+            if (m_timedOut) // the deadline passed in between
+                finish(-1, QStringLiteral("Zbyt długi czas oczekiwania (") + m_shownUrl + QLatin1Char(')'));
+            else
+                sendRequest();
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void DownloadJob::onReplyFinished()
@@ -331,33 +355,10 @@ void DownloadJob::onReplyFinished()
         return;
     m_readTimer.stop();
 
-    // Only a request with credentials stops at a redirect, so this happens at most once. The
-    // download goes on from there in a new request without them, on the same deadline.
-    if (!m_continueWithoutCredentials.isEmpty() && !m_timedOut) {
-        reply->disconnect(this);
-        reply->deleteLater();
-        m_reply = nullptr;
-        m_current = std::exchange(m_continueWithoutCredentials, {});
-        m_options.authorization.clear();
-        m_received = 0;
-        m_converter = CrLfTextConverter();
-        discardFile();
-        // Out of the reply's own signal: the manager is still inside it.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_finished)
-                    return;
-                if (m_timedOut) // the deadline passed in between
-                    finish(-1, QStringLiteral("Zbyt długi czas oczekiwania (") + m_shownUrl + QLatin1Char(')'));
-                else
-                    sendRequest();
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-
     const int status = statusOf(reply);
+    // The next hop goes on the same deadline; one refused ends the download without a line.
+    if (isRedirect(status) && !m_timedOut && !m_tooLarge && reply->hasRawHeader("Location") && followRedirect(reply))
+        return;
     m_httpStatus = status;
     int result = -1;
     QString line;

@@ -103,7 +103,8 @@ private:
     void applyProxy();
     void onReadyRead();
     void onDownloadProgress(qint64 done, qint64 total);
-    void onRedirected(const QUrl& next);
+    // Sends the request for the answer's Location; false when that hop is not taken.
+    bool followRedirect(QNetworkReply* reply);
     void onReplyFinished();
     bool takeBody(QNetworkReply* reply);
     bool writeOut(const QByteArray& bytes);
@@ -139,7 +140,6 @@ private:
     bool m_tooLarge = false;
     bool m_writeFailed = false;
     bool m_aborted = false;
-    QUrl m_continueWithoutCredentials; // set when a redirect left the host the credentials were for
 
     DownloadProgress* m_progress = nullptr;
     bool m_progressBegun = false;

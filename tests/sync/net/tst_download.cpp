@@ -108,6 +108,10 @@ private slots:
     void credentials();
     void credentialsDoNotOutliveTheDownload();
     void credentialsStayWithTheirHost();
+    void credentialsStayWithTheirOrigin_data();
+    void credentialsStayWithTheirOrigin();
+    void redirectsAreFollowedOneRequestEach_data();
+    void redirectsAreFollowedOneRequestEach();
     void proxy_data();
     void proxy();
     void cookiesAreSentBack();
@@ -495,6 +499,72 @@ void tst_Download::credentialsStayWithTheirHost()
     QVERIFY(m_server.requests().constFirst().hasHeader("Authorization"));
     QCOMPARE(m_server.requests().constLast().target, QByteArray("http://other.invalid/open"));
     QVERIFY(!m_server.requests().constLast().hasHeader("Authorization"));
+}
+
+void tst_Download::credentialsStayWithTheirOrigin_data()
+{
+    QTest::addColumn<QString>("hop"); // where /hop sends the request: a path of the first server, or "other"
+    QTest::addColumn<bool>("sentOnward");
+
+    QTest::newRow("same-origin-keeps-them") << "/protected" << true;
+    QTest::newRow("another-port-of-the-same-host-gets-none") << "other" << false;
+}
+
+void tst_Download::credentialsStayWithTheirOrigin()
+{
+    QFETCH(QString, hop);
+    QFETCH(bool, sentOnward);
+
+    HttpTestServer other; // 127.0.0.1 as well, on a port of its own
+    other.setEndpoint("/open", HttpTestServer::ok(kFeed));
+    m_server.setEndpoint("/hop", HttpTestServer::redirect(hop == QLatin1String("other") ? other.url("/open") : hop));
+    const QString user = QStringLiteral("jan");
+    const QString password = QStringLiteral("tajne hasło");
+
+    QCOMPARE(download(m_server.url("/hop"), user, password), 0);
+
+    QCOMPARE(TestFolders::readFile(target()), kFeedCrLf);
+    QCOMPARE(m_server.requests().constFirst().header("Authorization"), HttpTestServer::basicCredentials(user, password));
+    const QList<HttpTestServer::Request> onward = sentOnward ? m_server.requests().mid(1) : other.requests();
+    QCOMPARE(onward.size(), 1);
+    QCOMPARE(onward.constFirst().header("Authorization"),
+             sentOnward ? HttpTestServer::basicCredentials(user, password) : QByteArray());
+    QCOMPARE(m_server.requests().size() + other.requests().size(), 2);
+}
+
+void tst_Download::redirectsAreFollowedOneRequestEach_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("three-with-credentials") << 3 << true << 0;
+    QTest::newRow("fifteen-with-credentials") << Downloader::MaxRedirects << true << 0;
+    QTest::newRow("sixteenth-is-refused-with-credentials") << Downloader::MaxRedirects + 1 << true << -1;
+    QTest::newRow("fifteen-without-credentials") << Downloader::MaxRedirects << false << 0;
+    QTest::newRow("sixteenth-is-refused-without-credentials") << Downloader::MaxRedirects + 1 << false << -1;
+}
+
+void tst_Download::redirectsAreFollowedOneRequestEach()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, credentials);
+    QFETCH(int, result);
+
+    // /chain/N sends to /chain/N-1, and /chain/0 is the feed.
+    const QString user = credentials ? QStringLiteral("jan") : QString();
+    const QString password = credentials ? QStringLiteral("tajne hasło") : QString();
+    QCOMPARE(download(m_server.url(QStringLiteral("/chain/%1").arg(hops)), user, password), result);
+
+    for (int i = hops; i > 0; --i)
+        QCOMPARE(m_server.hits(QStringLiteral("/chain/%1").arg(i)), 1);
+    QCOMPARE(m_server.hits("/chain/0"), result == 0 ? 1 : 0);
+    QCOMPARE(m_server.requests().size(), hops + (result == 0 ? 1 : 0));
+    for (const HttpTestServer::Request& request : m_server.requests())
+        QCOMPARE(request.header("Authorization"),
+                 credentials ? HttpTestServer::basicCredentials(user, password) : QByteArray());
+    QCOMPARE(TestFolders::readFile(target()), result == 0 ? kFeedCrLf : QByteArray());
+    QVERIFY(m_report->lines().isEmpty());
 }
 
 void tst_Download::proxy_data()
