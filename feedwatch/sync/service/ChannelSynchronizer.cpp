@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
@@ -241,6 +242,8 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     }
     const QString store = storePath(record);
     const QString temp = m_folders.tempFile(record.GUID + QStringLiteral(".xml"));
+    // A channel's first items are its start, not news: only a channel that had a store announces.
+    const bool announces = QFileInfo::exists(store);
 
     emit storeAboutToBeRead(store);
     ReadMarks marks = readOldMarks(store, [this] { idle(); });
@@ -308,7 +311,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     releaseLater(this, std::move(marks)); // the relist that follows is a turn of its own
 
     m_newItemCount += merge.newItems;
-    for (const QString& title : merge.newTitles.mid(0, MaxNoticesPerChannel)) {
+    for (const QString& title : announces ? merge.newTitles.mid(0, MaxNoticesPerChannel) : QStringList()) {
         m_newItemTitles.append(title);
         m_newItemChannels.append(name);
     }

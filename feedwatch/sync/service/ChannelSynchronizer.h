@@ -65,6 +65,8 @@ public:
     // Drops every download started ahead: their requests end now and write nothing.
     void abortDownloadsAhead();
 
+    // Every new item counts; the notices (titles and channel names) leave out a channel's first
+    // synchronisation, the one that found no store.
     int newItemCount() const { return m_newItemCount; }
     const QStringList& newItemTitles() const { return m_newItemTitles; }
     const QStringList& newItemChannels() const { return m_newItemChannels; }

@@ -308,13 +308,24 @@ void TestShell::noticesOnlyWithBalloonOn()
     QVERIFY(ini.writeBool("config", "cbBalloon", balloon));
     startForm({{"/a.xml", true}, {"/c.xml", true}});
     m_form->notifyWindow().setAnimated(false);
+    auto* tray = m_form->findChild<QSystemTrayIcon*>("tiTray");
 
+    // The channels' first synchronisation: their items are their start, no notice at all.
+    QVERIFY(syncAll());
+    QTRY_VERIFY(!syncingAll(*m_form));
+    QVERIFY(m_form->synchronizer().newItemTitles().isEmpty());
+    QVERIFY(!m_form->notifyWindow().isShowingNotice());
+    QCOMPARE(tray->toolTip(), QStringLiteral("Newsling - praca w tle"));
+
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok(feed("A", 8)));
+    m_server->setEndpoint("/c.xml", HttpTestServer::ok(feed("C", 3)));
+    QTRY_VERIFY(action("acSyncAll")->isEnabled());
     QVERIFY(syncAll());
 
-    QCOMPARE(m_form->synchronizer().newItemTitles(), (QStringList{"A 1", "A 2", "A 3", "C 1", "C 2"}));
+    QCOMPARE(m_form->synchronizer().newItemTitles(), (QStringList{"A 5", "A 6", "A 7", "C 3"}));
     QCOMPARE(m_form->notifyWindow().isShowingNotice(), balloon);
-    QCOMPARE(m_form->findChild<QSystemTrayIcon*>("tiTray")->toolTip(),
-             balloon ? QStringLiteral("Nowych wiadomości: 6") : QStringLiteral("Newsling - praca w tle"));
+    QCOMPARE(tray->toolTip(),
+             balloon ? QStringLiteral("Nowych wiadomości: 5") : QStringLiteral("Newsling - praca w tle"));
     m_form->notifyWindow().closeNotices();
 }
 

@@ -41,7 +41,7 @@ class TestChannelSync : public QObject
 private slots:
     void init();
     void cleanup();
-    void firstSyncCountsAndAnnouncesThree();
+    void firstSyncCountsButAnnouncesNothing();
     void failuresLeaveStoreAndLastUpdate_data();
     void failuresLeaveStoreAndLastUpdate();
     void viewedStoreIsSavedClosedAndReopened();
@@ -85,22 +85,30 @@ void TestChannelSync::cleanup()
     m_downloader.reset();
 }
 
-void TestChannelSync::firstSyncCountsAndAnnouncesThree()
+void TestChannelSync::firstSyncCountsButAnnouncesNothing()
 {
     QStringList titles;
     for (int i = 1; i <= 12; ++i)
         titles << QStringLiteral("Wiadomość %1").arg(i);
-    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf(titles)));
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf(titles.mid(0, 6))));
 
-    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 12);
+    // No store before: the items are the channel's start, nothing is announced.
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 6);
 
-    QCOMPARE(m_sync->newItemCount(), 12);
-    QCOMPARE(m_sync->newItemTitles(), titles.mid(0, 3));
-    QCOMPARE(m_sync->newItemChannels(), (QStringList{"Kanał", "Kanał", "Kanał"}));
+    QCOMPARE(m_sync->newItemCount(), 6);
+    QVERIFY(m_sync->newItemTitles().isEmpty());
+    QVERIFY(m_sync->newItemChannels().isEmpty());
     QVERIFY(m_record.lastupdate.isValid());
     QVERIFY(QFile::exists(storePath()));
     QVERIFY(!QFile::exists(m_base->tempFile(kGuid + ".xml")));
     QVERIFY(m_report->lines().isEmpty());
+
+    // Six more with the store there: news, three of them announced.
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf(titles)));
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 6);
+    QCOMPARE(m_sync->newItemCount(), 12);
+    QCOMPARE(m_sync->newItemTitles(), titles.mid(6, 3));
+    QCOMPARE(m_sync->newItemChannels(), (QStringList{"Kanał", "Kanał", "Kanał"}));
 
     // The same items again: nothing new, the counts add up over the run, no more notices.
     m_record.alerts = false;

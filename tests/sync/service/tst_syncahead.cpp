@@ -221,8 +221,8 @@ void TestSyncAhead::aheadWritesWhatOneAtATimeWrites()
         for (const auto& [guid, store] : expected.stores)
             QVERIFY2(outcome.stores.at(guid) == store, qPrintable(guid));
         QCOMPARE(ahead.sync->downloadsPending(), 0);
-        if (round == 0) // twelve new items, three notices
-            QCOMPARE(outcome.newChannels.count("Theta"), ChannelSynchronizer::MaxNoticesPerChannel);
+        // Twelve items of a first synchronisation announce nothing; then one new item, one notice.
+        QCOMPARE(outcome.newChannels.count("Theta"), round);
     }
     // What the runs had to say, so the comparison above covers every kind of outcome.
     const QStringList lines = [&] {

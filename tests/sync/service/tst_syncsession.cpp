@@ -183,7 +183,7 @@ void TestSyncSession::syncAllTellsItsSteps()
                                     "finished " + by + " synchronised 3 failed 1", "busy 0"}));
     QVERIFY(!m_session->busy());
     QCOMPARE(m_sync->newItemCount(), 5);
-    QCOMPARE(m_sync->newItemChannels(), (QStringList{"Alfa", "Alfa", "Delta", "Delta", "Delta"}));
+    QVERIFY(m_sync->newItemChannels().isEmpty()); // first synchronisations: nothing announced
     QVERIFY(lines(*m_report).contains("Uaktualniono Delta"));
 }
 
