@@ -63,14 +63,14 @@ void ChannelShow::showSelected()
 void ChannelShow::syncSelected()
 {
     ChannelNode* node = m_page.selectedNode();
-    if (!node || !node->isChannel() || m_session.busy())
+    if (!node || !node->isChannel() || !m_session.canSyncChannel())
         return;
     syncAndShow(*node->record(), node->name);
 }
 
 int ChannelShow::syncAndShow(TtvChannel& record, const QString& name)
 {
-    if (m_session.busy())
+    if (!m_session.canSyncChannel())
         return -1;
     const QString guid = record.GUID;
     const int result = m_session.syncChannel(record, name);

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ArchivePresenter.h"
 #include "ChannelShow.h"
+#include "ChannelSynchronizer.h"
 #include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
 #include "ChannelsPage.h"
@@ -67,6 +68,9 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     }
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TfmMainFrm::updateActions);
+    // Between two channels of a sync-all the loop runs without blocking: the channel commands
+    // follow the channel-sync flag at once.
+    connect(m_sync, &ChannelSynchronizer::syncingChanged, this, &TfmMainFrm::updateActions);
     updateActions();
 }
 
@@ -335,8 +339,10 @@ void TfmMainFrm::updateActions()
         return;
     const ChannelNode* node = selectedNode();
     const bool channel = node && node->isChannel();
-    // Any synchronisation, one channel or all, holds every command that would start another.
-    const bool syncing = !m_session->canSyncChannel();
+    // Any synchronisation, one channel or all, holds the removal of tree items; a channel by
+    // hand waits only for the channel that synchronises now.
+    const bool syncing = m_session->busy() || m_session->exitPending();
+    const bool channelSyncing = !m_session->canSyncChannel();
     const int selectedRows = m_pane->selectedCount();
 
     m_actions.acRemoveTreeItem->setEnabled(node && node != m_tree.root() && !syncing);
@@ -346,8 +352,8 @@ void TfmMainFrm::updateActions()
     m_actions.acChannelsEditChanel->setEnabled(channel);
     m_actions.acChannelsEdit->setEnabled(node != nullptr);
     m_actions.acRename->setEnabled(node != nullptr);
-    m_actions.acSyncSelected->setEnabled(channel && !syncing);
-    m_actions.acChannelsGetSelected->setEnabled(channel && !syncing);
+    m_actions.acSyncSelected->setEnabled(channel && !channelSyncing);
+    m_actions.acChannelsGetSelected->setEnabled(channel && !channelSyncing);
     m_actions.acMarkAsRead->setEnabled(selectedRows > 0);
     m_actions.acMarkAsUnread->setEnabled(selectedRows > 0);
     m_actions.acSelectAll->setEnabled(m_pane->headers().rowCount() > 0);

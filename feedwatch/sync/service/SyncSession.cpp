@@ -89,7 +89,7 @@ SyncAllResult SyncSession::runAll(bool timed)
 
 int SyncSession::syncChannel(TtvChannel& record, const QString& name)
 {
-    if (busy())
+    if (!canSyncChannel())
         return -1;
     return m_sync.SyncChannel(record, name);
 }

@@ -10,11 +10,13 @@ class SyncReport;
 struct TtvChannel;
 
 // The one owner of whether a synchronisation runs, one channel or all, and of what it may be
-// asked meanwhile. Never two at once: a sync-all or a channel asked for during a run is refused
-// (busy()), while the requests that must not be lost wait and run, one after another, once the
-// running synchronisation has returned: an exit first, then a timed sync-all, then a channel
-// selected meanwhile. The cancel request stops a sync-all before its next channel. Its forms
-// (the progress dialog, the window) only listen; feedwatch-sync runs its sync-all through it too.
+// asked meanwhile. Never two channels at once: a sync-all asked for during a run is refused
+// (busy()), and so is a channel while another one synchronises; between two channels of a
+// sync-all the user may synchronise one by hand. The requests that must not be lost wait and
+// run, one after another, once the running synchronisation has returned: an exit first, then a
+// timed sync-all, then a channel selected meanwhile. The cancel request stops a sync-all before
+// its next channel. Its forms (the progress dialog, the window) only listen; feedwatch-sync runs
+// its sync-all through it too.
 class SyncSession : public QObject
 {
     Q_OBJECT
@@ -27,16 +29,17 @@ public:
     bool busy() const { return m_syncAll || m_sync.isSyncing(); }
     bool syncingAll() const { return m_syncAll; }
     // What a user's command may start now: nothing runs and no exit waits; a sync-all needs more
-    // than the tree's root.
+    // than the tree's root. A channel needs only that no channel synchronises: a sync-all lets
+    // one by hand in between two of its channels.
     bool canSyncAll() const;
-    bool canSyncChannel() const { return !busy() && !m_exitPending; }
+    bool canSyncChannel() const { return !m_sync.isSyncing() && !m_exitPending; }
 
     // Every enabled channel in tree order, with the report emptied and the new-item lists reset
     // first. Refused (nothing runs, result.ran false) unless canSyncAll(). A timed run swallows
     // any error that escapes it.
     SyncAllResult syncAll(bool timed = false);
     // One channel by the user's request; -1 when it could not be synchronised or was refused
-    // (a synchronisation runs).
+    // (another channel synchronises, or the program is ending).
     int syncChannel(TtvChannel& record, const QString& name);
 
     // A running sync-all stops before its next channel; the channel at its turn finishes.

@@ -8,6 +8,7 @@
 #include "ReadingPane.h"
 #include "SyncReport.h"
 #include "SyncSchedule.h"
+#include "SyncSession.h"
 #include "TfmMainFrm.h"
 #include "TfmNewChannelFrm.h"
 #include "TfmNotifyFrm.h"
@@ -76,6 +77,7 @@ private slots:
     void failedHandSyncBlamesTheViewOnlyWithoutAStore();
     void commandsDuringAHandSync_data();
     void commandsDuringAHandSync();
+    void channelByHandBetweenTwoChannelsOfASyncAll();
     void selectingAChannelDuringItsMergeKeepsTheUpdate();
     void actingWhileTheNewStoreIsReadAgain_data();
     void actingWhileTheNewStoreIsReadAgain();
@@ -367,6 +369,44 @@ void TestSyncWindow::commandsDuringAHandSync()
         QCOMPARE(sorted(titles(list())), (QStringList{"C 1", "C 2"}));
     m_form->updateActions();
     QVERIFY(action("acSyncAll")->isEnabled());
+}
+
+// "Synchronizuj kanał" follows the channel-sync flag only: held while a channel of a sync-all
+// synchronises, free between two of them, and the channel then runs before the sync-all goes on.
+void TestSyncWindow::channelByHandBetweenTwoChannelsOfASyncAll()
+{
+    startForm({{"/a.xml", true, true}, {"/c.xml", false, true}, {"/slow.xml", true, true}});
+    m_form->selectNode(node(2));
+    auto* session = m_form->findChild<SyncSession*>();
+    QVERIFY(session);
+    int enabledWhileAChannelSyncs = -1;
+    connect(&m_form->synchronizer(), &ChannelSynchronizer::syncingChanged, this, [&](bool syncing) {
+        if (syncing && enabledWhileAChannelSyncs == -1)
+            enabledWhileAChannelSyncs = action("acSyncSelected")->isEnabled();
+    });
+    int enabledBetween = -1;
+    int slowHitsBefore = -1;
+    connect(session, &SyncSession::nodeDone, this, [&](int position) {
+        if (position != 1)
+            return;
+        enabledBetween = action("acSyncSelected")->isEnabled();
+        if (enabledBetween) {
+            action("acSyncSelected")->trigger();
+            slowHitsBefore = m_server->hits("/slow.xml");
+        }
+    });
+
+    QVERIFY(syncAll());
+    QTRY_VERIFY(!busy());
+
+    QCOMPARE(enabledWhileAChannelSyncs, 0);
+    QCOMPARE(enabledBetween, 1);
+    QCOMPARE(m_server->hits("/c.xml"), 1);
+    QVERIFY(TestFolders::readFile(m_fixture->storePath(2)).contains("C 2"));
+    QCOMPARE(m_server->hits("/slow.xml"), 1); // the sync-all went on with its own channels
+    QVERIFY(slowHitsBefore <= 1);
+    QCOMPARE(lines(m_form->report()), (QStringList{"Uaktualniono Kanał 1", "Uaktualniono Kanał 3"}));
+    QCOMPARE(sorted(titles(list())).filter("C "), (QStringList{"C 1", "C 2"}));
 }
 
 // The user selects a channel while its new download is merged: the old store put on view must

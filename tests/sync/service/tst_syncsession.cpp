@@ -7,6 +7,7 @@
 #include "TestFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -53,6 +54,7 @@ private slots:
     void secondSyncAllStartsAfresh();
     void requestsDuringASyncAll_data();
     void requestsDuringASyncAll();
+    void channelByHandBetweenTwoChannelsOfASyncAll();
 
 private:
     // Under the root (node 1): Alfa (2 items), a group, in it Beta disabled and Gamma (404), then
@@ -294,6 +296,32 @@ void TestSyncSession::requestsDuringASyncAll()
     QVERIFY(!m_session->exitPending());
     QVERIFY(!m_session->timedRunPending());
     QVERIFY(m_session->pendingShow().isEmpty());
+}
+
+// Only the channel-sync flag holds a channel by hand: once a channel of a sync-all has returned,
+// the user may synchronise another (here the disabled Beta) before the run goes on.
+void TestSyncSession::channelByHandBetweenTwoChannelsOfASyncAll()
+{
+    int byHand = -2;
+    connect(m_session.get(), &SyncSession::nodeDone, this, [&](int position) {
+        if (position != 1 || byHand != -2)
+            return;
+        QVERIFY(m_session->busy());
+        QVERIFY(m_session->canSyncChannel());
+        QVERIFY(!m_session->canSyncAll());
+        ChannelNode* beta = m_tree->nodeAt(3);
+        byHand = m_session->syncChannel(*beta->record(), beta->name);
+    });
+
+    const SyncAllResult result = m_session->syncAll();
+
+    QCOMPARE(byHand, 1);
+    QCOMPARE(m_server->hits("/beta"), 1);
+    QVERIFY(QFile::exists(m_base->dataFile(guidOf(2) + ".xml")));
+    QCOMPARE(result.synchronised, 3); // the run went on with its own channels
+    QCOMPARE(m_server->hits("/delta"), 1);
+    QCOMPARE(m_events.count("busy 0"), 1);
+    QVERIFY(!m_session->busy());
 }
 
 QTEST_MAIN(TestSyncSession)
