@@ -241,12 +241,19 @@ void TestArchiveDatabase::keywordLike_data()
 {
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("empty-lists-all") << "" << QStringList{"żółw morski", "Cytat \"dnia\"", "ABC", "a%c", "Inny"};
+    QTest::newRow("empty-lists-all") << ""
+                                     << QStringList{"żółw morski", "Cytat \"dnia\"", "ABC", "a%c", "x_y", "C:\\dir",
+                                                    "Inny"};
     QTest::newRow("polish-capitals-find-small") << "ŻÓŁW" << QStringList{"żółw morski"};
     QTest::newRow("ascii-case") << "abc" << QStringList{"ABC"};
     QTest::newRow("no-folding-of-diacritics") << "zolw" << QStringList{};
-    QTest::newRow("underscore-is-one-character") << "a_c" << QStringList{"ABC", "a%c"};
-    QTest::newRow("percent-is-any-run") << "ż%morski" << QStringList{"żółw morski"};
+    // Every character of the keyword is itself: no wildcards.
+    QTest::newRow("underscore-is-an-underscore") << "_" << QStringList{"x_y"};
+    QTest::newRow("underscore-is-no-any-character") << "a_c" << QStringList{};
+    QTest::newRow("percent-is-a-percent") << "%" << QStringList{"a%c"};
+    QTest::newRow("percent-is-no-any-run") << "ż%morski" << QStringList{};
+    QTest::newRow("escape-character-is-itself") << "\\d" << QStringList{"C:\\dir"};
+    QTest::newRow("escaped-wildcard-spelled-out") << "\\_" << QStringList{};
     QTest::newRow("double-quote-finds-quoted-text") << "\"dnia\"" << QStringList{"Cytat \"dnia\""};
     QTest::newRow("description-only") << "ukryte" << QStringList{"Inny"};
     QTest::newRow("nothing") << "brak" << QStringList{};
@@ -257,14 +264,17 @@ void TestArchiveDatabase::keywordLike()
     QFETCH(QString, keyword);
     QFETCH(QStringList, found);
     QVERIFY(openArchive());
-    add({record("żółw morski"), record("Cytat \"dnia\""), record("ABC"), record("a%c"),
-         record("Inny", "{C2}", "Drugi", "słowo UKRYTE w opisie")});
+    add({record("żółw morski"), record("Cytat \"dnia\""), record("ABC"), record("a%c"), record("x_y"),
+         record("C:\\dir"), record("Inny", "{C2}", "Drugi", "słowo UKRYTE w opisie")});
 
     const ArchiveQuery query = archivequery::view(std::nullopt, keyword);
     TMyAdoDataSet view(*m_db);
     QVERIFY(view.open(query));
     QCOMPARE(titles(view), found);
     QVERIFY(!query.sql.contains(keyword.isEmpty() ? QStringLiteral("\x01") : keyword)); // bound, not pasted
+    // The search dialog reads the keyword the same way (every description holds its title).
+    QVERIFY(view.open(archivequery::search(archivequery::Field::Description, keyword)));
+    QCOMPARE(titles(view), found);
 }
 
 // The search looks only where the keyword's first letter can stand: in any case, and where another

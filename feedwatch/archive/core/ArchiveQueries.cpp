@@ -10,9 +10,19 @@ namespace {
 const char* const kColumns = "SELECT rowid AS rowid FROM archive";
 const char* const kOrder = " ORDER BY rowid";
 
+// Every character of the text stands for itself: "%", "_" and the escape character are escaped.
 QString pattern(const QString& text)
 {
-    return QLatin1Char('%') + archive::toStoredForm(text) + QLatin1Char('%');
+    QString escaped = archive::toStoredForm(text);
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString like(const char* column)
+{
+    return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(column));
 }
 
 // The statement over the conditions, and with a scan among them, the same over a rowid range.
@@ -39,7 +49,8 @@ ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword)
         query.parameters << *chGuid;
     }
     if (!keyword.isEmpty()) {
-        conditions << QStringLiteral("(sDescription LIKE ? OR sTitle LIKE ?)");
+        conditions << QLatin1Char('(') + like("sDescription") + QStringLiteral(" OR ") + like("sTitle") +
+                          QLatin1Char(')');
         query.parameters << pattern(keyword) << pattern(keyword);
     }
     build(query, conditions, !keyword.isEmpty());
@@ -51,7 +62,7 @@ ArchiveQuery search(Field field, const QString& text)
     const char* column = field == Field::Title ? "sTitle" : field == Field::Author ? "sAuthor" : "sDescription";
     ArchiveQuery query;
     query.parameters << pattern(text);
-    build(query, {QStringLiteral("%1 LIKE ?").arg(QLatin1String(column))}, true);
+    build(query, {like(column)}, true);
     return query;
 }
 

@@ -18,8 +18,8 @@ struct ArchiveQuery
 
 namespace archivequery {
 
-// The records of one channel (or of all with none); with a keyword only those
-// whose description or title holds it (LIKE "%keyword%", so "%" and "_" in it are wildcards).
+// The records of one channel (or of all with none); with a keyword only those whose description
+// or title holds it, every character of it as itself ("%" and "_" too), without regard to case.
 // The keyword is compared in the stored form, as the user reads it: a double quote finds one.
 ArchiveQuery view(const std::optional<QString>& chGuid, const QString& keyword);
 

@@ -231,7 +231,7 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     char32_t escape = 0;
     if (argc == 3) {
-        std::vector<char32_t> e;
+        thread_local std::vector<char32_t> e; // on every row: no allocation
         foldUtf8(sqlite3_value_text(argv[2]), sqlite3_value_bytes(argv[2]), e);
         if (e.size() != 1) {
             sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
