@@ -49,8 +49,8 @@ void BM_ImportTenThousandOutlines(benchmark::State& state)
     for (auto _ : state) {
         ChannelTree tree;
         const OpmlDocument document = opml::readFile(opmlPath);
-        OpmlImport import = opml::planImport(document, opml::importGroupName(document, opmlPath), tree);
-        tree.graft(tree.root(), std::move(import.staged));
+        OpmlImport import = opml::planImport(document, tree);
+        tree.graftChildren(tree.root(), std::move(import.staged));
         if (import.channels != kGroups * kPerGroup || !treeFile.save(dir.filePath(QStringLiteral("tv.xml")), tree))
             state.SkipWithError("import failed");
     }
@@ -62,8 +62,8 @@ void BM_ExportTenThousandOutlines(benchmark::State& state)
 {
     QTemporaryDir dir;
     ChannelTree tree;
-    OpmlImport import = opml::planImport(opml::read(tenThousandOutlines()), QStringLiteral("S"), tree);
-    tree.graft(tree.root(), std::move(import.staged));
+    OpmlImport import = opml::planImport(opml::read(tenThousandOutlines()), tree);
+    tree.graftChildren(tree.root(), std::move(import.staged));
     const QString path = dir.filePath(QStringLiteral("eksport.opml"));
     const opml::SiteLookup site = opml::siteFromRecordOrStore(dir.path());
     for (auto _ : state) {

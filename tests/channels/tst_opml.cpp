@@ -29,12 +29,21 @@ QString dump(const ChannelNode& node)
     return text;
 }
 
+// What an import adds into its group, in the same form.
+QString dumpAdded(const ChannelTree& staged)
+{
+    QStringList children;
+    for (const auto& child : staged.root()->children())
+        children.append(dump(*child));
+    return children.join(QLatin1Char(','));
+}
+
 OpmlImport importFile(const QString& name, const ChannelTree& existing)
 {
     const OpmlDocument document = opml::readFile(opmlData + name);
     if (!document.ok)
         qWarning() << document.error;
-    return opml::planImport(document, opml::importGroupName(document, opmlData + name), existing);
+    return opml::planImport(document, existing);
 }
 
 ChannelTree treeWithKnownChannel()
@@ -55,6 +64,9 @@ private slots:
     void import_data();
     void import();
     void importedRecords();
+    void passwordInAddressGoesToTheRecord();
+    void importTarget_data();
+    void importTarget();
     void refused_data();
     void refused();
     void encodings_data();
@@ -77,19 +89,24 @@ void TestOpml::import_data()
 
     QTest::newRow("nested groups, names, duplicates and other schemes")
         << "nested.opml"
-        << "Subskrypcje z innego czytnika{Technika{Linux & Open Source<http://example.com/linux.xml>,"
+        << "Technika{Linux & Open Source<http://example.com/linux.xml>,"
            "Bazy danych{Tylko tytuł<https://db.example.org/feed>,"
            "http://db.example.org/bez-nazwy.rss<http://db.example.org/bez-nazwy.rss>},"
            "Kanał z dziećmi<http://example.com/parent.xml>{Dziecko<http://example.com/child.xml>}},"
-           "Pusta grupa{},Nazwa z tabulatorem i kontrolnym<http://example.com/clean.xml>}"
+           "Pusta grupa{},Nazwa z tabulatorem i kontrolnym<http://example.com/clean.xml>"
         << 6 << 3
         << QStringList{"HTTP://Example.COM:80/linux.xml", "http://Known.example.net/rss", "javascript:alert(1)",
                        "file:///etc/passwd", "ftp://example.com/feed.xml"};
-    QTest::newRow("OPML 1.0 without a title takes the file name")
-        << "opml10.opml"
-        << "opml10{Stare wiadomości<http://old.example.com/rss.xml>,Grupa{W "
-           "grupie<http://old.example.com/in-group.xml>}}"
-        << 2 << 1 << QStringList{};
+    QTest::newRow("OPML 1.0") << "opml10.opml"
+                              << "Stare wiadomości<http://old.example.com/rss.xml>,Grupa{W "
+                                 "grupie<http://old.example.com/in-group.xml>}"
+                              << 2 << 1 << QStringList{};
+    // The password of a skipped address is not shown either.
+    QTest::newRow("feed: addresses and a password in an address")
+        << "addresses.opml"
+        << "Z przeglądarki<http://example.com/a.xml>,Feed https<https://example.com/b.xml>,"
+           "Feed http<http://example.com/c.xml>,Z hasłem<http://example.com/d.xml?a=1>"
+        << 4 << 0 << QStringList{"http://known.example.net/rss", "feed:ftp://example.com/e.xml"};
 }
 
 void TestOpml::import()
@@ -102,7 +119,7 @@ void TestOpml::import()
 
     const ChannelTree existing = treeWithKnownChannel();
     const OpmlImport result = importFile(file, existing);
-    QCOMPARE(dump(*result.staged.root()), tree);
+    QCOMPARE(dumpAdded(result.staged), tree);
     QCOMPARE(result.channels, channels);
     QCOMPARE(result.groups, groups);
     QStringList skippedAddresses;
@@ -138,6 +155,49 @@ void TestOpml::importedRecords()
     QCOMPARE(guids.size(), 7);
     QCOMPARE(result.staged.records().front()->link, QStringLiteral("http://example.com/"));
     QCOMPARE(result.staged.records().front()->url, QStringLiteral("http://example.com/linux.xml"));
+}
+
+void TestOpml::passwordInAddressGoesToTheRecord()
+{
+    const OpmlImport result = importFile(QStringLiteral("addresses.opml"), treeWithKnownChannel());
+    const TtvChannel* withPassword = nullptr;
+    for (const auto& record : result.staged.records()) {
+        if (record->url.endsWith(QLatin1String("/d.xml?a=1")))
+            withPassword = record.get();
+        else
+            QVERIFY(record->username.isEmpty() && record->password.isEmpty());
+    }
+    QVERIFY(withPassword);
+    QCOMPARE(withPassword->url, QStringLiteral("http://example.com/d.xml?a=1"));
+    QCOMPARE(withPassword->username, QStringLiteral("jan"));
+    QCOMPARE(withPassword->password, QStringLiteral("tajne@hasło"));
+}
+
+void TestOpml::importTarget_data()
+{
+    QTest::addColumn<int>("selected"); // tree index; -1 nothing
+    QTest::addColumn<int>("target");
+    // Moje kanały(0) { Grupa(1) { Kanał(2) }, Poza(3) }
+    QTest::newRow("nothing selected: the root") << -1 << 0;
+    QTest::newRow("a group: that group") << 1 << 1;
+    QTest::newRow("a channel: its group") << 2 << 1;
+    QTest::newRow("a channel below the root: the root") << 3 << 0;
+    QTest::newRow("the root itself") << 0 << 0;
+}
+
+void TestOpml::importTarget()
+{
+    QFETCH(int, selected);
+    QFETCH(int, target);
+    ChannelTree tree;
+    ChannelNode* group = tree.addGroup(tree.root(), QStringLiteral("Grupa"));
+    tree.addChannel(group, QStringLiteral("Kanał"), std::make_unique<TtvChannel>());
+    tree.addChannel(tree.root(), QStringLiteral("Poza"), std::make_unique<TtvChannel>());
+    QCOMPARE(tree.treeIndex(opml::importTarget(tree, selected < 0 ? nullptr : tree.nodeAt(selected))), target);
+
+    // A node of another tree (gone from this one) counts as nothing selected.
+    ChannelTree other;
+    QCOMPARE(opml::importTarget(tree, other.addGroup(other.root(), QStringLiteral("x"))), tree.root());
 }
 
 void TestOpml::refused_data()
@@ -180,8 +240,7 @@ void TestOpml::encodings()
 {
     QFETCH(QString, file);
     const OpmlImport result = importFile(file, ChannelTree());
-    QCOMPARE(dump(*result.staged.root()),
-             QStringLiteral("Wiadomości źródłowe{Zażółć gęślą jaźń<http://pl.example/rss>}"));
+    QCOMPARE(dumpAdded(result.staged), QStringLiteral("Zażółć gęślą jaźń<http://pl.example/rss>"));
 }
 
 void TestOpml::addressKey_data()
@@ -245,11 +304,18 @@ void TestOpml::exportWritesTreeWithoutCredentials()
     record->password = QStringLiteral("tajne-haslo");
     tree.addChannel(group, QStringLiteral("Łódź \"dziś\" & jutro"), std::move(record));
     tree.addGroup(tree.root(), QStringLiteral("Pusta"));
+    auto inAddress = std::make_unique<TtvChannel>();
+    inAddress->url = QStringLiteral("http://ala:sekret-w-adresie@example.org/rss");
+    inAddress->link = QStringLiteral("http://ala:sekret-w-adresie@example.org/");
+    tree.addChannel(tree.root(), QStringLiteral("W adresie"), std::move(inAddress));
 
     const QByteArray bytes = opml::write(*tree.root(), opml::siteFromRecordOrStore(QString()),
                                          QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
     QVERIFY(!bytes.contains("jan.kowalski"));
     QVERIFY(!bytes.contains("tajne-haslo"));
+    QVERIFY(!bytes.contains("sekret-w-adresie"));
+    QVERIFY(!bytes.contains("ala"));
+    QVERIFY(bytes.contains("xmlUrl=\"http://example.org/rss\" htmlUrl=\"http://example.org/\"/>"));
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\">"));
     QVERIFY(bytes.contains("<dateCreated>Tue, 15 Dec 2026 10:00:00 GMT</dateCreated>"));
     QVERIFY(bytes.contains(
@@ -260,7 +326,7 @@ void TestOpml::exportWritesTreeWithoutCredentials()
     const OpmlDocument back = opml::read(bytes);
     QVERIFY2(back.ok, qPrintable(back.error));
     QCOMPARE(back.title, QStringLiteral("Moje \"kanały\""));
-    QCOMPARE(back.outlines.size(), size_t(2));
+    QCOMPARE(back.outlines.size(), size_t(3));
     QCOMPARE(back.outlines[0].text, QStringLiteral("R&D <nowe>"));
     QCOMPARE(back.outlines[0].children.at(0).xmlUrl, QStringLiteral("http://example.com/feed?a=1&b=2"));
     QCOMPARE(back.outlines[1].text, QStringLiteral("Pusta"));
@@ -308,7 +374,7 @@ void TestOpml::roundTrip()
     OpmlImport first = importFile(QStringLiteral("nested.opml"), ChannelTree());
     const int channels = first.channels;
     ChannelTree tree;
-    tree.graft(tree.root(), std::move(first.staged));
+    tree.graftChildren(tree.root(), std::move(first.staged));
     const QString before = dump(*tree.root());
 
     QTemporaryDir dir;
@@ -317,10 +383,10 @@ void TestOpml::roundTrip()
 
     const OpmlDocument document = opml::readFile(path);
     QVERIFY2(document.ok, qPrintable(document.error));
-    const OpmlImport again = opml::planImport(document, opml::importGroupName(document, path), ChannelTree());
+    const OpmlImport again = opml::planImport(document, ChannelTree());
     QVERIFY(again.skipped.empty());
     QCOMPARE(again.channels, channels);
-    QCOMPARE(dump(*again.staged.root()), before);
+    QCOMPARE(QStringLiteral("Moje kanały{") + dumpAdded(again.staged) + u'}', before);
 }
 
 QTEST_GUILESS_MAIN(TestOpml)

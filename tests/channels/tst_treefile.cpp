@@ -400,6 +400,88 @@ private slots:
         QVERIFY(!QFile::exists(noFolder));
     }
 
+    // The size known before writing is the size written, also with nodes about to be added in
+    // the middle of the tree (their tree indices push the later nodes' parents up).
+    void sizeIsKnownBeforeWriting()
+    {
+        const TreeFile treeFile(*m_vault, m_polish);
+        ChannelTree tree;
+        buildFullTree(tree);
+        QCOMPARE(treeFile.serializedSize(tree), qint64(treeFile.serialize(tree).size()));
+
+        ChannelTree added;
+        ChannelNode* group = added.addGroup(added.root(), QStringLiteral("Nowa <grupa>"));
+        TtvChannel values;
+        values.url = QStringLiteral("http://example.com/&nowy");
+        values.password = QStringLiteral("hasło");
+        values.description = QString(20, u'>');
+        added.addChannel(group, QStringLiteral("Nowy"), record(values));
+        added.addChannel(added.root(), QStringLiteral("Drugi"), record(TtvChannel()));
+        ChannelNode* into = tree.root()->child(0); // the first group, with nodes after it
+        const qint64 predicted = treeFile.serializedSize(tree, {into, added.root()});
+        QVERIFY(predicted > treeFile.serializedSize(tree));
+        QCOMPARE(tree.graftChildren(into, std::move(added)), 2);
+        QCOMPARE(predicted, qint64(treeFile.serialize(tree).size()));
+    }
+
+    // A tree whose file the load would refuse is never written: the old file stays.
+    void saveRefusesWhatLoadWouldRefuse()
+    {
+        const TreeFile treeFile(*m_vault, m_polish);
+        const QString path = m_dir.filePath(QStringLiteral("too-large.xml"));
+        ChannelTree small;
+        small.addGroup(small.root(), QStringLiteral("G"));
+        QVERIFY(treeFile.save(path, small));
+        const QByteArray before = TestFolders::readFile(path);
+
+        // A '>' costs 8 bytes in the file: three such channels pass 64 MB.
+        ChannelTree large;
+        for (int i = 0; i < 3; ++i) {
+            TtvChannel values;
+            values.description = QString(3000000, u'>');
+            large.addChannel(large.root(), QStringLiteral("K"), record(values));
+        }
+        QVERIFY(treeFile.serializedSize(large) > TreeFile::MaxFileSize);
+        QVERIFY(!treeFile.fits(large));
+        QVERIFY(!treeFile.save(path, large));
+        QCOMPARE(TestFolders::readFile(path), before);
+        ChannelTree loaded;
+        QVERIFY(treeFile.load(path, loaded).ok);
+
+        large.removeSubtree(large.root()->child(0));
+        QVERIFY(treeFile.fits(large));
+        QVERIFY(treeFile.save(path, large));
+        QVERIFY(treeFile.load(path, loaded).ok);
+        QCOMPARE(loaded.records().size(), size_t(2));
+    }
+
+    // An address with a password in it (written by hand, or by an older version) gives the
+    // password to its own, protected element; the file never holds it in an address again.
+    void passwordInAddressMovesToItsField()
+    {
+        const TreeFile treeFile(*m_vault, m_polish);
+        ChannelTree tree;
+        const QByteArray file =
+            ::treeFile(QStringLiteral("<node>\r\n  <name>K</name>\r\n  <type>1</type>\r\n  <parent>0</parent>\r\n"
+                                      "  <url>http://jan:tajne%21@example.com/feed|quest|a=1</url>\r\n"
+                                      "  <username>stary</username>\r\n  <password>stare</password>\r\n</node>\r\n"));
+        QVERIFY(treeFile.read(file, tree).ok);
+        const TtvChannel& loaded = *tree.records().at(0);
+        QCOMPARE(loaded.url, QStringLiteral("http://example.com/feed?a=1"));
+        QCOMPARE(loaded.username, QStringLiteral("jan"));
+        QCOMPARE(loaded.password, QStringLiteral("tajne!"));
+
+        TtvChannel typed;
+        typed.url = QStringLiteral("http://ala:sekret@example.org/rss");
+        typed.link = QStringLiteral("http://ala:sekret@example.org/");
+        tree.addChannel(tree.root(), QStringLiteral("L"), record(typed));
+        const QString written = fromUtf16Le(treeFile.serialize(tree));
+        QVERIFY(!written.contains(QLatin1String("tajne")));
+        QVERIFY(!written.contains(QLatin1String("sekret")));
+        QVERIFY(written.contains(QLatin1String("<url>http://example.org/rss</url>")));
+        QVERIFY(written.contains(QLatin1String("<link>http://example.org/</link>")));
+    }
+
     void loadEdgeCases_data()
     {
         QTest::addColumn<QString>("nodes");

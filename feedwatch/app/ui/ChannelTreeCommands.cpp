@@ -69,6 +69,9 @@ void ChannelTreeCommands::createWizard(const Downloader& syncClient, std::functi
         m_page.view()->expand(index.parent());
         return m_page.model()->node(index);
     };
+    sink.fits = [this](const ChannelNode* parent, const QString& name, const TtvChannel& record) {
+        return TreeFile(m_vault).fitsWithChannel(m_page.model()->tree(), parent, name, record);
+    };
     auto* dialogHttp = new Downloader(syncClient.report(), syncClient.manager(), this);
     dialogHttp->setObjectName(QStringLiteral("idDialogHTTPClient"));
     dialogHttp->setPortalAddress(syncClient.portalAddress());
@@ -95,9 +98,8 @@ void ChannelTreeCommands::acChannelsGroupAddExecute()
 void ChannelTreeCommands::acChannelsImportExecute()
 {
     const QString path = treePath();
-    ChannelTree& tree = m_page.model()->tree();
     const QModelIndex group = opmlui::importFromFile(
-        m_window, *m_page.model(), [this, path, &tree] { return TreeFile(m_vault).save(path, tree); },
+        m_window, *m_page.model(), [this] { return m_page.selectedNode(); }, TreeFile(m_vault), path,
         windowtexts::treeNotSavedText(path));
     if (!group.isValid())
         return;

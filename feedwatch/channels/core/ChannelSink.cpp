@@ -1,5 +1,7 @@
 #include "ChannelSink.h"
 
+#include "OpmlImport.h"
+
 #include <algorithm>
 
 ChannelSink MakeTreeSink(ChannelTree& tree)
@@ -22,4 +24,16 @@ bool IsSubscribed(const ChannelTree& tree, const QString& url)
 {
     return std::any_of(tree.records().begin(), tree.records().end(),
                        [&url](const std::unique_ptr<TtvChannel>& record) { return record->url == url; });
+}
+
+ChannelNode* SubscribedChannel(const ChannelTree& tree, const QString& url)
+{
+    if (url.isEmpty())
+        return nullptr;
+    const QString key = opml::addressKey(url);
+    for (ChannelNode* node : tree.treeOrder()) {
+        if (node->record() && opml::addressKey(node->record()->url) == key)
+            return node;
+    }
+    return nullptr;
 }

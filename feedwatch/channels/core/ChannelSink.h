@@ -22,6 +22,8 @@ struct ChannelSink
     // and shows the parent expanded.
     std::function<ChannelNode*(ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record)>
         addChannel;
+    // True when the tree file, with the channel added under parent, stays loadable; none: always.
+    std::function<bool(const ChannelNode* parent, const QString& name, const TtvChannel& record)> fits;
 };
 
 // A sink over the tree alone; the selection lives in the sink.
@@ -29,3 +31,7 @@ ChannelSink MakeTreeSink(ChannelTree& tree);
 
 // True when a channel of the tree has exactly this url.
 bool IsSubscribed(const ChannelTree& tree, const QString& url);
+
+// The channel whose address is url as the download compares addresses (scheme and host in any
+// case, the scheme's own port left out); null when none.
+ChannelNode* SubscribedChannel(const ChannelTree& tree, const QString& url);

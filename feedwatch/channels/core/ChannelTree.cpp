@@ -150,6 +150,25 @@ ChannelNode* ChannelTree::graft(ChannelNode* parent, ChannelTree&& other)
     return parent->m_children.back().get();
 }
 
+int ChannelTree::graftChildren(ChannelNode* parent, ChannelTree&& other)
+{
+    if (!parent || &other == this || !contains(parent))
+        return 0;
+    auto& moved = other.m_root->m_children;
+    const int count = static_cast<int>(moved.size());
+    parent->m_children.reserve(parent->m_children.size() + moved.size());
+    for (auto& node : moved) {
+        node->m_parent = parent;
+        parent->m_children.push_back(std::move(node));
+    }
+    moved.clear();
+    m_records.reserve(m_records.size() + other.m_records.size());
+    for (auto& record : other.m_records)
+        m_records.push_back(std::move(record));
+    other.m_records.clear();
+    return count;
+}
+
 bool ChannelTree::contains(const ChannelNode* node) const
 {
     return node && isInSubtree(node, m_root.get());

@@ -69,6 +69,10 @@ public:
     // subtree, for an import built apart from the tree on view.
     ChannelNode* graft(ChannelNode* parent, ChannelTree&& other);
 
+    // The same for the children of other's root: they become parent's last children, in order.
+    // Returns how many came.
+    int graftChildren(ChannelNode* parent, ChannelTree&& other);
+
     bool contains(const ChannelNode* node) const; // the node lies in this tree
 
     // Removes everything below the root, all records, and gives the root its default name.

@@ -1,5 +1,9 @@
 #include "OpmlImport.h"
 
+#include "FeedAddress.h"
+#include "RecordLimits.h"
+#include "TreeFile.h"
+
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
@@ -35,12 +39,14 @@ bool isWebAddress(const QUrl& url)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-std::unique_ptr<TtvChannel> newRecord(const QString& address, const QString& htmlUrl)
+std::unique_ptr<TtvChannel> newRecord(const feedaddress::Credentials& address, const QString& htmlUrl)
 {
     auto record = std::make_unique<TtvChannel>();
-    record->url = address;
-    if (isWebAddress(QUrl(htmlUrl)))
-        record->link = htmlUrl;
+    record->url = address.address;
+    record->username = recordlimits::cut(address.userName, recordlimits::MaxUserName);
+    record->password = recordlimits::cut(address.password, recordlimits::MaxPassword);
+    if (const QString link = recordlimits::address(feedaddress::withoutPassword(htmlUrl)); isWebAddress(QUrl(link)))
+        record->link = link;
     record->image = QStringLiteral("archive.jpg");
     record->enabled = true;
     record->alerts = true;
@@ -62,7 +68,7 @@ struct Planner
             if (outline.isFeed()) {
                 node = addChannel(outline, parent);
             } else if (!outline.children.empty() || !outline.hasType) {
-                node = result.staged.addGroup(parent, outline.text);
+                node = result.staged.addGroup(parent, recordlimits::cut(outline.text, recordlimits::MaxName));
                 ++result.groups;
             }
             // A link or include outline is no group and no feed; its children still count.
@@ -72,23 +78,33 @@ struct Planner
 
     ChannelNode* addChannel(const OpmlOutline& outline, ChannelNode* parent)
     {
-        const QUrl url(outline.xmlUrl);
-        if (!isWebAddress(url)) {
-            result.skipped.push_back({outline.xmlUrl, QStringLiteral("to nie jest adres http ani https")});
+        // A password in the address goes to the record's own fields, and never into a message.
+        const feedaddress::Credentials address =
+            feedaddress::takeCredentials(feedaddress::fromFeedScheme(outline.xmlUrl));
+        const QString shown = feedaddress::withoutPassword(outline.xmlUrl);
+        if (!isWebAddress(QUrl(address.address))) {
+            result.skipped.push_back({shown, QStringLiteral("to nie jest adres http ani https")});
             return nullptr;
         }
-        const QString key = addressKey(outline.xmlUrl);
+        if (address.address.size() > recordlimits::MaxAddress) {
+            result.skipped.push_back(
+                {recordlimits::cut(shown, 80) + QStringLiteral("…"),
+                 QStringLiteral("adres jest dłuższy niż %1 znaków").arg(recordlimits::MaxAddress)});
+            return nullptr;
+        }
+        const QString key = addressKey(address.address);
         if (known.contains(key)) {
-            result.skipped.push_back({outline.xmlUrl, fromFile.contains(key)
-                                                          ? QStringLiteral("ten adres występuje w pliku wcześniej")
-                                                          : QStringLiteral("ten kanał już jest na liście kanałów")});
+            result.skipped.push_back({shown, fromFile.contains(key)
+                                                 ? QStringLiteral("ten adres występuje w pliku wcześniej")
+                                                 : QStringLiteral("ten kanał już jest na liście kanałów")});
             return nullptr;
         }
         known.insert(key);
         fromFile.insert(key);
-        const QString name = outline.text.isEmpty() ? outline.xmlUrl : outline.text;
+        const QString name =
+            recordlimits::cut(outline.text.isEmpty() ? address.address : outline.text, recordlimits::MaxName);
         ++result.channels;
-        return result.staged.addChannel(parent, name, newRecord(outline.xmlUrl, outline.htmlUrl));
+        return result.staged.addChannel(parent, name, newRecord(address, outline.htmlUrl));
     }
 };
 
@@ -106,17 +122,9 @@ QString addressKey(const QString& url)
     return parsed.toString(QUrl::FullyEncoded);
 }
 
-QString importGroupName(const OpmlDocument& document, const QString& filePath)
-{
-    if (!document.title.isEmpty())
-        return document.title;
-    return cleanName(QFileInfo(filePath).completeBaseName());
-}
-
-OpmlImport planImport(const OpmlDocument& document, const QString& groupName, const ChannelTree& existing)
+OpmlImport planImport(const OpmlDocument& document, const ChannelTree& existing)
 {
     OpmlImport result;
-    result.staged.root()->name = groupName;
     Planner planner{result, {}, {}};
     planner.known.reserve(static_cast<qsizetype>(existing.records().size()));
     for (const auto& record : existing.records())
@@ -125,10 +133,23 @@ OpmlImport planImport(const OpmlDocument& document, const QString& groupName, co
     // A file whose every feed was skipped (imported before, say) would leave only empty groups.
     if (result.channels == 0) {
         result.staged.clear();
-        result.staged.root()->name = groupName;
         result.groups = 0;
     }
     return result;
+}
+
+QString treeTooLargeText()
+{
+    return QStringLiteral("lista kanałów byłaby większa niż %1 MB, a takiej program nie wczytałby przy następnym "
+                          "uruchomieniu; lista kanałów pozostała bez zmian")
+        .arg(TreeFile::MaxFileSize / (1024 * 1024));
+}
+
+ChannelNode* importTarget(const ChannelTree& tree, ChannelNode* selected)
+{
+    if (!selected || !tree.contains(selected))
+        return tree.root();
+    return selected->isChannel() ? selected->parent() : selected;
 }
 
 } // namespace opml

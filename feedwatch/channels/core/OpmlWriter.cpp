@@ -1,5 +1,6 @@
 #include "OpmlWriter.h"
 
+#include "FeedAddress.h"
 #include "FeedText.h"
 #include "TreeOperations.h"
 #include "XmlDocument.h"
@@ -76,9 +77,10 @@ struct Writer
         appendAttribute(out, "text", node.name);
         appendAttribute(out, "title", node.name);
         if (const TtvChannel* record = node.record()) {
-            appendAttribute(out, "xmlUrl", record->url);
+            // User names and passwords stay here, also those written into an address.
+            appendAttribute(out, "xmlUrl", feedaddress::withoutUserInfo(record->url));
             if (const QString link = site ? site(*record) : QString(); !link.isEmpty())
-                appendAttribute(out, "htmlUrl", link);
+                appendAttribute(out, "htmlUrl", feedaddress::withoutUserInfo(link));
         }
         if (node.childCount() == 0) {
             out.append("/>\n");

@@ -16,7 +16,7 @@ using SiteLookup = std::function<QString(const TtvChannel&)>;
 // Everything below top as OPML 2.0 in UTF-8; top's name is the document's title. Groups are
 // outlines holding their children; channels are <outline type="rss" text title xmlUrl htmlUrl/>
 // (htmlUrl when site names one), holding the nodes below them if any. User names and passwords
-// are never written.
+// are never written, not even those written into an address.
 QByteArray write(const ChannelNode& top, const SiteLookup& site, const QDateTime& created);
 
 // Writes through a temporary file beside path and renames it over path.

@@ -1,6 +1,7 @@
 #include "TreeFile.h"
 
 #include "DateTimeText.h"
+#include "FeedAddress.h"
 #include "PasswordVault.h"
 #include "QuietXmlErrors.h"
 #include "SaveFileCommit.h"
@@ -28,14 +29,35 @@ namespace {
 
 const QLatin1String crlf("\r\n");
 
-void appendLine(QString& out, QLatin1String line)
+// Counts what a QString would receive, for the size of a file not written.
+struct CharCount
+{
+    qint64 chars = 0;
+    CharCount& operator+=(QLatin1String text)
+    {
+        chars += text.size();
+        return *this;
+    }
+    CharCount& operator+=(const QString& text)
+    {
+        chars += text.size();
+        return *this;
+    }
+    CharCount& operator+=(char16_t)
+    {
+        ++chars;
+        return *this;
+    }
+};
+
+template <typename Out> void appendLine(Out& out, QLatin1String line)
 {
     out += line;
     out += crlf;
 }
 
 // Two spaces, the element, the value with character references, CR LF.
-void appendElement(QString& out, QLatin1String tag, const QString& value)
+template <typename Out> void appendElement(Out& out, QLatin1String tag, const QString& value)
 {
     out += QLatin1String("  <");
     out += tag;
@@ -237,22 +259,29 @@ TreeFile::TreeFile(const PasswordVault& vault, const QLocale& locale)
 {
 }
 
-QByteArray TreeFile::serialize(const ChannelTree& tree) const
+namespace {
+
+template <typename Out>
+void writeTree(Out& out, const ChannelTree& tree, const TreeAddition& addition, const PasswordVault& vault,
+               const DateTimeText& dateTimeText)
 {
-    const DateTimeText dateTimeText(m_locale);
-    QString out;
-    out.reserve(1024);
     appendLine(out, QLatin1String("<?xml version=\"1.0\"?>"));
     appendLine(out, QLatin1String("<tree>"));
     appendLine(out, QLatin1String("<treenodes name=\"tvChannels\">"));
 
-    // Depth-first with an explicit stack: each node before its children, children in order.
+    // Depth-first with an explicit stack: each node before its children, children in order, and
+    // the addition's nodes after the last child of their parent.
     std::vector<std::pair<const ChannelNode*, int>> pending{{tree.root(), -1}};
     int treeIndex = 0;
     while (!pending.empty()) {
         const auto [node, parentIndex] = pending.back();
         pending.pop_back();
         const int index = treeIndex++;
+        if (node == addition.parent && addition.children) {
+            const auto& added = addition.children->children();
+            for (auto it = added.rbegin(); it != added.rend(); ++it)
+                pending.emplace_back(it->get(), index);
+        }
         for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
             pending.emplace_back(it->get(), index);
 
@@ -270,9 +299,10 @@ QByteArray TreeFile::serialize(const ChannelTree& tree) const
         const TtvChannel* record = node->record() ? node->record() : &noRecord;
         appendElement(out, QLatin1String("type"), QStringLiteral("1"));
         appendElement(out, QLatin1String("parent"), QString::number(parentIndex));
-        appendElement(out, QLatin1String("url"), escapes::addressEscape(record->url));
-        appendElement(out, QLatin1String("link"), escapes::addressEscape(record->link));
-        appendElement(out, QLatin1String("image"), escapes::addressEscape(record->image));
+        // A password belongs in its own element, protected, never in the clear in an address.
+        appendElement(out, QLatin1String("url"), escapes::addressEscape(feedaddress::withoutPassword(record->url)));
+        appendElement(out, QLatin1String("link"), escapes::addressEscape(feedaddress::withoutPassword(record->link)));
+        appendElement(out, QLatin1String("image"), escapes::addressEscape(feedaddress::withoutPassword(record->image)));
         appendElement(out, QLatin1String("copyright"), escapes::textEscape(record->copyright));
         appendElement(out, QLatin1String("description"), escapes::textEscape(record->description));
         appendElement(out, QLatin1String("username"), escapes::textEscape(record->username));
@@ -280,7 +310,7 @@ QByteArray TreeFile::serialize(const ChannelTree& tree) const
         // Nothing to protect in an empty password; it reads back empty either way. A password
         // that could not be opened is kept as stored until the user types a new one.
         appendElement(out, QLatin1String("password"),
-                      !record->password.isEmpty() ? m_vault.protect(record->password) : record->unreadablePassword);
+                      !record->password.isEmpty() ? vault.protect(record->password) : record->unreadablePassword);
         appendElement(out, QLatin1String("alerts"), flagText(record->alerts));
         appendElement(out, QLatin1String("enabled"), flagText(record->enabled));
         appendElement(out, QLatin1String("lastbuild"), record->lastbuild);
@@ -290,12 +320,43 @@ QByteArray TreeFile::serialize(const ChannelTree& tree) const
 
     appendLine(out, QLatin1String("</treenodes>"));
     appendLine(out, QLatin1String("</tree>"));
+}
+
+} // namespace
+
+QByteArray TreeFile::serialize(const ChannelTree& tree) const
+{
+    QString out;
+    out.reserve(1024);
+    writeTree(out, tree, {}, m_vault, DateTimeText(m_locale));
     return utf16LeWithBom(out);
+}
+
+qint64 TreeFile::serializedSize(const ChannelTree& tree, const TreeAddition& addition) const
+{
+    CharCount count;
+    writeTree(count, tree, addition, m_vault, DateTimeText(m_locale));
+    return 2 + 2 * count.chars;
+}
+
+bool TreeFile::fits(const ChannelTree& tree, const TreeAddition& addition) const
+{
+    return serializedSize(tree, addition) <= MaxFileSize;
+}
+
+bool TreeFile::fitsWithChannel(const ChannelTree& tree, const ChannelNode* parent, const QString& name,
+                               const TtvChannel& record) const
+{
+    ChannelTree added;
+    added.addChannel(added.root(), name, std::make_unique<TtvChannel>(record));
+    return fits(tree, {parent, added.root()});
 }
 
 bool TreeFile::save(const QString& path, const ChannelTree& tree) const
 {
-    return SaveBytesToFile(path, serialize(tree));
+    // A file the next start would refuse would cost the user the whole list: the old one stays.
+    const QByteArray bytes = serialize(tree);
+    return bytes.size() <= MaxFileSize && SaveBytesToFile(path, bytes);
 }
 
 TreeLoadResult TreeFile::load(const QString& path, ChannelTree& tree, const std::function<void()>& perNode) const
@@ -398,6 +459,13 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             record->lastbuild = fields.text(Lastbuild);
             record->lastupdate = dateTimeText.fromText(fields.text(Lastupdate));
             record->enabled = text::textToFlag(fields.text(Enabled));
+            // An address with a password in it, from an older file: the password moves to its element.
+            if (const feedaddress::Credentials written = feedaddress::takeCredentials(record->url); written.found) {
+                record->url = written.address;
+                record->username = written.userName;
+                record->password = written.password;
+                record->unreadablePassword.clear();
+            }
             ChannelNode* channel = tree.addChannel(parent, name, std::move(record));
             depthOf.emplace(channel, depth);
             made.added(channel);

@@ -3,6 +3,7 @@
 #include "AtomFeed.h"
 #include "FeedRecognition.h"
 #include "JsonFeed.h"
+#include "RecordLimits.h"
 #include "TextDecoding.h"
 #include "XmlDocument.h"
 
@@ -107,6 +108,7 @@ bool ParseChannelInfo(const QString& url, const QString& fileName, bool alerts, 
     record.copyright = childText(channel, "copyright");
     record.alerts = alerts;
     record.image = imageUrl(channel);
+    recordlimits::boundFeedTexts(name, record);
 
     QFile::remove(fileName);
     return true;

@@ -187,6 +187,23 @@ QModelIndex ChannelTreeModel::graft(ChannelNode* parent, ChannelTree&& staged)
     return createIndex(row, 0, added);
 }
 
+QModelIndex ChannelTreeModel::graftChildren(ChannelNode* parent, ChannelTree&& staged)
+{
+    if (!m_tree.contains(parent) || staged.root()->childCount() == 0)
+        return {};
+    const int first = parent->childCount();
+    beginInsertRows(indexOf(parent), first, first + staged.root()->childCount() - 1);
+    m_tree.graftChildren(parent, std::move(staged));
+    endInsertRows();
+    QList<const ChannelNode*> channels;
+    for (int row = first; row < parent->childCount(); ++row) {
+        for (const ChannelNode* channel : channelsIn(*parent->child(row)))
+            channels.append(channel);
+    }
+    countStores(channels);
+    return indexOf(parent);
+}
+
 bool ChannelTreeModel::removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease)
 {
     if (!node || !node->parent() || !m_tree.contains(node))

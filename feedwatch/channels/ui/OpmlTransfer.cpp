@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "OpmlImport.h"
 #include "OpmlWriter.h"
+#include "TreeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,25 +27,31 @@ QString exportCaption()
     return QStringLiteral("Eksportuj kanały do pliku OPML");
 }
 
-QModelIndex importFromFile(QWidget* parent, ChannelTreeModel& model, const std::function<bool()>& saveTree,
-                           const QString& treeNotSavedText)
+QModelIndex importFromFile(QWidget* parent, ChannelTreeModel& model, const std::function<ChannelNode*()>& selected,
+                           const TreeFile& treeFile, const QString& treePath, const QString& treeNotSavedText)
 {
     const QString path = FileDialog::openFileName(parent, importCaption(), importFilter());
     if (path.isEmpty())
         return {};
-    const OpmlDocument document = opml::readFile(path);
-    if (!document.ok) {
+    const auto refuse = [parent, &path](const QString& reason) {
         MessageBox::error(parent, QStringLiteral("Błąd:"),
                           QStringLiteral("Nie można zaimportować kanałów z pliku %1: %2.")
-                              .arg(QDir::toNativeSeparators(path), document.error));
-        return {};
-    }
-    // The tree is read as it is now, after the dialog: the user may have changed it meanwhile.
-    OpmlImport import = opml::planImport(document, opml::importGroupName(document, path), model.tree());
+                              .arg(QDir::toNativeSeparators(path), reason));
+        return QModelIndex();
+    };
+    const OpmlDocument document = opml::readFile(path);
+    if (!document.ok)
+        return refuse(document.error);
+    // The tree and the selection are read as they are now, after the dialog: the user may have
+    // changed them meanwhile.
+    ChannelNode* target = opml::importTarget(model.tree(), selected ? selected() : nullptr);
+    OpmlImport import = opml::planImport(document, model.tree());
     QModelIndex added;
     if (!import.addsNothing()) {
-        added = model.graft(model.tree().root(), std::move(import.staged));
-        if (saveTree && !saveTree())
+        if (!treeFile.fits(model.tree(), {target, import.staged.root()}))
+            return refuse(opml::treeTooLargeText());
+        added = model.graftChildren(target, std::move(import.staged));
+        if (!treeFile.save(treePath, model.tree()))
             MessageBox::error(parent, QStringLiteral("Błąd:"), treeNotSavedText);
     }
     MessageBox::information(parent, QStringLiteral("Informacja:"), import.summaryText(), import.skippedDetails());

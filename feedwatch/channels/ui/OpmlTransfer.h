@@ -9,6 +9,7 @@ class ChannelNode;
 class ChannelTree;
 class ChannelTreeModel;
 class QWidget;
+class TreeFile;
 
 // The channel tree's OPML commands, with their dialogs and messages.
 namespace opmlui {
@@ -17,12 +18,14 @@ QString importFilter(); // "Pliki OPML (*.opml *.xml)"
 QString importCaption();
 QString exportCaption();
 
-// Asks for an OPML file and adds what it gives under one new group at the root, in one step:
-// nothing is added when the file cannot be read (a message names the file and the fault). Then
-// saveTree runs once and the summary is shown with the skipped addresses in its details. Returns
-// the new group, or an invalid index when nothing was added.
-QModelIndex importFromFile(QWidget* parent, ChannelTreeModel& model, const std::function<bool()>& saveTree,
-                           const QString& treeNotSavedText);
+// Asks for an OPML file and adds what it gives into the group selected once the file is chosen
+// (the selected channel's group, the root when nothing is selected), in one step: nothing is
+// added when the file cannot be read or the tree file would grow beyond what its load accepts
+// (a message names the file and the fault). Then the tree is saved to treePath once and the
+// summary is shown with the skipped addresses in its details. Returns the group that received
+// them, or an invalid index when nothing was added.
+QModelIndex importFromFile(QWidget* parent, ChannelTreeModel& model, const std::function<ChannelNode*()>& selected,
+                           const TreeFile& treeFile, const QString& treePath, const QString& treeNotSavedText);
 
 struct ExportResult
 {

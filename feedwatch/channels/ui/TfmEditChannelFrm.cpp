@@ -4,7 +4,9 @@
 #include "DateTimeText.h"
 #include "DesignColours.h"
 #include "DialogKeys.h"
+#include "FeedAddress.h"
 #include "ImageList.h"
+#include "RecordLimits.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -103,7 +105,9 @@ TfmEditChannelFrm::TfmEditChannelFrm(QWidget* parent, const QLocale& locale)
 void TfmEditChannelFrm::buildControls()
 {
     edName = lineEdit("edName");
+    edName->setMaxLength(recordlimits::MaxTypedName);
     edURL = lineEdit("edURL");
+    edURL->setMaxLength(recordlimits::MaxAddress);
     cbEnabled = new QCheckBox(QStringLiteral("&Aktualizuj automatycznie"));
     cbEnabled->setObjectName(QStringLiteral("cbEnabled"));
     cbBalloonAlerts = new QCheckBox(QStringLiteral("Po synchronizacji informuj o nowych wiadomościach"));
@@ -115,7 +119,9 @@ void TfmEditChannelFrm::buildControls()
     mmDescription->setTabChangesFocus(true);
 
     edUserName = lineEdit("edUserName");
+    edUserName->setMaxLength(recordlimits::MaxUserName);
     edPassword = lineEdit("edPassword");
+    edPassword->setMaxLength(recordlimits::MaxPassword);
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
@@ -301,16 +307,22 @@ void TfmEditChannelFrm::applyTo(ChannelNode& node) const
     if (!record)
         return;
     m_rename(node, edName->text());
-    record->url = edURL->text();
+    // A password written into the address moves into the fields below, out of the tree file.
+    const feedaddress::Credentials written = feedaddress::takeCredentials(edURL->text());
+    record->url = written.address;
     if (mmDescription->document()->isModified()) {
         // Raw text keeps non-breaking spaces; paragraph breaks become plain new lines.
-        record->description = mmDescription->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        record->description =
+            recordlimits::cut(mmDescription->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'),
+                              recordlimits::MaxDescription);
     } else {
         record->description = m_description;
     }
     record->enabled = cbEnabled->isChecked();
-    record->username = edUserName->text();
-    record->password = edPassword->text();
+    record->username =
+        written.found ? recordlimits::cut(written.userName, recordlimits::MaxUserName) : edUserName->text();
+    record->password =
+        written.found ? recordlimits::cut(written.password, recordlimits::MaxPassword) : edPassword->text();
     record->link = m_link;
     record->alerts = cbBalloonAlerts->isChecked();
 }

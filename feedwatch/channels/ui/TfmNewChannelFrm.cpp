@@ -6,13 +6,16 @@
 #include "ChannelList.h"
 #include "ChannelProbe.h"
 #include "DownloadProgress.h"
+#include "Downloader.h"
+#include "FeedAddress.h"
 #include "FeedChoiceDialog.h"
 #include "FeedDiscovery.h"
-#include "Downloader.h"
 #include "ImageList.h"
 #include "MessageBox.h"
 #include "NewChannelWidgets.h"
+#include "RecordLimits.h"
 #include "SaveFileCommit.h"
+#include "TreeFile.h"
 #include "TreeOperations.h"
 
 #include <QCheckBox>
@@ -109,6 +112,19 @@ QString TfmNewChannelFrm::nothingCheckedText()
     return QStringLiteral("Zaznacz kanały do dodania na liście.");
 }
 
+QString TfmNewChannelFrm::alreadySubscribedText(const QString& url, const QString& name)
+{
+    return QStringLiteral("%1 (%2): ten kanał już jest na liście kanałów.\n\nCzy mimo to dodać go jeszcze raz?")
+        .arg(name, shownUrl(url));
+}
+
+QString TfmNewChannelFrm::treeTooLargeText()
+{
+    return QStringLiteral("Nie można dodać kanału: lista kanałów byłaby większa niż %1 MB, a takiej program nie "
+                          "wczytałby przy następnym uruchomieniu. Lista kanałów pozostała bez zmian.")
+        .arg(TreeFile::MaxFileSize / (1024 * 1024));
+}
+
 void TfmNewChannelFrm::buildControls()
 {
     auto* outer = new QVBoxLayout(this);
@@ -136,7 +152,9 @@ void TfmNewChannelFrm::buildControls()
     body->addWidget(credentials);
 
     edUserName = lineEdit("edUserName");
+    edUserName->setMaxLength(recordlimits::MaxUserName);
     edPassword = lineEdit("edPassword");
+    edPassword->setMaxLength(recordlimits::MaxPassword);
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     auto* userLabel = new QLabel(QStringLiteral("Użytkownik:"));
@@ -218,6 +236,7 @@ QWidget* TfmNewChannelFrm::buildUrlPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsEnterName"));
     edURL = lineEdit("edURL");
+    edURL->setMaxLength(recordlimits::MaxAddress);
     edURL->setText(kHttp);
     auto* label = new QLabel(QStringLiteral("Adres URL:"));
     label->setBuddy(edURL);
@@ -349,7 +368,7 @@ void TfmNewChannelFrm::pgMainChange(int index)
 
 void TfmNewChannelFrm::edURLChange()
 {
-    const QString url = edURL->text();
+    const QString url = feedaddress::fromFeedScheme(edURL->text());
     btNext->setEnabled(!url.isEmpty() && url != kHttp && url != kHttps &&
                        (url.contains(kHttp) || url.contains(kHttps)));
 }
@@ -560,8 +579,8 @@ void TfmNewChannelFrm::btNextClick()
     if (pgMain->currentIndex() == tsEnterName) {
         const quint64 run = m_cancels;
         m_loginRefused = false;
-        const bool added =
-            ProbeChannel(edURL->text().trimmed(), edUserName->text(), edPassword->text(), cbBalloonAlerts->isChecked());
+        const bool added = ProbeChannel(feedaddress::fromFeedScheme(edURL->text()), edUserName->text(),
+                                        edPassword->text(), cbBalloonAlerts->isChecked());
         m_busy = false;
         if (m_cancels != run)
             return;
@@ -645,14 +664,25 @@ bool TfmNewChannelFrm::ProbeChannel(const QString& url, const QString& userName,
     return added;
 }
 
-bool TfmNewChannelFrm::probeAddress(const QString& url, const QString& userName, const QString& password,
+bool TfmNewChannelFrm::probeAddress(const QString& address, const QString& typedUser, const QString& typedPassword,
                                     bool alerts, bool mayDiscover)
 {
+    // A password written into the address goes to the record's own fields, never into the tree
+    // file with the address.
+    const feedaddress::Credentials written = feedaddress::takeCredentials(address);
+    const QString url = written.address;
+    const QString userName = written.found ? written.userName : typedUser;
+    const QString password = written.found ? written.password : typedPassword;
+    if (url.size() > recordlimits::MaxAddress) {
+        MessageBox::error(this, QStringLiteral("Błąd:"), probeFailedText() + shownUrl(url).left(80) + u'…');
+        return false;
+    }
     m_progress->setStatusText(QStringLiteral("Pobieranie inf. o kanale"));
     const quint64 run = m_cancels;
     const QString fileName = channelInfoFile();
     QFile::remove(fileName); // a file left by an earlier run is no proof of this download
     const bool downloaded = m_http.DownloadDocument(url, fileName, m_progress.get(), userName, password) == 0;
+    const QString reached = m_http.lastDocumentUrl().toString();
     // The download let the user act: a Cancel meanwhile means nothing is added.
     if (m_cancels != run)
         return false;
@@ -688,11 +718,26 @@ bool TfmNewChannelFrm::probeAddress(const QString& url, const QString& userName,
     }
     if (!m_sink.tree || !m_sink.addChannel)
         return false;
-    record->username = userName;
-    record->password = password;
+    // Typed, found on a page, or reached by a redirect: a feed already in the tree is added again
+    // only when the user says so.
+    const ChannelNode* known = SubscribedChannel(*m_sink.tree, url);
+    const QString knownUrl = known ? url : reached;
+    if (!known)
+        known = SubscribedChannel(*m_sink.tree, reached);
+    if (known) {
+        const QString question = alreadySubscribedText(knownUrl, known->name);
+        if (MessageBox::question(this, QStringLiteral("Pytanie:"), question) != QMessageBox::Yes || m_cancels != run)
+            return false;
+    }
+    record->username = recordlimits::cut(userName, recordlimits::MaxUserName);
+    record->password = recordlimits::cut(password, recordlimits::MaxPassword);
     // Asked now, after the waits: the user may have changed the selection meanwhile.
     ChannelNode* selected = m_sink.selectedNode ? m_sink.selectedNode() : nullptr;
     ChannelNode* parent = !selected ? m_sink.tree->root() : selected->isChannel() ? selected->parent() : selected;
+    if (m_sink.fits && !m_sink.fits(parent, name, *record)) {
+        MessageBox::error(this, QStringLiteral("Błąd:"), treeTooLargeText());
+        return false;
+    }
     return m_sink.addChannel(parent, name, std::move(record)) != nullptr;
 }
 

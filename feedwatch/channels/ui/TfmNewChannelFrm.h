@@ -61,6 +61,9 @@ public:
     static QString probeFailedText();
     static QString badFormatText();
     static QString nothingCheckedText();
+    // The question asked before a feed already in the tree is added again.
+    static QString alreadySubscribedText(const QString& url, const QString& name);
+    static QString treeTooLargeText();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -354,6 +354,7 @@ void DownloadJob::onReplyFinished()
     if (!reply || m_finished)
         return;
     m_readTimer.stop();
+    m_finalUrl = reply->url();
 
     const int status = statusOf(reply);
     // The next hop goes on the same deadline; one refused ends the download without a line.

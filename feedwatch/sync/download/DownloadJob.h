@@ -80,6 +80,8 @@ public:
     int httpStatus() const { return m_httpStatus; }
     qint64 bytesReceived() const { return m_received; } // body bytes taken from the network so far
     QString url() const { return m_shownUrl; }          // without a password written into it
+    // Where the answer came from, redirects followed; the address asked for until one came.
+    QUrl finalUrl() const { return m_finalUrl.isEmpty() ? m_url : m_finalUrl; }
     QString fileName() const { return m_fileName; }
     // How long the download has taken: from its start to its end, or to now while it runs.
     qint64 elapsedMs() const;
@@ -118,6 +120,7 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     QUrl m_url;
     QUrl m_current; // where the request now is, redirects followed
+    QUrl m_finalUrl;
     QString m_shownUrl;
     QString m_fileName;
     Options m_options;

@@ -129,6 +129,7 @@ int Downloader::DownloadDocument(const QString& url, const QString& fileName, Do
     const std::unique_ptr<DownloadJob> job = startDownload(url, fileName, userName, password);
     m_document = job.get();
     m_lastDocumentStatus = 0;
+    m_lastDocumentUrl.clear();
     job->setProgress(progress);
     if (!job->isFinished()) {
         QEventLoop loop;
@@ -143,6 +144,7 @@ int Downloader::DownloadDocument(const QString& url, const QString& fileName, Do
         reportError(job->errorLine());
     m_busy = false;
     m_lastDocumentStatus = job->httpStatus();
+    m_lastDocumentUrl = job->finalUrl();
     return job->result();
 }
 

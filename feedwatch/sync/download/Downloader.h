@@ -59,6 +59,8 @@ public:
     void abortDocument();
     // The HTTP status that ended the last DownloadDocument; 0 when no answer came.
     int lastDocumentStatus() const { return m_lastDocumentStatus; }
+    // Where the last DownloadDocument ended, its redirects followed; empty when it never started.
+    QUrl lastDocumentUrl() const { return m_lastDocumentUrl; }
 
     bool isBusy() const { return m_busy; }
     QNetworkAccessManager* manager() const { return m_manager; }
@@ -112,4 +114,5 @@ private:
     bool m_busy = false;
     QPointer<DownloadJob> m_document;
     int m_lastDocumentStatus = 0;
+    QUrl m_lastDocumentUrl;
 };

@@ -20,9 +20,14 @@ bool importFile(const QString& opmlPath, ChannelTree& tree, const TreeFile& tree
                    .arg(QDir::toNativeSeparators(opmlPath), document.error);
         return false;
     }
-    OpmlImport import = opml::planImport(document, opml::importGroupName(document, opmlPath), tree);
+    OpmlImport import = opml::planImport(document, tree);
     if (!import.addsNothing()) {
-        tree.graft(tree.root(), std::move(import.staged));
+        if (!treeFile.fits(tree, {tree.root(), import.staged.root()})) {
+            err << QStringLiteral("Nie można zaimportować kanałów z pliku %1: %2.\n")
+                       .arg(QDir::toNativeSeparators(opmlPath), opml::treeTooLargeText());
+            return false;
+        }
+        tree.graftChildren(tree.root(), std::move(import.staged));
         if (!treeFile.save(treePath, tree)) {
             err << QStringLiteral("Nie można zapisać listy kanałów %1.\n").arg(QDir::toNativeSeparators(treePath));
             return false;

@@ -10,9 +10,10 @@ class TreeFile;
 // folder is locked.
 namespace opmltool {
 
-// Imports the file under a new group at the root and saves the tree once. The summary goes to
-// out with one line per skipped address; false, with the reason on err, when the file cannot be
-// read (nothing is added) or the tree cannot be saved.
+// Imports the file into the root group and saves the tree once. The summary goes to out with one
+// line per skipped address; false, with the reason on err, when the file cannot be read or the
+// tree file would grow beyond what its load accepts (nothing is added), or the tree cannot be
+// saved.
 bool importFile(const QString& opmlPath, ChannelTree& tree, const TreeFile& treeFile, const QString& treePath,
                 QTextStream& out, QTextStream& err);
 

@@ -44,9 +44,11 @@ private slots:
     void init();
     void cleanup();
     void commandsStandInBothMenus();
-    void importAddsOneGroupAndWritesTheTreeAtOnce();
+    void importGoesIntoChosenGroupAndWritesTheTreeAtOnce();
     void importOfBrokenFileAddsNothing();
     void importOfTenThousandOutlines();
+    void importKeepsTheTreeFileLoadable_data();
+    void importKeepsTheTreeFileLoadable();
     void exportWritesSelectedGroupOrWholeTree();
 
 private:
@@ -102,7 +104,7 @@ void TestOpmlWindow::commandsStandInBothMenus()
              QStringLiteral("&Eksportuj kanały do pliku OPML..."));
 }
 
-void TestOpmlWindow::importAddsOneGroupAndWritesTheTreeAtOnce()
+void TestOpmlWindow::importGoesIntoChosenGroupAndWritesTheTreeAtOnce()
 {
     TfmMainFrm form(m_fixture->options());
     QVERIFY(form.created());
@@ -110,6 +112,9 @@ void TestOpmlWindow::importAddsOneGroupAndWritesTheTreeAtOnce()
     QAbstractItemModel* model = view->model();
     const QModelIndex root = model->index(0, 0);
     QCOMPARE(model->rowCount(root), 1);
+    const QModelIndex chosen = model->index(0, 0, root);
+    // The channel selected: its group receives the file's outlines, with no group of the file's title.
+    view->setCurrentIndex(model->index(0, 0, chosen));
 
     FileDialog::setNextFileName(opmlData + "nested.opml");
     form.findChild<QAction*>("acChannelsImport")->trigger();
@@ -121,25 +126,31 @@ void TestOpmlWindow::importAddsOneGroupAndWritesTheTreeAtOnce()
     QVERIFY(
         MessageBox::shownDetails().value(0).contains("http://Known.example.net/rss — ten kanał już jest na liście"));
 
-    QCOMPARE(model->rowCount(root), 2);
-    const QModelIndex group = model->index(1, 0, root);
-    QCOMPARE(group.data().toString(), QStringLiteral("Subskrypcje z innego czytnika"));
-    QVERIFY(view->isExpanded(group));
-    QCOMPARE(model->index(0, 0, model->index(0, 0, group)).data().toString(), QStringLiteral("Linux & Open Source"));
+    QCOMPARE(model->rowCount(root), 1);
+    QCOMPARE(model->rowCount(chosen), 4);
+    QCOMPARE(model->index(0, 0, chosen).data().toString(), QStringLiteral("Znany"));
+    const QModelIndex technika = model->index(1, 0, chosen);
+    QCOMPARE(technika.data().toString(), QStringLiteral("Technika"));
+    QVERIFY(view->isExpanded(technika));
+    QCOMPARE(model->index(0, 0, technika).data().toString(), QStringLiteral("Linux & Open Source"));
     QCOMPARE(form.channelTree().records().size(), size_t(7));
 
     // On disk already, before any close.
     const ChannelTree saved = loadSavedTree();
     QCOMPARE(saved.records().size(), size_t(7));
-    QCOMPARE(saved.root()->child(1)->name, QStringLiteral("Subskrypcje z innego czytnika"));
+    QCOMPARE(saved.root()->childCount(), 1);
+    QCOMPARE(saved.root()->child(0)->child(1)->name, QStringLiteral("Technika"));
 
-    // A second import of the same file finds every address known and adds nothing.
+    // A second import of the same file, into the root this time, finds every address known and
+    // adds nothing.
     MessageBox::clearShown();
     MessageBox::setAutoAnswer(true);
+    view->setCurrentIndex(QModelIndex());
     FileDialog::setNextFileName(opmlData + "nested.opml");
     form.findChild<QAction*>("acChannelsImport")->trigger();
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Zaimportowano kanałów: 0, grup: 0. Pominięto: 11."});
-    QCOMPARE(model->rowCount(root), 2);
+    QCOMPARE(model->rowCount(root), 1);
+    QCOMPARE(model->rowCount(chosen), 4);
 }
 
 void TestOpmlWindow::importOfBrokenFileAddsNothing()
@@ -184,20 +195,68 @@ void TestOpmlWindow::importOfTenThousandOutlines()
 
     TfmMainFrm form(m_fixture->options());
     QVERIFY(form.created());
+    auto* view = form.findChild<QTreeView*>("tvChannels");
+    view->setCurrentIndex(QModelIndex()); // nothing selected: the root receives them
     FileDialog::setNextFileName(path);
     form.findChild<QAction*>("acChannelsImport")->trigger();
 
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Zaimportowano kanałów: 9900, grup: 100. Pominięto: 0."});
-    auto* view = form.findChild<QTreeView*>("tvChannels");
-    const QModelIndex group = view->model()->index(1, 0, view->model()->index(0, 0));
-    QCOMPARE(view->model()->rowCount(group), 100);
-    QCOMPARE(view->model()->rowCount(view->model()->index(99, 0, group)), 99);
+    const QModelIndex root = view->model()->index(0, 0);
+    QCOMPARE(view->model()->rowCount(root), 101);
+    QCOMPARE(view->model()->index(1, 0, root).data().toString(), QStringLiteral("Grupa 0"));
+    QCOMPARE(view->model()->rowCount(view->model()->index(100, 0, root)), 99);
     QCOMPARE(loadSavedTree().records().size(), size_t(9901));
 
     // The tree still takes commands: a group added after the import lands under the root.
     view->setCurrentIndex(QModelIndex());
     form.findChild<QAction*>("acChannelsGroupAdd")->trigger();
-    QCOMPARE(form.channelTree().root()->childCount(), 3);
+    QCOMPARE(form.channelTree().root()->childCount(), 102);
+}
+
+void TestOpmlWindow::importKeepsTheTreeFileLoadable_data()
+{
+    QTest::addColumn<int>("outlines");
+    QTest::addColumn<int>("textLength"); // of the first outline's text, in '>' (8 bytes each in the tree file)
+    QTest::addColumn<bool>("refused");
+    // 7.5 MB of OPML, within the reader's limits, but a tree file of some 80 MB.
+    QTest::newRow("100,000 plain outlines are refused") << 100000 << 0 << true;
+    QTest::newRow("a name of 9,000,000 '>' is cut") << 1 << 9000000 << false;
+}
+
+void TestOpmlWindow::importKeepsTheTreeFileLoadable()
+{
+    QFETCH(int, outlines);
+    QFETCH(int, textLength);
+    QFETCH(bool, refused);
+    QByteArray file = "<?xml version=\"1.0\"?>\n<opml version=\"2.0\"><body>\n";
+    for (int i = 0; i < outlines; ++i) {
+        const QByteArray text = i == 0 && textLength > 0 ? QByteArray(textLength, '>') : "K" + QByteArray::number(i);
+        file +=
+            "<outline type=\"rss\" text=\"" + text + "\" xmlUrl=\"http://h.example/" + QByteArray::number(i) + "\"/>\n";
+    }
+    file += "</body></opml>\n";
+    const QString path = m_fixture->folders.root() + "large.opml";
+    QVERIFY(TestFolders::writeFile(path, file));
+    const QByteArray before = TestFolders::readFile(m_fixture->data() + "tvChannels.xml");
+
+    TfmMainFrm form(m_fixture->options());
+    QVERIFY(form.created());
+    FileDialog::setNextFileName(path);
+    form.findChild<QAction*>("acChannelsImport")->trigger();
+
+    if (refused) {
+        QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
+        QVERIFY2(MessageBox::shownTexts().value(0).contains("byłaby większa niż 64 MB"),
+                 qPrintable(MessageBox::shownTexts().value(0)));
+        QCOMPARE(form.channelTree().records().size(), size_t(1));
+        QCOMPARE(TestFolders::readFile(m_fixture->data() + "tvChannels.xml"), before);
+        return;
+    }
+    QCOMPARE(MessageBox::shownCaptions(), QStringList{"Informacja:"});
+    const ChannelTree saved = loadSavedTree();
+    QCOMPARE(saved.records().size(), size_t(1 + outlines));
+    const ChannelNode* added = saved.channelByGuid(saved.records().back()->GUID);
+    QCOMPARE(added->name, QString(250, u'>'));
 }
 
 void TestOpmlWindow::exportWritesSelectedGroupOrWholeTree()

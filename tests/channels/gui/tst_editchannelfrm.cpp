@@ -313,6 +313,26 @@ private slots:
         QCOMPARE(differences(recordWhenRenamed, sampleRecord()), QString());
     }
 
+    // A password typed into the address takes the place of the channel's user name and password;
+    // the address keeps no password for the tree file to hold in the clear.
+    void passwordInTheAddressMovesToItsFields()
+    {
+        ChannelTree tree;
+        ChannelNode* node =
+            tree.addChannel(tree.root(), QStringLiteral("Gazeta"), std::make_unique<TtvChannel>(sampleRecord()));
+        TfmEditChannelFrm form(nullptr, polish);
+        const std::optional<bool> accepted = editWhileOpen(form, *node, [&] {
+            replaceText(control<QWidget>(form, "edURL"), QStringLiteral("http://nowy:sek%40ret@example.org/rss"));
+            QTest::mouseClick(control<QPushButton>(form, "btOK"), Qt::LeftButton);
+        });
+        QCOMPARE(accepted, std::optional<bool>(true));
+        TtvChannel want = sampleRecord();
+        want.url = QStringLiteral("http://example.org/rss");
+        want.username = QStringLiteral("nowy");
+        want.password = QStringLiteral("sek@ret");
+        QCOMPARE(differences(*node->record(), want), QString());
+    }
+
     void cancelChangesNothing_data()
     {
         QTest::addColumn<QString>("closeFrom");

@@ -5,11 +5,13 @@
 #include "HttpTestServer.h"
 #include "IniFile.h"
 #include "MessageBox.h"
+#include "PasswordVault.h"
 #include "SettingsKeys.h"
 #include "SyncReport.h"
 #include "TestFolders.h"
 #include "TfmNewChannelFrm.h"
 #include "TreeEscapes.h"
+#include "TreeFile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -68,10 +70,15 @@ struct Harness
     Downloader http{&report};
     ChannelTree tree;
     ChannelSink sink = MakeTreeSink(tree);
+    PasswordVault vault{folders.root() + QStringLiteral("password.key")};
     std::unique_ptr<TfmNewChannelFrm> form;
 
     explicit Harness(const QString& dataFolder = {})
     {
+        // As the window does: a channel that would make the tree file unloadable is refused.
+        sink.fits = [this](const ChannelNode* parent, const QString& name, const TtvChannel& record) {
+            return TreeFile(vault).fitsWithChannel(tree, parent, name, record);
+        };
         QDir().mkpath(data());
         QDir().mkpath(temp());
         form = std::make_unique<TfmNewChannelFrm>(http, sink, dataFolder.isEmpty() ? data() : dataFolder, temp());
@@ -190,6 +197,9 @@ private slots:
         QTest::newRow("no-scheme") << QStringLiteral("example.com/rss.xml") << false;
         QTest::newRow("upper-case-scheme") << QStringLiteral("HTTP://example.com/rss.xml") << false;
         QTest::newRow("other-scheme") << QStringLiteral("ftp://example.com/rss.xml") << false;
+        QTest::newRow("feed-scheme-from-a-browser") << QStringLiteral("feed://example.com/rss.xml") << true;
+        QTest::newRow("feed-scheme-before-https") << QStringLiteral("feed:https://example.com/rss.xml") << true;
+        QTest::newRow("feed-scheme-before-ftp") << QStringLiteral("feed:ftp://example.com/rss.xml") << false;
     }
 
     void urlPageEnableRule()
@@ -504,6 +514,127 @@ private slots:
         }
         if (fixture.isEmpty())
             QCOMPARE(h.report.lines().value(0).text, QStringLiteral("Niepoprawny adres URL (%1)").arg(url));
+    }
+
+    // A browser's feed: address, with a password written into it: the request goes to http with
+    // the credentials, and the record keeps them in its own fields, the address without them.
+    void feedAddressWithPasswordInIt()
+    {
+        Harness h;
+        HttpTestServer::Endpoint guarded = feedFile(QStringLiteral("rss-no-image.xml"));
+        guarded.requireUser = QStringLiteral("jan");
+        guarded.requirePassword = QStringLiteral("taj:ne");
+        h.server.setEndpoint(QStringLiteral("/tajny.xml"), guarded);
+        const QString url = h.server.url(QStringLiteral("/tajny.xml"));
+        QVERIFY(url.startsWith(QLatin1String("http://")));
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(QStringLiteral("feed://jan:taj%3Ane@") + url.mid(7));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(MessageBox::shownTexts(), QStringList());
+        const TtvChannel* record = h.record(QStringLiteral("Kronika Miejska"));
+        QVERIFY(record);
+        QCOMPARE(record->url, url);
+        QCOMPARE(record->username, QStringLiteral("jan"));
+        QCOMPARE(record->password, QStringLiteral("taj:ne"));
+    }
+
+    // Typed, found on a page or reached by a redirect: a feed already in the tree is added
+    // again only when the user says so.
+    void feedAlreadyInTheTreeIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("typed-no") << QStringLiteral("/feed.xml") << false;
+        QTest::newRow("typed-yes") << QStringLiteral("/feed.xml") << true;
+        QTest::newRow("by-redirect-no") << QStringLiteral("/stary.xml") << false;
+        QTest::newRow("found-on-a-page-no") << QStringLiteral("/strona.html") << false;
+        QTest::newRow("found-on-a-page-yes") << QStringLiteral("/strona.html") << true;
+    }
+
+    void feedAlreadyInTheTreeIsAskedAbout()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, yes);
+        Harness h;
+        const QString feed = h.server.url(QStringLiteral("/feed.xml"));
+        auto known = std::make_unique<TtvChannel>();
+        known->url = feed;
+        h.tree.addChannel(h.tree.root(), QStringLiteral("Mam go"), std::move(known));
+        h.server.setEndpoint(QStringLiteral("/feed.xml"), feedFile(QStringLiteral("rss-no-image.xml")));
+        h.server.setEndpoint(QStringLiteral("/stary.xml"), HttpTestServer::redirect(QStringLiteral("/feed.xml")));
+        h.server.setEndpoint(QStringLiteral("/strona.html"),
+                             HttpTestServer::ok("<!DOCTYPE html>\n<html><head><title>S</title><link rel=\"alternate\" "
+                                                "type=\"application/rss+xml\" href=\"/feed.xml\"></head></html>",
+                                                "text/html"));
+
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(typed));
+        MessageBox::setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(MessageBox::shownCaptions(), QStringList{QStringLiteral("Pytanie:")});
+        const QString question = MessageBox::shownTexts().value(0);
+        QVERIFY2(question.contains(QStringLiteral("ten kanał już jest na liście kanałów")), qPrintable(question));
+        QVERIFY2(question.startsWith(QStringLiteral("Mam go (") + feed), qPrintable(question));
+        QCOMPARE(int(h.tree.records().size()), yes ? 2 : 1);
+        QVERIFY(!h.form->isVisible());
+    }
+
+    // What a feed says of itself is cut to what a record keeps, and the tree file stays loadable:
+    // a description of 9,000,000 '>' (72 MB in the tree file) made the next start clear the list.
+    void feedTextsAreBoundedAndTheTreeStaysLoadable()
+    {
+        Harness h;
+        const QByteArray many(9000000, '>');
+        h.server.setEndpoint(QStringLiteral("/duzy.xml"),
+                             HttpTestServer::ok("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + many +
+                                                    "</title><link>http://example.com/</link><description>" + many +
+                                                    "</description><copyright>" + many + "</copyright></channel></rss>",
+                                                "text/xml"));
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/duzy.xml")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(MessageBox::shownTexts(), QStringList());
+        QCOMPARE(h.tree.records().size(), size_t(1));
+        const TtvChannel& record = *h.tree.records().front();
+        QCOMPARE(record.description, QString(4000, u'>'));
+        QCOMPARE(record.copyright, QString(1000, u'>'));
+        QCOMPARE(h.tree.root()->child(0)->name, QString(250, u'>'));
+
+        const QString path = h.data() + QStringLiteral("tvChannels.xml");
+        QVERIFY(TreeFile(h.vault).save(path, h.tree));
+        ChannelTree loaded;
+        QVERIFY(TreeFile(h.vault).load(path, loaded).ok);
+        QCOMPARE(loaded.records().front()->description, record.description);
+    }
+
+    // A channel whose record would take the tree file past what its load accepts is not added.
+    void channelThatWouldMakeTheTreeUnloadableIsRefused()
+    {
+        Harness h;
+        const TreeFile treeFile(h.vault);
+        for (int i = 0; i < 2; ++i)
+            h.tree.addChannel(h.tree.root(), QStringLiteral("Duży"), std::make_unique<TtvChannel>());
+        const qint64 empty = treeFile.serializedSize(h.tree);
+        const int each = int((TreeFile::MaxFileSize - 16000 - empty) / 16); // 8 bytes a '>', two channels
+        for (const auto& record : h.tree.records())
+            record->description = QString(each, u'>');
+        QVERIFY(treeFile.fits(h.tree));
+        h.server.setEndpoint(QStringLiteral("/feed.xml"),
+                             HttpTestServer::ok("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title>"
+                                                "<description>" +
+                                                    QByteArray(4000, '>') + "</description></channel></rss>",
+                                                "text/xml"));
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/feed.xml")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(MessageBox::shownCaptions(), QStringList{QStringLiteral("Błąd:")});
+        QCOMPARE(MessageBox::shownTexts(), QStringList{TfmNewChannelFrm::treeTooLargeText()});
+        QCOMPARE(h.tree.records().size(), size_t(2));
+        QVERIFY(treeFile.fits(h.tree));
     }
 
     void findsTheFeedBehindAPage_data()

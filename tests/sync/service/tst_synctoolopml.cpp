@@ -20,7 +20,8 @@ class TestSyncToolOpml : public QObject
 
 private slots:
     void init();
-    void importAddsUnderOneGroupAndSavesOnce();
+    void importAddsIntoTheRootAndSavesOnce();
+    void importBeyondTheTreeFileLimitChangesNothing();
     void importOfUnreadableFileChangesNothing_data();
     void importOfUnreadableFileChangesNothing();
     void exportLeavesCredentialsOutAndImportsBack();
@@ -62,7 +63,7 @@ ChannelTree TestSyncToolOpml::loadTree()
     return tree;
 }
 
-void TestSyncToolOpml::importAddsUnderOneGroupAndSavesOnce()
+void TestSyncToolOpml::importAddsIntoTheRootAndSavesOnce()
 {
     ChannelTree tree;
     auto known = std::make_unique<TtvChannel>();
@@ -82,18 +83,37 @@ void TestSyncToolOpml::importAddsUnderOneGroupAndSavesOnce()
 
     ChannelTree saved = loadTree();
     QCOMPARE(saved.records().size(), size_t(7));
-    QCOMPARE(saved.root()->childCount(), 2);
+    // The file's groups go straight below the root, with no group named after the file.
+    QCOMPARE(saved.root()->childCount(), 4);
     const ChannelNode* group = saved.root()->child(1);
-    QCOMPARE(group->name, QStringLiteral("Subskrypcje z innego czytnika"));
-    QCOMPARE(group->child(0)->name, QStringLiteral("Technika"));
-    QCOMPARE(group->child(0)->child(0)->record()->url, QStringLiteral("http://example.com/linux.xml"));
-    QVERIFY(group->child(0)->child(0)->record()->enabled);
+    QCOMPARE(group->name, QStringLiteral("Technika"));
+    QCOMPARE(group->child(0)->record()->url, QStringLiteral("http://example.com/linux.xml"));
+    QVERIFY(group->child(0)->record()->enabled);
 
     // The same file again adds nothing: every address is known by now.
     const QByteArray before = TestFolders::readFile(treePath());
     const SyncToolRun again = runTool({"--base", base(), "--import-opml", opmlData + "nested.opml"});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.out.split('\n').value(0), QStringLiteral("Zaimportowano kanałów: 0, grup: 0. Pominięto: 11."));
+    QCOMPARE(TestFolders::readFile(treePath()), before);
+}
+
+// 100,000 plain outlines are 7.5 MB of OPML, within the reader's limits, but some 80 MB of tree
+// file, which the next start would refuse.
+void TestSyncToolOpml::importBeyondTheTreeFileLimitChangesNothing()
+{
+    writeTree(ChannelTree());
+    const QByteArray before = TestFolders::readFile(treePath());
+    QByteArray file = "<?xml version=\"1.0\"?>\n<opml version=\"2.0\"><body>\n";
+    for (int i = 0; i < 100000; ++i)
+        file += "<outline type=\"rss\" text=\"K\" xmlUrl=\"http://h.example/" + QByteArray::number(i) + "\"/>\n";
+    file += "</body></opml>\n";
+    const QString path = m_folders->root() + "duzy.opml";
+    QVERIFY(TestFolders::writeFile(path, file));
+
+    const SyncToolRun run = runTool({"--base", base(), "--import-opml", path});
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains("lista kanałów byłaby większa niż 64 MB"), qPrintable(run.err));
     QCOMPARE(TestFolders::readFile(treePath()), before);
 }
 
@@ -143,12 +163,12 @@ void TestSyncToolOpml::exportLeavesCredentialsOutAndImportsBack()
     QVERIFY(!opml.contains("uzytkownik-tajny"));
     QVERIFY(!opml.contains("haslo-tajne"));
 
-    // Into an empty tree: the same groups, names and addresses, under the title of the export.
+    // Into an empty tree: the same groups, names and addresses.
     writeTree(ChannelTree());
     QCOMPARE(runTool({"--base", base(), "--import-opml", out}).exitCode, 0);
     ChannelTree back = loadTree();
-    const ChannelNode* top = back.root()->child(0);
-    QCOMPARE(top->name, ChannelTree::defaultRootName());
+    const ChannelNode* top = back.root();
+    QCOMPARE(top->childCount(), 1);
     QCOMPARE(top->child(0)->name, QStringLiteral("Wiadomości & komentarze"));
     QCOMPARE(top->child(0)->child(0)->name, QStringLiteral("Kanał \"pierwszy\""));
     QCOMPARE(top->child(0)->child(0)->record()->url, QStringLiteral("https://example.com/feed?a=1&b=2"));
