@@ -112,7 +112,19 @@ void UnreadCommands::updateActions()
     const bool merging = m_window.synchronizer().isSyncing();
     acMarkChannelRead->setEnabled(node && holdsChannel(*node) && !merging);
     acMarkAllRead->setEnabled(!m_window.channelTree().records().empty() && !merging);
-    acNextUnread->setEnabled(m_window.readingPane().onView().source != OnView::Source::Archive);
+    acNextUnread->setEnabled(anythingUnread());
+}
+
+bool UnreadCommands::anythingUnread() const
+{
+    const ReadingPane& pane = m_window.readingPane();
+    if (pane.onView().source == OnView::Source::Archive)
+        return false;
+    // The tree's counts first: the list is walked only when they say nothing is unread, since its
+    // marks reach the count of its channel a turn later.
+    if (m_window.channelTreeModel()->unreadCount(m_window.channelTree().root()) > 0)
+        return true;
+    return pane.onView().source == OnView::Source::Channel && pane.headers().unreadRowCount() > 0;
 }
 
 void UnreadCommands::acMarkChannelReadExecute()

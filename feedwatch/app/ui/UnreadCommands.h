@@ -45,6 +45,8 @@ private:
     void acNextUnreadExecute();
     void markRead(const QStringList& guids);
     void countOnView();
+    // An unread item anywhere "Następna nieprzeczytana" could go to.
+    bool anythingUnread() const;
     // Puts the channel on view through the tree, as a click would; false when it is not there
     // afterwards.
     bool showChannel(const QString& guid);

@@ -8,10 +8,13 @@
 #include "TestFolders.h"
 #include "TreeFile.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QDir>
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QStringList>
+#include <QTimer>
 
 // A base folder after a first run, with a tree of channels and their item stores, for tests
 // that drive the main window.
@@ -89,6 +92,22 @@ struct MainWindowFixture
                "</channel></rss>\n";
     }
 };
+
+// Lets the event loop run until it would wait for the user's next act: the window's enable rules
+// have run by then, as they do before anything the user does. False when it never went idle.
+inline bool untilIdle()
+{
+    QEventLoop loop;
+    bool idle = false;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                     [&loop, &idle] {
+                         idle = true;
+                         loop.quit();
+                     });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return idle;
+}
 
 // The captions of a list's rows, top to bottom.
 inline QStringList titles(const QAbstractItemView* list)

@@ -294,17 +294,32 @@ void TestUnreadWindow::nextUnreadWithinTheListAcrossChannelsAndRound()
     QCOMPARE(selectedTitle(), QStringLiteral("Beta 1"));
 }
 
+// "Następna nieprzeczytana" is there only while some item is unread, and comes back with one.
 void TestUnreadWindow::nextUnreadWithNothingUnread()
 {
     startForm();
+    QAction* next = action("acNextUnread");
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setAutoAnswer(true);
     QVERIFY(trigger("acMarkAllRead"));
     select(5);
-    selectRow(list(), 1);
-    QVERIFY(trigger("acNextUnread"));
-    QCOMPARE(onView(), MainWindowFixture::guid(3));
-    QCOMPARE(selectedTitle(), QStringLiteral("Beta 3"));
+    for (int round = 0; round < 2; ++round) {
+        selectRow(list(), 1);
+        QVERIFY(untilIdle());
+        QVERIFY(!next->isEnabled());
+        QTest::keyClick(list(), Qt::Key_N);
+        QCOMPARE(selectedTitle(), QStringLiteral("Beta 3"));
+
+        selectRow(list(), 2); // Gamma 3, marked unread by hand
+        QVERIFY(trigger("acMarkAsUnread"));
+        selectRow(list(), 0);
+        QVERIFY(trigger("acNextUnread"));
+        QCOMPARE(selectedTitle(), QStringLiteral("Gamma 3"));
+        m_clock->advance(2000); // read: nothing is unread again
+        QCOMPARE(headerRow(list(), 2).unread, false);
+    }
+    QVERIFY(untilIdle());
+    QVERIFY(!next->isEnabled());
 }
 
 void TestUnreadWindow::searchOfEveryChannelOpensTheItemChosen()
