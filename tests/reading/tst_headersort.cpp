@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 HeaderRow row(const QString& title, const QString& date = QString(), int id = 0)
@@ -38,6 +40,8 @@ private slots:
     void sort_data();
     void sort();
     void sortInTheCLocaleIgnoresCase();
+    void listSortsPolishWhateverTheSystemLocale_data();
+    void listSortsPolishWhateverTheSystemLocale();
     void sortLettingTheWindowRunGivesTheSameOrder_data();
     void sortLettingTheWindowRunGivesTheSameOrder();
     void compare_data();
@@ -92,6 +96,30 @@ void TestHeaderSort::sortInTheCLocaleIgnoresCase()
                              row(QStringLiteral("alfa"), QString(), 5)};
     sortHeaderRows(rows, SortOrder{0, false}, headerCollator(QLocale::c()));
     QCOMPARE(titles(rows), (QStringList{"alfa", "lublin", "Lublin", "Maków", "Zabrze"}));
+}
+
+// The program speaks Polish: its list sorts Polish under any system locale; the tests run under
+// C.UTF-8, whose code point order puts "Ł" after "Z".
+void TestHeaderSort::listSortsPolishWhateverTheSystemLocale_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("ascending") << false;
+    QTest::newRow("descending") << true;
+}
+
+void TestHeaderSort::listSortsPolishWhateverTheSystemLocale()
+{
+    QFETCH(bool, descending);
+    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+    QList<HeaderRow> rows = {row(QStringLiteral("Zabrze")),  row(QStringLiteral("łódź nocą")),
+                             row(QStringLiteral("Lublin")),  row(QStringLiteral("Żywiec")),
+                             row(QStringLiteral("Źródło")),  row(QStringLiteral("Maków")),
+                             row(QStringLiteral("Ćmielów")), row(QStringLiteral("Czersk"))};
+    sortHeaderRows(rows, SortOrder{0, descending}, headerCollator());
+    QStringList polish{"Czersk", "Ćmielów", "Lublin", "łódź nocą", "Maków", "Zabrze", "Źródło", "Żywiec"};
+    if (descending)
+        std::reverse(polish.begin(), polish.end());
+    QCOMPARE(titles(rows), polish);
 }
 
 // A big list is sorted while the window runs between pieces: the order is the one of a sort in

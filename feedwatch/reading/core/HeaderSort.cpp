@@ -17,6 +17,11 @@ int sign(int value)
 
 } // namespace
 
+QCollator headerCollator()
+{
+    return headerCollator(QLocale(QLocale::Polish, QLocale::Poland));
+}
+
 QCollator headerCollator(const QLocale& locale)
 {
     QCollator collator(locale);

@@ -17,8 +17,11 @@ struct SortOrder
     bool operator==(const SortOrder&) const = default;
 };
 
-// Text comparison as the list sorts: by the locale's rules, ignoring case.
-QCollator headerCollator(const QLocale& locale = QLocale::system());
+// Text comparison as the list sorts: Polish rules whatever the system's locale (the program
+// speaks Polish), ignoring case.
+QCollator headerCollator();
+// The same by another locale's rules.
+QCollator headerCollator(const QLocale& locale);
 
 // -1, 0 or 1: the two rows' texts in the column (the ID too is compared as text), negated when
 // descending. A column outside 0-7 holds no text, so every pair compares equal.

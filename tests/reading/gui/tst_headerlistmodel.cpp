@@ -116,6 +116,20 @@ private slots:
         QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral(" Tytuł "));
     }
 
+    // The list a channel shows sorts Polish, also under the C.UTF-8 locale the tests run in.
+    void channelRowsSortPolish()
+    {
+        QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+        List list({});
+        QList<HeaderRow> rows;
+        for (const QString& title : QStringList{"Zabrze", "Łódź", "Lublin", "Maków"})
+            rows.append(rowTitled(title));
+        list.headers.listRows(rows);
+        QCOMPARE(list.shown(), (QStringList{"Lublin", "Łódź", "Maków", "Zabrze"}));
+        list.headers.lvHeadersColumnClick(0); // the user's click on the caption reverses it
+        QCOMPARE(list.shown(), (QStringList{"Zabrze", "Maków", "Łódź", "Lublin"}));
+    }
+
     // A hundred thousand archive records: the rows far down show their own records when scrolled
     // to, and only the pages looked at are fetched.
     void fetchedRowsShowTheirRecordsFarDown()
