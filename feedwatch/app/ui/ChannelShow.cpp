@@ -84,10 +84,9 @@ int ChannelShow::syncAndShow(TtvChannel& record, const QString& name)
     ChannelNode* selected = m_page.selectedNode();
     const bool chosen =
         selected && selected->isChannel() && selected->record()->GUID == guid && view.source != OnView::Source::Archive;
-    if (m_page.model()->tree().recordByGuid(guid) && (view.showsChannel(guid) || chosen)) {
+    // The focus stays where the user has put it meanwhile.
+    if (m_page.model()->tree().recordByGuid(guid) && (view.showsChannel(guid) || chosen))
         m_pane.relist(guid);
-        m_pane.list()->setFocus();
-    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "ContentView.h"
 #include "HeadersPresenter.h"
+#include "HttpTestServer.h"
 #include "IniFile.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
@@ -29,6 +30,8 @@ private slots:
     void enterGoesOnFromChannelToRowsToPage();
     void spaceTurnsTheReadMarkOver();
     void f2RenamesAndDelRemovesATreeNode();
+    void focusStaysInTheTreeWhileAChannelSynchronises_data();
+    void focusStaysInTheTreeWhileAChannelSynchronises();
     void ctrlPlusMinusAndZeroZoomThePagesAndTheZoomIsKept();
 
 private:
@@ -193,6 +196,53 @@ void TestKeyboard::f2RenamesAndDelRemovesATreeNode()
     QTest::keyClick(channels, Qt::Key_Delete);
     QTRY_COMPARE(channels->model()->rowCount(channels->model()->index(0, 0)), 0);
     QVERIFY(!QFile::exists(window.fixture.storePath(1)));
+}
+
+// A channel synchronised from the tree (chosen without a store, or by "Synchronizuj kanał")
+// leaves the focus in the tree: arrows and Del still act on the channels.
+void TestKeyboard::focusStaysInTheTreeWhileAChannelSynchronises_data()
+{
+    QTest::addColumn<bool>("byCommand"); // else the arrow key reaches a channel without a store
+    QTest::newRow("arrow-to-a-channel-without-a-store") << false;
+    QTest::newRow("sync-channel-command") << true;
+}
+
+void TestKeyboard::focusStaysInTheTreeWhileAChannelSynchronises()
+{
+    QFETCH(bool, byCommand);
+    HttpTestServer server;
+    server.setEndpoint("/b.xml", HttpTestServer::ok("<rss version=\"2.0\"><channel><title>B</title>"
+                                                    "<item><title>B 1</title></item><item><title>B 2</title></item>"
+                                                    "</channel></rss>"));
+    MainWindowFixture fixture;
+    ChannelTree tree;
+    tree.addChannel(tree.root(), QStringLiteral("Pierwszy"), MainWindowFixture::record(1));
+    tree.addChannel(tree.root(), QStringLiteral("Drugi"), MainWindowFixture::record(2, server.url("/b.xml")));
+    QVERIFY(fixture.saveTree(tree));
+    QVERIFY(TestFolders::writeFile(fixture.storePath(1), MainWindowFixture::rssStore(1)));
+    TfmMainFrm form(fixture.options());
+    QVERIFY(form.created());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* channels = form.findChild<QTreeView*>(QStringLiteral("tvChannels"));
+    auto* rows = form.findChild<QTreeView*>(QStringLiteral("lvHeaders"));
+    QTRY_COMPARE(rows->model()->rowCount(), 3);
+    channels->setFocus(Qt::MouseFocusReason);
+
+    QTest::keyClick(channels, Qt::Key_Down);
+    if (byCommand) {
+        QTRY_COMPARE(rows->model()->rowCount(), 2);
+        QCOMPARE(paneWithFocus(form), QStringLiteral("tvChannels"));
+        QAction* sync = form.findChild<QAction*>(QStringLiteral("acSyncSelected"));
+        QTRY_VERIFY(sync->isEnabled());
+        sync->trigger();
+        QCOMPARE(server.hits("/b.xml"), 2);
+    }
+
+    QTRY_COMPARE(rows->model()->rowCount(), 2);
+    QCOMPARE(server.hits("/b.xml"), byCommand ? 2 : 1);
+    QCOMPARE(paneWithFocus(form), QStringLiteral("tvChannels"));
 }
 
 void TestKeyboard::ctrlPlusMinusAndZeroZoomThePagesAndTheZoomIsKept()
