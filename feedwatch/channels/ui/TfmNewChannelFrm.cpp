@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -143,7 +144,9 @@ void TfmNewChannelFrm::buildControls()
     tsListPage = buildListPage();
     pgMain->addTab(tsEnterNamePage, QStringLiteral("&Wpisz adres kanału"));
     pgMain->addTab(tsListPage, QStringLiteral("Dodaj &kanały z listy"));
-    pgMain->setCurrentIndex(tsList);
+    // The address page first: an address typed or pasted right after the command is the common
+    // way in; the list is one tab away.
+    pgMain->setCurrentIndex(tsEnterName);
     body->addWidget(pgMain, 1);
 
     auto* credentials = new QLabel(QStringLiteral("Jeśli kanał wymaga uwierzytelniania:"));
@@ -340,6 +343,11 @@ void TfmNewChannelFrm::FormShow()
     edURL->setText(kHttp);
     pnProgress->hide();
     pgMain->setEnabled(true);
+    // The page's own field takes the keys, never the tab bar that comes first in the chain.
+    if (pgMain->currentIndex() == tsEnterName)
+        edURL->setFocus(Qt::OtherFocusReason);
+    else
+        lvChannels->setFocus(Qt::OtherFocusReason);
     if (pgMain->currentIndex() == tsList && !m_busy) {
         // The list is fetched once the dialog is on screen, not inside the show.
         lvChannels->clear();
@@ -353,9 +361,14 @@ void TfmNewChannelFrm::FormShow()
 
 void TfmNewChannelFrm::reloadList()
 {
+    // Disabling the pages moves the focus out of them; it comes back unless the user moved it.
+    const QPointer<QWidget> focus = pgMain->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
     pgMain->setEnabled(false);
+    const QPointer<QWidget> movedTo = focusWidget();
     LoadChannelList(m_listUrl);
     pgMain->setEnabled(true);
+    if (focus && focusWidget() == movedTo)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmNewChannelFrm::pgMainChange(int index)

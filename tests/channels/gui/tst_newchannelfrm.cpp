@@ -13,6 +13,7 @@
 #include "TreeEscapes.h"
 #include "TreeFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,13 @@ struct Harness
         form->show();
     }
 
+    // The list page as the user left it at the last opening.
+    void showListPage()
+    {
+        control<QTabWidget>("pgMain")->setCurrentIndex(TfmNewChannelFrm::tsList);
+        form->show();
+    }
+
     // The channel nodes in tree order, each as "parent name/channel name".
     QStringList channels() const
     {
@@ -146,7 +154,7 @@ class TstNewChannelFrm : public QObject
     // Shows the list page and waits until the list has been fetched.
     void showList(Harness& h, int expectedRows)
     {
-        h.form->show();
+        h.showListPage();
         QTRY_COMPARE(h.list()->topLevelItemCount(), expectedRows);
         QTRY_VERIFY(h.control<QTabWidget>("pgMain")->isEnabled());
     }
@@ -167,7 +175,7 @@ private slots:
         QCOMPARE(h.form->windowTitle(), QStringLiteral("Dodaj nowy kanał RSS:"));
         QCOMPARE(pages->tabText(TfmNewChannelFrm::tsEnterName), QStringLiteral("&Wpisz adres kanału"));
         QCOMPARE(pages->tabText(TfmNewChannelFrm::tsList), QStringLiteral("Dodaj &kanały z listy"));
-        QCOMPARE(pages->currentIndex(), int(TfmNewChannelFrm::tsList));
+        QCOMPARE(pages->currentIndex(), int(TfmNewChannelFrm::tsEnterName));
         QVERIFY(!h.next()->isEnabled());
         QCOMPARE(h.next()->text(), QStringLiteral("&Subskrybuj"));
         QCOMPARE(h.control<QPushButton>("btCancel")->text(), QStringLiteral("&Anuluj"));
@@ -183,6 +191,31 @@ private slots:
         QVERIFY(QFile::exists(h.temp() + QStringLiteral("lvChannels.xml")));
         pages->setCurrentIndex(TfmNewChannelFrm::tsEnterName);
         QVERIFY(!h.next()->isEnabled()); // "http://" alone
+    }
+
+    // The keys typed right after the wizard opens go into its field: the address (over the
+    // selected "http://", as a pasted one would) on the address page, the first opening's; the
+    // list on the list page; never the tab bar.
+    void openingGivesThePageFieldTheFocus()
+    {
+        Harness h;
+        h.publish({{QStringLiteral("Kronika"), h.server.url(QStringLiteral("/kronika.xml"))}});
+        h.form->show();
+        QApplication::setActiveWindow(h.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+        auto* url = h.control<QLineEdit>("edURL");
+        QCOMPARE(h.control<QTabWidget>("pgMain")->currentIndex(), int(TfmNewChannelFrm::tsEnterName));
+        QCOMPARE(QApplication::focusWidget(), url);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("https://127.0.0.1/rss.xml"));
+        QCOMPARE(url->text(), QStringLiteral("https://127.0.0.1/rss.xml"));
+        QVERIFY(h.next()->isEnabled());
+        h.form->hide();
+
+        h.showListPage();
+        QTRY_COMPARE(h.list()->topLevelItemCount(), 1);
+        QTRY_VERIFY(h.control<QTabWidget>("pgMain")->isEnabled()); // the fetch took the focus away meanwhile
+        QCOMPARE(h.form->focusWidget(), h.list());
+        h.form->hide();
     }
 
     void urlPageEnableRule_data()
@@ -871,7 +904,7 @@ private slots:
                                        listDocument({{QStringLiteral("Stary"), QStringLiteral("http://stary/")}})));
         h.form->setChannelsListUrl(setting.contains(QLatin1String("%1")) ? setting.arg(h.server.url(QString()))
                                                                          : setting);
-        h.form->show();
+        h.showListPage();
         QTRY_COMPARE(MessageBox::shownTexts(),
                      QStringList{QStringLiteral("Nie powiodło się pobieranie listy kanałów z serwera.")});
         QCOMPARE(MessageBox::shownCaptions(), QStringList{QStringLiteral("Błąd:")});
@@ -897,7 +930,7 @@ private slots:
         const QString setting =
             settings::readText(IniFile(data + QStringLiteral("config.ini")), settings::key::ChannelsListURL);
         h.form->setChannelsListUrl(asFileUrl ? QUrl::fromLocalFile(data + setting).toString() : setting);
-        h.form->show();
+        h.showListPage();
         QTRY_VERIFY(h.list()->topLevelItemCount() > 30);
         QVERIFY(MessageBox::shownTexts().isEmpty());
         QVERIFY(h.server.requests().isEmpty());
