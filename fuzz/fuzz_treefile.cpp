@@ -1,5 +1,6 @@
 // The tree file loader: a tree that loads saves and loads again to the same tree.
 #include "ChannelTree.h"
+#include "FeedAddress.h"
 #include "FuzzSupport.h"
 #include "PasswordVault.h"
 #include "TreeEscapes.h"
@@ -16,8 +17,9 @@ enum class Fields { AsLoaded, AsTheFormatCarriesThem };
 QString shape(const ChannelTree& tree, Fields fields)
 {
     const bool carried = fields == Fields::AsTheFormatCarriesThem;
+    // A password never stays in an address: the file holds it in its own element.
     const auto address = [carried](const QString& value) {
-        return carried ? escapes::addressUnescape(escapes::addressEscape(value)) : value;
+        return carried ? escapes::addressUnescape(escapes::addressEscape(feedaddress::withoutPassword(value))) : value;
     };
     const auto text = [carried](const QString& value) {
         return carried ? escapes::textUnescape(escapes::textEscape(value)) : value;

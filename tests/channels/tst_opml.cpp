@@ -259,6 +259,8 @@ void TestOpml::addressKey_data()
                                   << "http://example.com/feed" << false;
     QTest::newRow("http and https differ") << "https://example.com/feed"
                                            << "http://example.com/feed" << false;
+    QTest::newRow("a user name makes no other feed") << "http://jan@example.com/feed"
+                                                     << "http://example.com/feed" << true;
 }
 
 void TestOpml::addressKey()

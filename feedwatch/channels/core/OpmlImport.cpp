@@ -68,7 +68,8 @@ struct Planner
             if (outline.isFeed()) {
                 node = addChannel(outline, parent);
             } else if (!outline.children.empty() || !outline.hasType) {
-                node = result.staged.addGroup(parent, recordlimits::cut(outline.text, recordlimits::MaxName));
+                node =
+                    result.staged.addGroup(parent, cleanName(recordlimits::cut(outline.text, recordlimits::MaxName)));
                 ++result.groups;
             }
             // A link or include outline is no group and no feed; its children still count.
@@ -101,8 +102,9 @@ struct Planner
         }
         known.insert(key);
         fromFile.insert(key);
-        const QString name =
-            recordlimits::cut(outline.text.isEmpty() ? address.address : outline.text, recordlimits::MaxName);
+        // Cleaned again: a cut can leave a space at the end.
+        const QString name = cleanName(
+            recordlimits::cut(outline.text.isEmpty() ? address.address : outline.text, recordlimits::MaxName));
         ++result.channels;
         return result.staged.addChannel(parent, name, newRecord(address, outline.htmlUrl));
     }
@@ -115,6 +117,8 @@ QString addressKey(const QString& url)
     QUrl parsed(url.trimmed());
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return url.trimmed();
+    // The same feed whoever logs in: an export leaves user names out of its addresses.
+    parsed.setUserInfo(QString());
     // QUrl keeps scheme and host in lower case already.
     if ((parsed.scheme() == QLatin1String("http") && parsed.port() == 80) ||
         (parsed.scheme() == QLatin1String("https") && parsed.port() == 443))

@@ -34,7 +34,8 @@ struct OpmlImport
 namespace opml {
 
 // The address as the download compares it: scheme and host without regard to case, a port that
-// is the scheme's own left out. Texts that are no address stay as they are.
+// is the scheme's own left out, without a user name or password. Texts that are no address stay
+// as they are.
 QString addressKey(const QString& url);
 
 // Feed outlines become channels with what the wizard gives a new channel (a new GUID, enabled,
