@@ -270,7 +270,7 @@ private slots:
     void dateTimeTextUnreadable_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("iso-text-under-polish-formats") << "2024-03-05T14:07:09";
+        QTest::newRow("iso-month-out-of-range") << "2024-13-05T14:07:09";
         QTest::newRow("time-without-seconds") << "5.03.2024 14:07";
         QTest::newRow("day-zero-written-by-older-files") << "30.12.1899";
         QTest::newRow("garbage") << "wczoraj";
@@ -280,6 +280,42 @@ private slots:
     {
         QFETCH(QString, text);
         QVERIFY(!DateTimeText(m_polish).fromText(text).isValid());
+    }
+
+    // A file written under other regional settings (or by hand, in ISO 8601) still gives its date;
+    // it is written back in the settings of the day.
+    void dateTimeTextOfOtherRegionalSettings_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("value");
+        const QLocale polish(QLocale::Polish, QLocale::Poland);
+        const QDateTime march(QDate(2024, 3, 5), QTime(14, 7, 9));
+        QTest::newRow("c-locale-text-under-polish") << polish << "5 Mar 2024 14:07:09" << march;
+        QTest::newRow("iso-under-polish") << polish << "2024-03-05T14:07:09" << march;
+        QTest::newRow("iso-with-a-space") << polish << "2024-03-05 14:07:09" << march;
+        QTest::newRow("iso-date-alone-is-midnight")
+            << polish << "2024-03-05" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("polish-text-under-c") << QLocale::c() << "5.03.2024 14:07:09" << march;
+        QTest::newRow("polish-date-alone-under-c")
+            << QLocale::c() << "5.03.2024" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("us-text-under-c") << QLocale::c() << "3/5/24 2:07:09 PM" << march;
+        QTest::newRow("british-text-under-c") << QLocale::c() << "05/03/2024 14:07:09" << march;
+        QTest::newRow("german-two-digit-year-under-c")
+            << QLocale::c() << "31.12.99 23:59:59" << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("polish-text-under-us")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << "5.03.2024 14:07:09" << march;
+    }
+
+    void dateTimeTextOfOtherRegionalSettings()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, value);
+        const DateTimeText dateTimeText(locale);
+        QCOMPARE(dateTimeText.fromText(text), value);
+        // Written again as the regional settings of the day write it.
+        QCOMPARE(dateTimeText.fromText(dateTimeText.toText(value)), value);
     }
 
     void withoutZoneField_data()
@@ -541,8 +577,11 @@ private slots:
             << channel("<alerts>2</alerts><enabled>1</enabled>") << "G:Moje kanały; C:C@0"
             << QStringList({"alerts=false", "enabled=true"});
         QTest::newRow("unreadable-lastupdate-gives-zero-and-enabled-is-still-read")
-            << channel("<lastupdate>2024-03-05T14:07:09</lastupdate><enabled>True</enabled>") << "G:Moje kanały; C:C@0"
+            << channel("<lastupdate>wczoraj o 14:07</lastupdate><enabled>True</enabled>") << "G:Moje kanały; C:C@0"
             << QStringList({"lastupdate=invalid", "enabled=true"});
+        QTest::newRow("lastupdate-of-other-regional-settings-reads-back")
+            << channel("<lastupdate>5 Mar 2024 14:07:09</lastupdate>") << "G:Moje kanały; C:C@0"
+            << QStringList({"lastupdate=2024-03-05T14:07:09"});
         QTest::newRow("lastupdate-without-time-reads-midnight")
             << channel("<lastupdate>5.03.2024</lastupdate>") << "G:Moje kanały; C:C@0"
             << QStringList({"lastupdate=2024-03-05T00:00:00"});

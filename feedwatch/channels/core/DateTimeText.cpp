@@ -30,6 +30,18 @@ bool hasTwoDigitYearOnly(const QString& format)
     return twoDigits;
 }
 
+// "2024-03-05T14:07:09", with a space for the T, a zone or the date alone; in local time.
+QDateTime isoDateTime(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QDateTime value = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (!value.isValid())
+        value = QDateTime::fromString(QString(trimmed).replace(u' ', u'T'), Qt::ISODate);
+    if (!value.isValid())
+        value = QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
+    return value.isValid() ? value.toLocalTime() : QDateTime();
+}
+
 } // namespace
 
 DateTimeText::DateTimeText(const QLocale& locale)
@@ -90,6 +102,29 @@ QDateTime DateTimeText::fromText(const QString& text) const
 {
     if (text.isEmpty())
         return {};
+    if (const QDateTime own = readOwn(text); own.isValid())
+        return own;
+    // A file keeps the text of the regional settings it was written under; after a change of
+    // them the date is still the file's. Years before 1930 are no reading of a real date.
+    const auto plausible = [](const QDateTime& value) { return value.isValid() && value.date().year() >= 1930; };
+    static const DateTimeText cLocale(QLocale::c());
+    if (const QDateTime value = cLocale.readOwn(text); plausible(value))
+        return value;
+    if (const QDateTime value = isoDateTime(text); plausible(value))
+        return value;
+    static const QList<DateTimeText> regions{DateTimeText(QLocale(QLocale::Polish, QLocale::Poland)),
+                                             DateTimeText(QLocale(QLocale::English, QLocale::UnitedStates)),
+                                             DateTimeText(QLocale(QLocale::English, QLocale::UnitedKingdom)),
+                                             DateTimeText(QLocale(QLocale::German, QLocale::Germany))};
+    for (const DateTimeText& region : regions) {
+        if (const QDateTime value = region.readOwn(text); plausible(value))
+            return value;
+    }
+    return {};
+}
+
+QDateTime DateTimeText::readOwn(const QString& text) const
+{
     // Date and time are read apart and joined once: every local QDateTime the parser would make
     // on the way costs a time-zone lookup, and a large tree reads thousands of these.
     QDateTime value;

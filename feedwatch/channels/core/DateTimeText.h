@@ -13,7 +13,9 @@ public:
     explicit DateTimeText(const QLocale& locale = QLocale::system());
 
     QString toText(const QDateTime& value) const;
-    // Invalid when the text is empty or cannot be read with the formats.
+    // Read with the locale's formats; failing that (a file written under other regional
+    // settings), with the C locale's, as ISO 8601, and with a few common regions' formats.
+    // Invalid when the text is empty or none of them reads it.
     QDateTime fromText(const QString& text) const;
 
     QString dateFormat() const { return m_dateFormat; }
@@ -25,6 +27,8 @@ public:
 
 private:
     QDate readDate(const QString& text) const;
+    // With this locale's formats alone.
+    QDateTime readOwn(const QString& text) const;
 
     QLocale m_locale;
     QString m_dateFormat;
