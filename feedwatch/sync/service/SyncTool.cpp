@@ -36,7 +36,8 @@ QString helpText()
                           "                 http i https pomija (podsumowanie na standardowym wyjściu)\n"
                           "  --export-opml PLIK\n"
                           "                 zamiast synchronizacji zapisuje całe drzewo kanałów do pliku OPML 2.0\n"
-                          "                 (bez nazw użytkowników i haseł)\n"
+                          "                 (bez nazw użytkowników i haseł); tylko czyta listę kanałów, więc\n"
+                          "                 działa także obok uruchomionego programu Newsling\n"
                           "  -h, --help     wyświetla ten opis\n"
                           "\n"
                           "Ustawienie seDownloadsAhead w sekcji [config] pliku data/config.ini mówi, ile kanałów\n"
@@ -48,6 +49,7 @@ QString helpText()
                           "  1  synchronizacja co najmniej jednego kanału się nie powiodła\n"
                           "  2  błędne wywołanie albo nie można odczytać listy kanałów\n"
                           "  3  folder bazowy jest używany przez działający program Newsling lub inną synchronizację\n"
+                          "     (nie dotyczy --export-opml)\n"
                           "  4  nie można zapisać w folderze bazowym (na przykład brak miejsca na dysku)\n"
                           "  5  nie można odczytać pliku OPML do importu albo zapisać pliku eksportu\n");
 }
@@ -141,21 +143,26 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     }
 
     BaseFolderLock lock(folders.base());
-    if (!lock.tryLock() && lock.notAFile()) {
-        err << lock.notAFileText() << '\n';
-        return BaseFolderUnwritable;
-    }
-    if (!lock.isLocked() && !lock.inUse()) {
-        err << QStringLiteral("Nie można zapisać pliku blokady w folderze %1; sprawdź, czy na dysku jest wolne "
-                              "miejsce i czy folder można zapisywać.\n")
-                   .arg(QDir::toNativeSeparators(folders.base()));
-        return BaseFolderUnwritable;
-    }
-    if (!lock.isLocked()) {
-        err << QStringLiteral("Folder %1 jest w tej chwili używany przez program Newsling albo inną synchronizację; "
-                              "spróbuj ponownie po jego zamknięciu.\n")
-                   .arg(QDir::toNativeSeparators(folders.base()));
-        return BaseFolderBusy;
+    // An export only reads the tree file, which every writer replaces whole: it runs beside the
+    // window or a synchronisation. Every other command writes, and waits for the folder.
+    if (options.exportOpml.isEmpty()) {
+        if (!lock.tryLock() && lock.notAFile()) {
+            err << lock.notAFileText() << '\n';
+            return BaseFolderUnwritable;
+        }
+        if (!lock.isLocked() && !lock.inUse()) {
+            err << QStringLiteral("Nie można zapisać pliku blokady w folderze %1; sprawdź, czy na dysku jest wolne "
+                                  "miejsce i czy folder można zapisywać.\n")
+                       .arg(QDir::toNativeSeparators(folders.base()));
+            return BaseFolderUnwritable;
+        }
+        if (!lock.isLocked()) {
+            err << QStringLiteral(
+                       "Folder %1 jest w tej chwili używany przez program Newsling albo inną synchronizację; "
+                       "spróbuj ponownie po jego zamknięciu.\n")
+                       .arg(QDir::toNativeSeparators(folders.base()));
+            return BaseFolderBusy;
+        }
     }
 
     const PasswordVault vault(PasswordVault::defaultKeyFilePath());

@@ -1,3 +1,4 @@
+#include "BaseFolderLock.h"
 #include "ChannelTree.h"
 #include "PasswordVault.h"
 #include "SyncToolRun.h"
@@ -25,6 +26,7 @@ private slots:
     void importOfUnreadableFileChangesNothing_data();
     void importOfUnreadableFileChangesNothing();
     void exportLeavesCredentialsOutAndImportsBack();
+    void exportRunsBesideTheWindowOthersWait();
     void helpNamesTheOptions();
     void optionsTogetherAreAUsageError();
 
@@ -178,6 +180,33 @@ void TestSyncToolOpml::exportLeavesCredentialsOutAndImportsBack()
     const SyncToolRun failed = runTool({"--base", base(), "--export-opml", base() + "no-such-folder/x.opml"});
     QCOMPARE(failed.exitCode, 5);
     QVERIFY(failed.err.contains("x.opml"));
+}
+
+// With the base folder held (as the window holds it), an export only reads the tree file and
+// runs; an import, which writes it, is refused as before.
+void TestSyncToolOpml::exportRunsBesideTheWindowOthersWait()
+{
+    ChannelTree tree;
+    auto record = std::make_unique<TtvChannel>();
+    record->url = "http://example.com/feed";
+    record->GUID = "{33333333-3333-3333-3333-333333333333}";
+    tree.addChannel(tree.root(), "Kanał", std::move(record));
+    writeTree(tree);
+    const QByteArray before = TestFolders::readFile(treePath());
+    BaseFolderLock window(base());
+    QVERIFY(window.tryLock());
+
+    const QString out = m_folders->root() + "obok.opml";
+    const SyncToolRun exported = runTool({"--base", base(), "--export-opml", out});
+    QCOMPARE(exported.exitCode, 0);
+    QVERIFY2(exported.err.isEmpty(), qPrintable(exported.err));
+    QVERIFY(TestFolders::readFile(out).contains("xmlUrl=\"http://example.com/feed\""));
+
+    const SyncToolRun imported = runTool({"--base", base(), "--import-opml", opmlData + "opml10.opml"});
+    QCOMPARE(imported.exitCode, 3);
+    QVERIFY2(imported.err.contains("jest w tej chwili używany"), qPrintable(imported.err));
+    QCOMPARE(TestFolders::readFile(treePath()), before);
+    QVERIFY(window.isLocked());
 }
 
 void TestSyncToolOpml::helpNamesTheOptions()
