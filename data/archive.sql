@@ -14,7 +14,10 @@ CREATE TABLE archive (
     sChannelLink TEXT NOT NULL DEFAULT '',
     sChannelImage TEXT NOT NULL DEFAULT '',
     -- An archived item starts read: it was chosen from a list the user was reading.
-    bUnread INTEGER NOT NULL DEFAULT 0
+    bUnread INTEGER NOT NULL DEFAULT 0,
+    -- The feed's own guid of the item (an Atom or JSON id); with sChGUID, sLink and sTitle what
+    -- tells whether an item is archived already.
+    sFeedGUID TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX ixArchiveGUID ON archive (sGUID);
 CREATE INDEX ixArchiveChannel ON archive (sChGUID);
@@ -22,3 +25,4 @@ CREATE INDEX ixArchiveChannel ON archive (sChGUID);
 -- the table with its long descriptions.
 CREATE INDEX ixArchiveRows ON archive (nID, sChGUID, sTitle, sDate, sAuthor, sGUID, sChannelName, bUnread);
 CREATE INDEX ixArchiveChannelNames ON archive (sChannelName, sChGUID);
+CREATE INDEX ixArchiveIdentity ON archive (sChGUID, sFeedGUID, sLink);

@@ -67,6 +67,10 @@ private slots:
     void viewOfOneChannel();
     void channelListInPolishOrder();
     void snapshotKeepsPositionsAfterDeletion();
+    void itemIsArchivedOnce_data();
+    void itemIsArchivedOnce();
+    void olderArchiveGetsTheFeedGuidColumn();
+    void deletingARowDeletesItsRecordOnly();
     void snapshotPagesReadLaterShowTheirRecords();
     void readMarksReachTheDatabase();
     void pageDocumentFilledAndSaved();
@@ -410,7 +414,7 @@ void TestArchiveDatabase::channelListInPolishOrder()
 void TestArchiveDatabase::snapshotKeepsPositionsAfterDeletion()
 {
     QVERIFY(openArchive());
-    add({record("a"), record("b"), record("b"), record("c")});
+    add({record("a"), record("b"), record("b", "{C2}"), record("c")});
     TMyAdoDataSet view(*m_db);
     const ArchiveQuery all = archivequery::view(std::nullopt, QString());
     QVERIFY(view.open(all.sql, all.parameters));
@@ -430,6 +434,131 @@ void TestArchiveDatabase::snapshotKeepsPositionsAfterDeletion()
 
 // A list of many records reads them a page at a time as it is scrolled: pages read after the
 // database changed show the records as they stood when the list was made, in the order of archiving.
+// An item is archived once: the same channel and identity (feed guid, else link, else title) is
+// the same item, archived before or earlier in the same batch.
+void TestArchiveDatabase::itemIsArchivedOnce_data()
+{
+    QTest::addColumn<QStringList>("first");  // chGuid, feed guid, link, title
+    QTest::addColumn<QStringList>("second"); // the same
+    QTest::addColumn<bool>("same");
+
+    const QString c1 = "{C1}";
+    QTest::newRow("same-feed-guid-other-link-and-title")
+        << QStringList{c1, "urn:1", "http://127.0.0.1/a", "A"} << QStringList{c1, "urn:1", "http://127.0.0.1/b", "B"}
+        << true;
+    QTest::newRow("other-feed-guid-same-link-and-title")
+        << QStringList{c1, "urn:1", "http://127.0.0.1/a", "A"} << QStringList{c1, "urn:2", "http://127.0.0.1/a", "A"}
+        << false;
+    QTest::newRow("no-guid-same-link-other-title")
+        << QStringList{c1, "", "http://127.0.0.1/a", "A"} << QStringList{c1, "", "http://127.0.0.1/a", "B"} << true;
+    QTest::newRow("no-guid-other-link-same-title")
+        << QStringList{c1, "", "http://127.0.0.1/a", "A"} << QStringList{c1, "", "http://127.0.0.1/b", "A"} << false;
+    QTest::newRow("guid-against-link-alone")
+        << QStringList{c1, "", "http://127.0.0.1/a", "A"} << QStringList{c1, "urn:1", "http://127.0.0.1/a", "A"}
+        << false;
+    QTest::newRow("title-alone-with-a-double-quote")
+        << QStringList{c1, "", "", "Cytat \"dnia\""} << QStringList{c1, "", "", "Cytat \"dnia\""} << true;
+    QTest::newRow("title-alone-other-title")
+        << QStringList{c1, "", "", "A"} << QStringList{c1, "", "", "B"} << false;
+    QTest::newRow("same-item-other-channel")
+        << QStringList{c1, "urn:1", "http://127.0.0.1/a", "A"}
+        << QStringList{"{C2}", "urn:1", "http://127.0.0.1/a", "A"} << false;
+}
+
+void TestArchiveDatabase::itemIsArchivedOnce()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, same);
+    const auto make = [](const QStringList& fields) {
+        ArchiveRecord r = record(fields[3], fields[0]);
+        r.feedGuid = fields[1];
+        r.link = fields[2];
+        return r;
+    };
+    QVERIFY(openArchive());
+    TMyAdoTable table(*m_db);
+    QVERIFY(table.open());
+    for (const bool oneBatch : {true, false}) {
+        QVERIFY(sqlite::exec(m_db->handle(), "DELETE FROM archive"));
+        QVERIFY(table.beginBatch());
+        bool there = true;
+        QVERIFY(table.append(make(first), nullptr, &there));
+        QVERIFY(!there);
+        if (!oneBatch) {
+            QVERIFY(table.endBatch());
+            QVERIFY(table.beginBatch());
+        }
+        QString error;
+        QCOMPARE(table.append(make(second), &error, &there), !same);
+        QCOMPARE(there, same);
+        QCOMPARE(error.isEmpty(), !same);
+        QVERIFY(table.endBatch()); // an item there already spoils nothing of the batch
+
+        TMyAdoDataSet view(*m_db);
+        QVERIFY(view.open("SELECT * FROM archive", {}));
+        QCOMPARE(view.recordCount(), same ? 1 : 2);
+    }
+}
+
+// An archive of an earlier version, without the feed guid column, gets it when opened.
+void TestArchiveDatabase::olderArchiveGetsTheFeedGuidColumn()
+{
+    QVERIFY(QFile::remove(m_path));
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(m_path.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite::DbPtr db(raw);
+        QVERIFY(sqlite::exec(db.get(), "CREATE TABLE archive (nID INTEGER PRIMARY KEY, sTitle, sDescription, sAuthor, "
+                                       "sDate, sLink, sGUID, sChGUID, sChannelName, sChannelLink, sChannelImage, "
+                                       "bUnread INTEGER NOT NULL DEFAULT 0);"
+                                       "INSERT INTO archive (sTitle, sLink, sGUID, sChGUID) "
+                                       "VALUES ('Stary', 'http://127.0.0.1/stary', '{G-stary}', '{C1}')"));
+    }
+    QVERIFY(openArchive());
+    TMyAdoTable table(*m_db);
+    QVERIFY(table.open());
+    ArchiveRecord old = record("Stary");
+    old.link = "http://127.0.0.1/stary";
+    bool there = false;
+    QVERIFY(!table.append(old, nullptr, &there)); // the old record is the same item
+    QVERIFY(there);
+    ArchiveRecord fresh = record("Nowy");
+    fresh.feedGuid = "urn:nowy";
+    QVERIFY(table.append(fresh));
+    QVERIFY(!table.append(fresh, nullptr, &there));
+    QVERIFY(there);
+
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT sTitle, sFeedGUID AS sLink FROM archive ORDER BY nID", {}));
+    QCOMPARE(titles(view), (QStringList{"Stary", "Nowy"}));
+    QCOMPARE(view.record(0).link, "");
+    QCOMPARE(view.record(1).link, "urn:nowy");
+}
+
+// Records of one GUID (an older archive holds such twins): a row's deletion takes its own record.
+void TestArchiveDatabase::deletingARowDeletesItsRecordOnly()
+{
+    QVERIFY(openArchive());
+    ArchiveRecord twin = record("b", "{C2}");
+    twin.guid = record("b").guid;
+    add({record("a"), record("b"), twin});
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open(archivequery::view(std::nullopt, QString())));
+    QCOMPARE(view.rowid(-1), -1);
+    QCOMPARE(view.rowid(3), -1);
+
+    ArchiveCommand command(*m_db);
+    QVERIFY(command.deleteRecord(view.rowid(1)));
+    QVERIFY(view.open(archivequery::view(std::nullopt, QString())));
+    QCOMPARE(titles(view), (QStringList{"a", "b"}));
+    QCOMPARE(view.record(1).chGuid, "{C2}");
+    QVERIFY(command.deleteRecord(view.rowid(1)));
+    QVERIFY(command.deleteRecord(view.rowid(1))); // gone already: nothing to delete
+    QVERIFY(view.open(archivequery::view(std::nullopt, QString())));
+    QCOMPARE(titles(view), QStringList{"a"});
+}
+
 void TestArchiveDatabase::snapshotPagesReadLaterShowTheirRecords()
 {
     QVERIFY(openArchive());

@@ -58,13 +58,22 @@ bool ArchiveConnection::open(const QString& path, QString* error)
             return fail(error, QStringLiteral("the table archive has no column %1").arg(QLatin1String(*column)));
     }
 
+    // Archives of earlier versions have no column for the feed guid: it is added, with the index
+    // the test for an item archived already reads.
+    QString why;
+    if (!present.contains(QStringLiteral("sfeedguid")) &&
+        !sqlite::exec(db.get(), "ALTER TABLE archive ADD COLUMN sFeedGUID TEXT NOT NULL DEFAULT ''", &why))
+        return fail(error, why);
+    if (!sqlite::exec(db.get(), "CREATE INDEX IF NOT EXISTS ixArchiveIdentity ON archive (sChGUID, sFeedGUID, sLink)",
+                      &why))
+        return fail(error, why);
+
     // WAL: a killed program leaves a database that opens intact, and readers never block the
     // writer; NORMAL sync is durable across a kill and syncs only at checkpoints.
     {
         sqlite::Statement journal(db.get(), "PRAGMA journal_mode=WAL");
         m_wal = journal.step() == SQLITE_ROW && journal.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
     }
-    QString why;
     if (!sqlite::exec(db.get(), "PRAGMA synchronous=NORMAL", &why))
         return fail(error, why);
     // What the last run left in the log goes into the database: readers then find every page in
@@ -101,12 +110,44 @@ TMyAdoTable::TMyAdoTable(ArchiveConnection& connection)
 
 bool TMyAdoTable::open(QString* error)
 {
-    m_insert = sqlite::Statement(m_connection.handle(),
-                                 "INSERT INTO archive (sTitle, sDescription, sAuthor, sDate, sGUID, schGUID, "
-                                 "sChannelName, sLink, sChannelLink, sChannelImage) VALUES (?,?,?,?,?,?,?,?,?,?)");
-    if (!m_insert.isValid())
-        return fail(error, m_insert.error());
+    sqlite3* db = m_connection.handle();
+    m_insert = sqlite::Statement(db, "INSERT INTO archive (sTitle, sDescription, sAuthor, sDate, sGUID, schGUID, "
+                                     "sChannelName, sLink, sChannelLink, sChannelImage, sFeedGUID) "
+                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    // The identity as the read marks take it: the feed guid where the item has one, else the
+    // link, else the title.
+    m_byFeedGuid = sqlite::Statement(db, "SELECT 1 FROM archive WHERE sChGUID = ? AND sFeedGUID = ? LIMIT 1");
+    m_byLink =
+        sqlite::Statement(db, "SELECT 1 FROM archive WHERE sChGUID = ? AND sFeedGUID = '' AND sLink = ? LIMIT 1");
+    m_byTitle = sqlite::Statement(
+        db, "SELECT 1 FROM archive WHERE sChGUID = ? AND sFeedGUID = '' AND sLink = '' AND sTitle = ? LIMIT 1");
+    for (const sqlite::Statement* statement : {&m_insert, &m_byFeedGuid, &m_byLink, &m_byTitle}) {
+        if (!statement->isValid()) {
+            const QString why = statement->error();
+            m_insert = {};
+            return fail(error, why);
+        }
+    }
     return true;
+}
+
+std::optional<bool> TMyAdoTable::isArchived(const ArchiveRecord& record, QString* error)
+{
+    sqlite::Statement& query = !record.feedGuid.isEmpty() ? m_byFeedGuid : !record.link.isEmpty() ? m_byLink : m_byTitle;
+    query.reset();
+    query.bind(1, record.chGuid);
+    query.bind(2, !record.feedGuid.isEmpty() ? record.feedGuid
+                  : !record.link.isEmpty()   ? record.link
+                                             : archive::toStoredForm(record.title));
+    const int step = query.step();
+    const QString why = query.error();
+    query.reset();
+    if (step == SQLITE_ROW)
+        return true;
+    if (step == SQLITE_DONE)
+        return false;
+    fail(error, why);
+    return std::nullopt;
 }
 
 bool TMyAdoTable::beginBatch(QString* error)
@@ -134,12 +175,22 @@ bool TMyAdoTable::endBatch(QString* error)
     return false;
 }
 
-bool TMyAdoTable::append(const ArchiveRecord& record, QString* error)
+bool TMyAdoTable::append(const ArchiveRecord& record, QString* error, bool* alreadyArchived)
 {
+    if (alreadyArchived)
+        *alreadyArchived = false;
     if (!m_insert.isValid())
         return fail(error, QStringLiteral("the archive table is not open"));
     if (!m_batchLost.isEmpty())
         return fail(error, m_batchLost);
+    const std::optional<bool> archived = isArchived(record, error);
+    if (!archived)
+        return false;
+    if (*archived) {
+        if (alreadyArchived)
+            *alreadyArchived = true;
+        return fail(error, QStringLiteral("the item is archived already"));
+    }
     sqlite3* db = m_connection.handle();
     if (!sqlite::exec(db, "SAVEPOINT item", error))
         return false;
@@ -153,7 +204,8 @@ bool TMyAdoTable::append(const ArchiveRecord& record, QString* error)
         .bind(7, archive::toStoredForm(record.channelName))
         .bind(8, record.link)
         .bind(9, record.channelLink)
-        .bind(10, record.channelImage);
+        .bind(10, record.channelImage)
+        .bind(11, record.feedGuid);
     const bool stored = m_insert.run();
     const QString why = m_insert.error();
     m_insert.reset();
@@ -301,6 +353,13 @@ bool TMyAdoDataSet::fullRecord(int position, StoredRecord& record) const
     record.channelLink = query.utf8(2);
     record.channelImage = query.utf8(3);
     return true;
+}
+
+qint64 TMyAdoDataSet::rowid(int position) const
+{
+    if (position < 0 || position >= recordCount() || m_rowids.size() != static_cast<size_t>(m_count))
+        return -1;
+    return m_rowids[static_cast<size_t>(position)];
 }
 
 bool TMyAdoDataSet::open(const QString& sql, const QVariantList& parameters, QString* error)
@@ -500,6 +559,14 @@ bool ArchiveCommand::deleteByGuid(const QString& guid, QString* error)
 {
     sqlite::Statement remove(m_connection.handle(), "DELETE FROM archive WHERE sGUID = ?");
     if (remove.isValid() && remove.bind(1, guid).run())
+        return true;
+    return fail(error, remove.error());
+}
+
+bool ArchiveCommand::deleteRecord(qint64 rowid, QString* error)
+{
+    sqlite::Statement remove(m_connection.handle(), "DELETE FROM archive WHERE rowid = ?");
+    if (remove.isValid() && remove.bind(1, QVariant(rowid)).run())
         return true;
     return fail(error, remove.error());
 }

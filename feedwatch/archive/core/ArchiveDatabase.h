@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The connection dbArchive to archive.db in the data folder: read-write, never created, with the
@@ -48,12 +49,20 @@ public:
     // on the way (a full disk rolls the whole transaction back): then nothing of it is stored.
     bool endBatch(QString* error = nullptr);
     // Stores the record (titles, descriptions, authors and channel names in stored form); on a
-    // failure nothing of it stays and error tells why.
-    bool append(const ArchiveRecord& record, QString* error = nullptr);
+    // failure nothing of it stays and error tells why. An item is archived once: a record of the
+    // same channel and identity (feed guid, else link, else title) already there, stored before
+    // or earlier in the batch, stores nothing and sets alreadyArchived.
+    bool append(const ArchiveRecord& record, QString* error = nullptr, bool* alreadyArchived = nullptr);
 
 private:
+    // Whether a record of the item's channel and identity is there; nullopt when it cannot be told.
+    std::optional<bool> isArchived(const ArchiveRecord& record, QString* error);
+
     ArchiveConnection& m_connection;
     sqlite::Statement m_insert;
+    sqlite::Statement m_byFeedGuid;
+    sqlite::Statement m_byLink;
+    sqlite::Statement m_byTitle;
     bool m_inBatch = false;
     QString m_batchLost; // why the database rolled the batch back before its end
 };
@@ -89,6 +98,9 @@ public:
     StoredRecord record(int position) const;
     // The record with every column, copied; false outside the range or when it cannot be read.
     bool fullRecord(int position, StoredRecord& record) const;
+    // The rowid of the record at position, which addresses exactly that record; -1 outside the
+    // range or when the statement gave no rowids.
+    qint64 rowid(int position) const;
 
 private:
     enum Field { Title, Description, Author, Date, Link, Guid, ChGuid, ChannelName, ChannelLink, ChannelImage, Fields };
@@ -133,6 +145,8 @@ public:
     explicit ArchiveCommand(ArchiveConnection& connection);
     bool setUnread(const QString& guid, bool unread);
     bool deleteByGuid(const QString& guid, QString* error = nullptr);
+    // Deletes the one record of that rowid (a dataset's rowid()); none is no error.
+    bool deleteRecord(qint64 rowid, QString* error = nullptr);
     // Runs several commands as one transaction (one disk sync for a whole selection).
     bool begin(QString* error = nullptr);
     // False (with why) when the transaction could not be committed; it is then rolled back.

@@ -23,4 +23,12 @@ QString notChangedStatus()
     return QStringLiteral("Archiwum nie zostało zmienione.");
 }
 
+QString alreadyArchivedStatus(int skipped, int chosen)
+{
+    if (skipped == chosen)
+        return chosen == 1 ? QStringLiteral("Ta wiadomość jest już w archiwum.")
+                           : QStringLiteral("Wybrane wiadomości są już w archiwum.");
+    return QStringLiteral("Dodano do archiwum wiadomości: %1. Już były w archiwum: %2.").arg(chosen - skipped).arg(skipped);
+}
+
 } // namespace archivemsg

@@ -13,5 +13,7 @@ QString addFailed();
 QString deleteFailed();
 // The status line after a command the database refused.
 QString notChangedStatus();
+// The status line after adding, when some (or all) of the chosen items were in the archive.
+QString alreadyArchivedStatus(int skipped, int chosen);
 
 } // namespace archivemsg

@@ -16,6 +16,8 @@ struct ArchiveRecord
     QString channelName;
     QString channelLink;
     QString channelImage;
+    // The item's identity in its channel, with link and title: its feed guid (empty without one).
+    QString feedGuid;
 };
 
 // A record as read back: every text in UTF-8 as the database holds it (titles, descriptions,

@@ -32,5 +32,6 @@ bool archiveRecordFromItem(const xmlNode* item, const HeaderRow& row, const QStr
     record.link = xml::textContent(xml::childElement(item, "link"));
     record.channelLink = channelLink;
     record.channelImage = channelImage;
+    record.feedGuid = row.feedGuid;
     return true;
 }

@@ -264,8 +264,11 @@ void ArchivePresenter::acAddToArchiveExecute()
     m_work.begin(QStringLiteral("Chwileczkę... Archiwizowanie danych."), headers.selectedCount());
     QString error;
     bool stored = m_table.beginBatch(&error);
+    int chosen = 0;
+    int already = 0;
     for (int position : headers.selectedPositions()) {
         m_work.step();
+        ++chosen;
         if (!stored)
             continue;
         const HeaderRow& row = headers.row(position);
@@ -274,15 +277,20 @@ void ArchivePresenter::acAddToArchiveExecute()
         const TtvChannel* channel = m_tree.recordByGuid(row.chGuid);
         const QString link = channel ? channel->link : QString();
         const QString image = channel ? channel->image : QString();
-        // A row that cannot be archived is skipped; its savepoint leaves nothing behind.
+        // A row that cannot be archived is skipped; its savepoint leaves nothing behind. An item
+        // in the archive already is not stored again.
+        bool there = false;
         if (archiveRecordFromItem(headers.GetItemNode(&row), row, link, image, record))
-            m_table.append(record);
+            m_table.append(record, nullptr, &there);
+        already += there ? 1 : 0;
     }
     stored = stored && m_table.endBatch(&error);
     FillArchiveChannels();
     m_work.end();
     if (!stored)
         refused(archivemsg::addFailed(), error);
+    else if (already > 0)
+        emit statusChanged(archivemsg::alreadyArchivedStatus(already, chosen));
 }
 
 void ArchivePresenter::acArchiveDeleteExecute()
@@ -302,9 +310,15 @@ void ArchivePresenter::acArchiveDeleteExecute()
     // One transaction: the selection goes from the database whole, or not at all.
     QString error;
     bool deleted = dbCommand.begin(&error);
+    // Each row deletes the one record it stands for, not every record of its GUID.
     for (int position : going) {
         m_work.step();
-        deleted = deleted && dbCommand.deleteByGuid(m_pane.headers().row(position).guid, &error);
+        const qint64 rowid = m_view.rowid(m_pane.headers().row(position).id);
+        if (deleted && rowid < 0) {
+            error = QStringLiteral("the row has no record");
+            deleted = false;
+        }
+        deleted = deleted && dbCommand.deleteRecord(rowid, &error);
     }
     if (deleted)
         deleted = dbCommand.commit(&error);

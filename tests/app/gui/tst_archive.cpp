@@ -68,6 +68,9 @@ private slots:
     void startWithoutUsableArchiveEnds_data();
     void startWithoutUsableArchiveEnds();
     void addingSelectedRowsStoresEachRow();
+    void archivingTwiceStoresOnce_data();
+    void archivingTwiceStoresOnce();
+    void deletingARowDeletesItsRecordOnly();
     void tabSwitchAndWholeArchiveBox();
     void buttonsShareOnePlace();
     void deletingAsksFirst();
@@ -187,11 +190,10 @@ void TestArchive::addingSelectedRowsStoresEachRow()
     startForm();
     QCOMPARE(archiveChannels()->topLevelItemCount(), 0);
     archiveRows(1, {1, 2}); // Beta 1, Gamma 1 (alfa 1 sorts first)
-    archiveRows(1, {1});    // Beta 1 a second time
     QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
 
     const QList<StoredRecord> stored = records();
-    QCOMPARE(stored.size(), 3);
+    QCOMPARE(stored.size(), 2);
     QCOMPARE(stored[0].title, "Beta 1");
     QCOMPARE(stored[0].link, "http://127.0.0.1/1");
     QCOMPARE(stored[0].description, "Opis pierwszy");
@@ -206,22 +208,77 @@ void TestArchive::addingSelectedRowsStoresEachRow()
     QCOMPARE(stored[1].title, "Gamma 1");
     QCOMPARE(stored[1].guid, "{30000000-0000-4000-8000-000000000001}");
     QCOMPARE(stored[1].link, "");
-    QCOMPARE(stored[2].guid, stored[0].guid);
 
     QCOMPARE(titles(archiveChannels()), QStringList{"Pierwszy"});
     QCOMPARE(archiveChannels()->topLevelItem(0)->text(1), MainWindowFixture::guid(1));
     // Adding leaves the channel's list as it was.
     QCOMPARE(titles(headers()), (QStringList{"alfa 1", "Beta 1", "Gamma 1"}));
     QVERIFY(!archiveMode());
+}
 
-    // Both records of one GUID go with one deletion.
+// An item is archived once, and the status line says when one was there already.
+void TestArchive::archivingTwiceStoresOnce_data()
+{
+    QTest::addColumn<QList<int>>("again");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("records");
+    QTest::newRow("one-item-again") << QList<int>{1} << "Ta wiadomość jest już w archiwum." << 2;
+    QTest::newRow("both-again") << QList<int>{1, 2} << "Wybrane wiadomości są już w archiwum." << 2;
+    QTest::newRow("one-new-two-again") << QList<int>{0, 1, 2}
+                                       << "Dodano do archiwum wiadomości: 1. Już były w archiwum: 2." << 3;
+}
+
+void TestArchive::archivingTwiceStoresOnce()
+{
+    QFETCH(QList<int>, again);
+    QFETCH(QString, status);
+    QFETCH(int, records);
+    startForm();
+    archiveRows(1, {1, 2}); // Beta 1 (by its link), Gamma 1 (by its title)
+    archiveRows(1, again);
+    QCOMPARE(statusPanelText(*m_form, 0), status);
+    QCOMPARE(this->records().size(), records);
+    archiveRows(2, {1}); // the same titles and link in another channel are other items
+    QCOMPARE(statusPanelText(*m_form, 0), QStringLiteral("Gotowe."));
+    QCOMPARE(this->records().size(), records + 1);
+}
+
+// A row's deletion deletes the record it stands for, also where records share a GUID (an older
+// archive holds such twins); the other row stays and addresses its own record.
+void TestArchive::deletingARowDeletesItsRecordOnly()
+{
+    {
+        ArchiveConnection db;
+        QVERIFY(db.open(m_fixture->data() + "archive.db"));
+        TMyAdoTable table(db);
+        QVERIFY(table.open());
+        for (const QString& channel : {MainWindowFixture::guid(1), MainWindowFixture::guid(2)}) {
+            ArchiveRecord twin;
+            twin.title = "Bliźniak";
+            twin.guid = "{10000000-0000-4000-8000-000000000001}";
+            twin.chGuid = channel;
+            twin.channelName = "Pierwszy";
+            twin.description = channel;
+            QVERIFY(table.append(twin));
+        }
+    }
+    startForm();
     tabs()->setCurrentIndex(1);
-    QCOMPARE(titles(headers()), (QStringList{"Beta 1", "Gamma 1", "Beta 1"}));
+    child<QToolButton>("TntSpeedButton1")->click();
+    QCOMPARE(titles(headers()), (QStringList{"Bliźniak", "Bliźniak"}));
     selectRows(headers(), {0});
     MessageBox::setNextAnswer(QMessageBox::Yes);
     trigger("acArchiveDelete");
-    QCOMPARE(records().size(), 1);
-    QCOMPARE(titles(headers()), (QStringList{"Gamma 1", "Beta 1"})); // the snapshot's other row stays
+
+    const QList<StoredRecord> left = records();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].chGuid, MainWindowFixture::guid(2).toUtf8());
+    QCOMPARE(titles(headers()), QStringList{"Bliźniak"});
+    selectRows(headers(), {0});
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    trigger("acArchiveDelete");
+    QVERIFY(records().isEmpty());
+    QCOMPARE(rowCount(headers()), 0);
 }
 
 void TestArchive::tabSwitchAndWholeArchiveBox()
