@@ -1,5 +1,6 @@
 #include "JsonFeed.h"
 
+#include "FeedLimits.h"
 #include "FeedText.h"
 
 #include <QJsonArray>
@@ -11,7 +12,9 @@
 #include <QVariant>
 #include <QXmlStreamWriter>
 
+#include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -177,6 +180,283 @@ JsonFeedResult refused(const QString& why)
     return result;
 }
 
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype end = 0; // one past the last byte
+};
+
+struct Member
+{
+    Span key;
+    Span value;
+    QList<Span> elements; // of an array value
+};
+
+// One pass over the text that checks its nesting, strings and separators and counts its values
+// without building any: the parser then reads the top-level members and the items one at a time,
+// so that no tree of the whole document is ever held. Numbers, literals and escapes are left to
+// the parser.
+class JsonOutline
+{
+public:
+    explicit JsonOutline(QByteArrayView text)
+        : m_text(text)
+    {
+    }
+
+    // Empty when the text is well nested; else why not.
+    QString walk()
+    {
+        skipSpace();
+        if (atEnd())
+            return cutShort();
+        m_object = current() == '{';
+        m_array = current() == '[';
+        if (!value(0, nullptr))
+            return m_error;
+        skipSpace();
+        if (!atEnd())
+            return notJson("garbage at the end of the document");
+        return {};
+    }
+
+    bool isObject() const { return m_object; }
+    bool isArray() const { return m_array; }
+    // The top-level object's members in document order.
+    const QList<Member>& members() const { return m_members; }
+
+private:
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char current() const { return m_text.at(m_pos); }
+
+    void skipSpace()
+    {
+        while (!atEnd() && isJsonSpace(current()))
+            ++m_pos;
+    }
+
+    QString cutShort()
+    {
+        m_error = QStringLiteral("JSON cut short");
+        return m_error;
+    }
+
+    QString notJson(const char* why)
+    {
+        m_error = QStringLiteral("not JSON: %1 at byte %2").arg(QLatin1String(why), QString::number(m_pos));
+        return m_error;
+    }
+
+    bool fail(const QString& error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    // Skips white space, then expects more text.
+    bool more()
+    {
+        skipSpace();
+        if (!atEnd())
+            return true;
+        cutShort();
+        return false;
+    }
+
+    bool value(int depth, QList<Span>* elements)
+    {
+        if (!more())
+            return false;
+        if (++m_values > MaxJsonValues)
+            return fail(QStringLiteral("JSON of more than %1 values").arg(MaxJsonValues));
+        switch (current()) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1, elements);
+        case '"':
+            return string();
+        default:
+            return scalar();
+        }
+    }
+
+    bool object(int depth)
+    {
+        if (depth > MaxJsonDepth)
+            return fail(QStringLiteral("JSON nested deeper than %1 levels").arg(MaxJsonDepth));
+        ++m_pos;
+        if (!more())
+            return false;
+        if (current() == '}') {
+            ++m_pos;
+            return true;
+        }
+        for (;;) {
+            if (!more())
+                return false;
+            if (current() != '"') {
+                notJson("a key is no string");
+                return false;
+            }
+            Member member;
+            member.key.start = m_pos;
+            if (!string())
+                return false;
+            member.key.end = m_pos;
+            if (!more())
+                return false;
+            if (current() != ':') {
+                notJson("a colon is missing");
+                return false;
+            }
+            ++m_pos;
+            if (!more())
+                return false;
+            member.value.start = m_pos;
+            if (!value(depth, depth == 1 ? &member.elements : nullptr))
+                return false;
+            member.value.end = m_pos;
+            if (depth == 1)
+                m_members.append(std::move(member));
+            if (!separator('}'))
+                return false;
+            if (m_closed)
+                return true;
+        }
+    }
+
+    bool array(int depth, QList<Span>* elements)
+    {
+        if (depth > MaxJsonDepth)
+            return fail(QStringLiteral("JSON nested deeper than %1 levels").arg(MaxJsonDepth));
+        ++m_pos;
+        if (!more())
+            return false;
+        if (current() == ']') {
+            ++m_pos;
+            return true;
+        }
+        for (;;) {
+            if (!more())
+                return false;
+            Span element{m_pos, 0};
+            if (!value(depth, nullptr))
+                return false;
+            element.end = m_pos;
+            if (elements)
+                elements->append(element);
+            if (!separator(']'))
+                return false;
+            if (m_closed)
+                return true;
+        }
+    }
+
+    // After a member or an element: a comma (m_closed false) or the closing bracket (true).
+    bool separator(char close)
+    {
+        if (!more())
+            return false;
+        m_closed = current() == close;
+        if (m_closed || current() == ',') {
+            ++m_pos;
+            return true;
+        }
+        notJson(close == '}' ? "a comma or } is missing" : "a comma or ] is missing");
+        return false;
+    }
+
+    bool string()
+    {
+        const qsizetype start = m_pos++;
+        while (!atEnd()) {
+            const char c = current();
+            if (c == '"') {
+                ++m_pos;
+                return true;
+            }
+            m_pos += c == '\\' ? 2 : 1;
+            if (m_pos - start - 1 > MaxJsonStringBytes)
+                return fail(QStringLiteral("a JSON string of more than %1 bytes").arg(MaxJsonStringBytes));
+        }
+        cutShort();
+        return false;
+    }
+
+    bool scalar()
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && (std::isalnum(static_cast<unsigned char>(current())) || current() == '-' ||
+                            current() == '+' || current() == '.'))
+            ++m_pos;
+        if (m_pos > start)
+            return true;
+        notJson("illegal value");
+        return false;
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+    qint64 m_values = 0;
+    bool m_object = false;
+    bool m_array = false;
+    bool m_closed = false;
+    QList<Member> m_members;
+    QString m_error;
+};
+
+// One value of the text read alone, wrapped in an array: the parser takes no bare scalar.
+std::optional<QJsonValue> readPiece(QByteArrayView text, Span span, QString& error)
+{
+    QByteArray wrapped;
+    wrapped.reserve(span.end - span.start + 2);
+    wrapped.append('[').append(text.sliced(span.start, span.end - span.start)).append(']');
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("not JSON: %1 at byte %2")
+                    .arg(parseError.errorString(), QString::number(span.start + std::max(parseError.offset - 1, 0)));
+        return std::nullopt;
+    }
+    return document.array().at(0);
+}
+
+// Which of names the member's key is, as a lookup in the whole document's object would find it
+// (the parser's strings and its lookups differ over a leading byte-order mark); empty for none.
+std::optional<QString> memberName(QByteArrayView text, Span key, const QStringList& names, QString& error)
+{
+    QByteArray member;
+    member.reserve(key.end - key.start + 4);
+    member.append('{').append(text.sliced(key.start, key.end - key.start)).append(":0}");
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(member, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("not JSON: %1 at byte %2")
+                    .arg(parseError.errorString(), QString::number(key.start + std::max(parseError.offset - 1, 0)));
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    for (const QString& name : names) {
+        if (object.contains(name))
+            return name;
+    }
+    return QString();
+}
+
+// Every piece of a value that is not kept, read and dropped: the text must parse as a whole.
+bool checkValue(QByteArrayView text, const Member& member, QString& error)
+{
+    if (text.at(member.value.start) != '[')
+        return readPiece(text, member.value, error).has_value();
+    for (const Span& element : member.elements) {
+        if (!readPiece(text, element, error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool looksLikeJson(QByteArrayView head)
@@ -191,21 +471,39 @@ bool looksLikeJson(QByteArrayView head)
 JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress)
 {
     const QByteArrayView body = withoutBom(json);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body.toByteArray(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qsizetype end = body.size();
-        while (end > 0 && isJsonSpace(body.at(end - 1)))
-            --end;
-        // The parser stops at the end of a download broken off halfway; anywhere else the text is wrong.
-        if (parseError.offset >= end)
-            return refused(QStringLiteral("JSON cut short"));
-        return refused(QStringLiteral("not JSON: %1 at byte %2")
-                           .arg(parseError.errorString(), QString::number(parseError.offset)));
+    JsonOutline outline(body);
+    if (const QString why = outline.walk(); !why.isEmpty())
+        return refused(why);
+    if (!outline.isObject())
+        return refused(outline.isArray() ? QStringLiteral("JSON is not an object")
+                                         : QStringLiteral("not JSON: illegal value at byte 0"));
+
+    // The members the channel reads, the last of a name winning as with the whole document; the
+    // items are read one by one as they are written.
+    static const QStringList kNames = {QStringLiteral("items"),       QStringLiteral("version"),
+                                       QStringLiteral("title"),       QStringLiteral("home_page_url"),
+                                       QStringLiteral("description"), QStringLiteral("icon"),
+                                       QStringLiteral("favicon")};
+    QJsonObject feed;
+    const Member* items = nullptr;
+    QString error;
+    for (const Member& member : outline.members()) {
+        const std::optional<QString> name = memberName(body, member.key, kNames, error);
+        if (!name)
+            return refused(error);
+        if (*name == QLatin1String("items")) {
+            if (items && !checkValue(body, *items, error))
+                return refused(error);
+            items = &member;
+        } else if (!name->isEmpty()) {
+            const std::optional<QJsonValue> value = readPiece(body, member.value, error);
+            if (!value)
+                return refused(error);
+            feed.insert(*name, *value);
+        } else if (!checkValue(body, member, error)) {
+            return refused(error);
+        }
     }
-    if (!document.isObject())
-        return refused(QStringLiteral("JSON is not an object"));
-    const QJsonObject feed = document.object();
     if (!stringOf(feed, QLatin1String("version")).startsWith(QLatin1String("https://jsonfeed.org/version/")))
         return refused(QStringLiteral("JSON without a jsonfeed version"));
 
@@ -231,10 +529,16 @@ JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress)
         rss.element(QStringLiteral("link"), link);
         xml.writeEndElement();
     }
-    const QJsonArray items = feed.value(QLatin1String("items")).toArray();
-    for (const QJsonValue& item : items) {
-        if (item.isObject())
-            writeItem(rss, item.toObject(), base);
+    if (items && body.at(items->value.start) == '[') {
+        for (const Span& element : items->elements) {
+            const std::optional<QJsonValue> item = readPiece(body, element, error);
+            if (!item)
+                return refused(error);
+            if (item->isObject())
+                writeItem(rss, item->toObject(), base);
+        }
+    } else if (items && !checkValue(body, *items, error)) {
+        return refused(error);
     }
     xml.writeEndElement();
     xml.writeEndElement();

@@ -367,9 +367,167 @@ void observedEndElement(void* context, const xmlChar* localName, const xmlChar* 
         t_observer->elementEnded(parser, element);
 }
 
+// The nodes a parse may still create (see MaxFeedNodes), spent by wrappers of the parser's own
+// callbacks: before a callback that always creates its nodes, so that none past the limit is
+// built, after one that may join an earlier text. The parse stops at the first node past the limit.
+struct NodeBudget
+{
+    qint64 left = 0;
+    bool exceeded = false;
+    xmlSAXHandler original{};
+};
+
+// The budget of the parse running in this thread, as t_observer.
+thread_local NodeBudget* t_budget = nullptr;
+
+bool spend(void* context, qint64 nodes)
+{
+    NodeBudget* budget = t_budget;
+    budget->left -= nodes;
+    if (budget->left >= 0)
+        return true;
+    budget->exceeded = true;
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+    return false;
+}
+
+// The last child of the node being built: text joins an earlier text node and creates none.
+xmlNode* lastChild(void* context)
+{
+    const xmlNode* node = static_cast<xmlParserCtxt*>(context)->node;
+    return node ? node->last : nullptr;
+}
+
+void countedStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaces, const xmlChar** namespaceList, int attributes, int defaulted,
+                         const xmlChar** attributeList)
+{
+    // An attribute is a node and its value another.
+    if (!spend(context, 1 + qint64(namespaces) + 2 * qint64(attributes)))
+        return;
+    t_budget->original.startElementNs(context, localName, prefix, uri, namespaces, namespaceList, attributes,
+                                      defaulted, attributeList);
+    // A value with entity references holds a node for each, and text between them.
+    const xmlNode* element = static_cast<xmlParserCtxt*>(context)->node;
+    if (!element || !hasEntityDeclarations(element->doc))
+        return;
+    qint64 more = 0;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        for (const xmlNode* child = attribute->children; child; child = child->next)
+            ++more;
+        --more;
+    }
+    if (more > 0)
+        spend(context, more);
+}
+
+void countedCharacters(void* context, const xmlChar* text, int length)
+{
+    const xmlNode* before = lastChild(context);
+    t_budget->original.characters(context, text, length);
+    if (lastChild(context) != before)
+        spend(context, 1);
+}
+
+void countedBlanks(void* context, const xmlChar* text, int length)
+{
+    const xmlNode* before = lastChild(context);
+    t_budget->original.ignorableWhitespace(context, text, length);
+    if (lastChild(context) != before)
+        spend(context, 1);
+}
+
+void countedCData(void* context, const xmlChar* text, int length)
+{
+    const xmlNode* before = lastChild(context);
+    t_budget->original.cdataBlock(context, text, length);
+    if (lastChild(context) != before)
+        spend(context, 1);
+}
+
+void countedReference(void* context, const xmlChar* name)
+{
+    if (spend(context, 1))
+        t_budget->original.reference(context, name);
+}
+
+void countedComment(void* context, const xmlChar* text)
+{
+    if (spend(context, 1))
+        t_budget->original.comment(context, text);
+}
+
+void countedInstruction(void* context, const xmlChar* target, const xmlChar* data)
+{
+    if (spend(context, 1))
+        t_budget->original.processingInstruction(context, target, data);
+}
+
+void countedEntityDecl(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                       const xmlChar* systemId, xmlChar* content)
+{
+    // An attribute value builds the entity's nodes outside these callbacks: a node for each
+    // reference in it and a text beside it, counted here.
+    qint64 references = 0;
+    for (const xmlChar* c = content; c && *c; ++c)
+        references += *c == '&';
+    if (spend(context, 1 + 2 * references))
+        t_budget->original.entityDecl(context, name, type, publicId, systemId, content);
+}
+
+void countedAttributeDecl(void* context, const xmlChar* element, const xmlChar* name, int type, int def,
+                          const xmlChar* defaultValue, xmlEnumeration* tree)
+{
+    if (spend(context, 1))
+        t_budget->original.attributeDecl(context, element, name, type, def, defaultValue, tree);
+    else
+        xmlFreeEnumeration(tree); // the declaration owns it once made
+}
+
+void countedElementDecl(void* context, const xmlChar* name, int type, xmlElementContent* content)
+{
+    if (spend(context, 1))
+        t_budget->original.elementDecl(context, name, type, content);
+}
+
+void countedNotationDecl(void* context, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId)
+{
+    if (spend(context, 1))
+        t_budget->original.notationDecl(context, name, publicId, systemId);
+}
+
+void countedUnparsedEntityDecl(void* context, const xmlChar* name, const xmlChar* publicId,
+                               const xmlChar* systemId, const xmlChar* notationName)
+{
+    if (spend(context, 1))
+        t_budget->original.unparsedEntityDecl(context, name, publicId, systemId, notationName);
+}
+
+void countNodes(xmlSAXHandler& sax, NodeBudget& budget)
+{
+    budget.original = sax;
+    const auto wrap = [](auto& callback, auto counted) {
+        if (callback)
+            callback = counted;
+    };
+    wrap(sax.startElementNs, countedStartElement);
+    wrap(sax.characters, countedCharacters);
+    wrap(sax.ignorableWhitespace, countedBlanks);
+    wrap(sax.cdataBlock, countedCData);
+    wrap(sax.reference, countedReference);
+    wrap(sax.comment, countedComment);
+    wrap(sax.processingInstruction, countedInstruction);
+    wrap(sax.entityDecl, countedEntityDecl);
+    wrap(sax.attributeDecl, countedAttributeDecl);
+    wrap(sax.elementDecl, countedElementDecl);
+    wrap(sax.notationDecl, countedNotationDecl);
+    wrap(sax.unparsedEntityDecl, countedUnparsedEntityDecl);
+}
+
 // Both parse paths end here: parse, then refuse what expands beyond the bomb limit.
 template <typename Parse>
-void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, ParseObserver* observer = nullptr)
+void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, ParseObserver* observer = nullptr,
+               qint64 maxNodes = 0)
 {
     QuietXmlErrors();
     ParserContextPtr context(xmlNewParserCtxt());
@@ -378,6 +536,13 @@ void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, Parse
         return;
     }
     ParseObserver* const outerObserver = t_observer;
+    NodeBudget* const outerBudget = t_budget;
+    NodeBudget budget;
+    if (maxNodes > 0) {
+        budget.left = maxNodes;
+        countNodes(*context->sax, budget);
+        t_budget = &budget;
+    }
     if (observer) {
         context->sax->endElementNs = observedEndElement;
         t_observer = observer;
@@ -386,9 +551,19 @@ void parseWith(Parse parse, size_t inputSize, DocPtr& doc, QString& error, Parse
     struct Restore
     {
         ParseObserver* outer;
-        ~Restore() { t_observer = outer; }
-    } restore{outerObserver};
+        NodeBudget* outerBudget;
+        ~Restore()
+        {
+            t_observer = outer;
+            t_budget = outerBudget;
+        }
+    } restore{outerObserver, outerBudget};
     doc.reset(parse(context.get()));
+    if (budget.exceeded) {
+        doc.reset();
+        error = QStringLiteral("more than %1 nodes").arg(maxNodes);
+        return;
+    }
     // A parse stopped by the observer hands back the tree as far as it got, as if well-formed.
     if (doc && context->errNo == XML_ERR_USER_STOP) {
         doc.reset();
@@ -436,17 +611,18 @@ bool inputHasC1Bytes(XmlInput& input, const IdleCallback& idle)
 
 } // namespace
 
-XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle, Use use, ParseObserver* observer)
+XmlDocument XmlDocument::fromFile(const QString& path, const IdleCallback& idle, Use use, ParseObserver* observer,
+                                  qint64 maxNodes)
 {
     FileInput file(path);
     XmlDocument result;
     if (!file.open(result.m_error))
         return result;
-    return fromInput(file, path, idle, use, observer);
+    return fromInput(file, path, idle, use, observer, maxNodes);
 }
 
 XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const IdleCallback& idle, Use use,
-                                   ParseObserver* observer)
+                                   ParseObserver* observer, qint64 maxNodes)
 {
     XmlDocument result;
     const QByteArray name = QFile::encodeName(url);
@@ -465,7 +641,8 @@ XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const Id
                 return xmlCtxtReadIO(context, readFromInput, nullptr, &reader, name.constData(), encoding,
                                      options | (encoding ? XML_PARSE_IGNORE_ENC : 0));
             },
-            static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error, observer);
+            static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error, observer,
+            maxNodes);
     };
     const char* superset = input.rewind() ? windowsSuperset(declaredEncoding(headOf(input, 512))) : nullptr;
     // Bytes 0x80-0x9F are controls or unassigned in the ISO set, so they mean the superset.

@@ -108,11 +108,13 @@ public:
     // A tree that is only read may be compact: short texts are kept inside their nodes.
     enum class Use { Edit, ReadOnly };
 
+    // maxNodes, when above 0, stops the parse at the node past it (see MaxFeedNodes): the document
+    // is then null, and the tree never held more.
     static XmlDocument fromFile(const QString& path, const IdleCallback& idle = {}, Use use = Use::Edit,
-                                ParseObserver* observer = nullptr);
+                                ParseObserver* observer = nullptr, qint64 maxNodes = 0);
     // As fromFile(), from input; url names the document in errors.
     static XmlDocument fromInput(XmlInput& input, const QString& url, const IdleCallback& idle = {},
-                                 Use use = Use::Edit, ParseObserver* observer = nullptr);
+                                 Use use = Use::Edit, ParseObserver* observer = nullptr, qint64 maxNodes = 0);
     static XmlDocument fromBuffer(const QByteArray& bytes);
     // A document built in code (a feed turned into RSS) takes ownership of its tree.
     static XmlDocument adopt(xml::DocPtr doc);

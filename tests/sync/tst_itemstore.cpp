@@ -1,4 +1,5 @@
 #include "ChannelTree.h"
+#include "FeedLimits.h"
 #include "FeedRecognition.h"
 #include "ItemStore.h"
 #include "PasswordVault.h"
@@ -286,6 +287,8 @@ private slots:
     void replaceStore();
     void itemLimit_data();
     void itemLimit();
+    void nodeLimit_data();
+    void nodeLimit();
     void onePassMergeWritesWhatPrepareAndMergeWrite_data();
     void onePassMergeWritesWhatPrepareAndMergeWrite();
     void onePassMergeIdlesEveryFewPieces();
@@ -916,6 +919,84 @@ void TestItemStore::itemLimit()
     const MergeResult whole = mergeDownload(temp, {}, false);
     QVERIFY(!whole.ok);
     QCOMPARE(whole.tooManyItems, !download.contains("<<<"));
+}
+
+void TestItemStore::nodeLimit_data()
+{
+    QTest::addColumn<QByteArray>("download");
+    QTest::addColumn<bool>("ok");
+
+    // Ten nodes besides the pieces: the stylesheet instruction the merge puts in, rss with its
+    // version attribute and the attribute's text, channel, title and text, item, title and text.
+    const auto item = [](const QByteArray& piece, qint64 count, const QByteArray& last = {},
+                         const QByteArray& doctype = {}) {
+        return "<?xml version=\"1.0\"?>" + doctype + "<rss version=\"2.0\"><channel><title>K</title><item><title>T</title>" +
+               piece.repeated(count) + last + "</item></channel></rss>";
+    };
+    const qint64 pieces = MaxFeedNodes - 10;
+    QTest::newRow("elements-at-the-limit") << item("<a/>", pieces) << true;
+    QTest::newRow("elements-past-the-limit") << item("<a/>", pieces + 1) << false;
+    QTest::newRow("texts-and-elements-at-the-limit") << item("x<a/>", pieces / 2) << true;
+    QTest::newRow("texts-and-elements-past-the-limit") << item("x<a/>", pieces / 2, "x") << false;
+    QTest::newRow("comments-at-the-limit") << item("<!---->", pieces) << true;
+    QTest::newRow("comments-past-the-limit") << item("<!---->", pieces + 1) << false;
+    // An attribute counts with its value.
+    QTest::newRow("attributes-at-the-limit") << item("<a b=\"\"/>", pieces / 3) << true;
+    QTest::newRow("attributes-past-the-limit") << item("<a b=\"\"/>", pieces / 3, "<a/>") << false;
+    QTest::newRow("namespaces-at-the-limit") << item("<a xmlns:n=\"u\"/>", pieces / 2) << true;
+    QTest::newRow("namespaces-past-the-limit") << item("<a xmlns:n=\"u\"/>", pieces / 2, "<a/>") << false;
+    // The whole tree is kept: two nodes more, the declaration and the entity's text.
+    const QByteArray entity = "<!DOCTYPE rss [<!ENTITY e \"x\">]>";
+    QTest::newRow("entity-references-at-the-limit") << item("&e;", pieces - 2, {}, entity) << true;
+    QTest::newRow("entity-references-past-the-limit") << item("&e;", pieces - 1, {}, entity) << false;
+    // Each reference of an attribute value is a node, and each in a declaration counts twice.
+    QTest::newRow("entity-references-in-an-attribute-past-the-limit")
+        << "<?xml version=\"1.0\"?>" + entity + "<rss version=\"2.0\"><channel><title>K</title><item><title a=\"" +
+               QByteArray("&e;").repeated(MaxFeedNodes) + "\">T</title></item></channel></rss>"
+        << false;
+    QTest::newRow("entity-references-in-a-declaration-past-the-limit")
+        << "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"x\"><!ENTITY f \"" +
+               QByteArray("&e;").repeated(MaxFeedNodes / 2) + "\">]><rss version=\"2.0\"><channel><title>K</title>" +
+               "<item><title a=\"&f;\">T</title></item></channel></rss>"
+        << false;
+    // A JSON Feed is limited by its values (five besides the tags), before it becomes RSS.
+    const auto tags = [](qint64 count) {
+        QByteArray numbers = QByteArray("1,").repeated(count);
+        numbers.chop(1);
+        return "{\"version\": \"https://jsonfeed.org/version/1.1\", \"items\": [{\"tags\": [" + numbers + "]}]}";
+    };
+    QTest::newRow("json-values-at-the-limit") << tags(MaxJsonValues - 5) << true;
+    QTest::newRow("json-values-past-the-limit") << tags(MaxJsonValues - 4) << false;
+}
+
+void TestItemStore::nodeLimit()
+{
+    QFETCH(QByteArray, download);
+    QFETCH(bool, ok);
+
+    Channel channel;
+    QVERIFY(channel.sync(TestFolders::readFile(fixture(QStringLiteral("rss20.xml")))).ok);
+    QVERIFY(channel.markRead({1}));
+    const QByteArray oldStore = TestFolders::readFile(channel.storePath);
+
+    const MergeResult result = channel.sync(download);
+    QVERIFY2(result.ok == ok, qPrintable(result.error));
+    QVERIFY(!result.writeFailed);
+    QVERIFY(!result.tooManyItems);
+    if (ok) {
+        QCOMPARE(channel.items().size(), 1);
+    } else {
+        QVERIFY2(result.error.contains(QLatin1String("more than")), qPrintable(result.error));
+        QCOMPARE(TestFolders::readFile(channel.storePath), oldStore);
+        QCOMPARE(TestFolders::readFile(channel.tempPath), download);
+    }
+
+    // The whole-document route decides alike.
+    QVERIFY(TestFolders::writeFile(channel.tempPath, download));
+    QVERIFY(prepareDownloadedFile(channel.tempPath));
+    const MergeResult whole = mergeDownload(channel.tempPath, {}, false);
+    QVERIFY2(whole.ok == ok, qPrintable(whole.error));
+    QVERIFY(!whole.tooManyItems);
 }
 
 void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite_data()

@@ -1,3 +1,4 @@
+#include "FeedLimits.h"
 #include "FeedRecognition.h"
 #include "JsonFeed.h"
 #include "XmlDocument.h"
@@ -38,6 +39,10 @@ private slots:
     void writesChannelTheFeedReaderAccepts();
     void refusesWhatIsNoJsonFeed_data();
     void refusesWhatIsNoJsonFeed();
+    void readsTheDocumentAsAWhole_data();
+    void readsTheDocumentAsAWhole();
+    void limits_data();
+    void limits();
     void tellsJsonFromXml_data();
     void tellsJsonFromXml();
 };
@@ -206,6 +211,104 @@ void TestJsonFeed::refusesWhatIsNoJsonFeed()
     QVERIFY(!result.ok);
     QVERIFY(result.rss.isEmpty());
     QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+}
+
+void TestJsonFeed::readsTheDocumentAsAWhole_data()
+{
+    // Members and items are read one at a time: the result must be that of the whole document.
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("items"); // or the reason of the refusal
+    QTest::addColumn<bool>("ok");
+
+    const QByteArray version = "\"version\": \"" + Version11 + "\"";
+    QTest::newRow("last-of-duplicate-items-wins")
+        << "{" + version + R"J(, "items": [{"id": "a"}], "title": "x", "items": [{"id": "b"}, 7, {"id": "c"}]})J"
+        << "<item><guid isPermaLink=\"false\">b</guid></item><item><guid isPermaLink=\"false\">c</guid></item>" << true;
+    QTest::newRow("escaped-key-names-items")
+        << "{" + version + R"J(, "\u0069tems": [{"\u0069d": "a"}]})J" << "<item><guid isPermaLink=\"false\">a</guid></item>"
+        << true;
+    QTest::newRow("items-not-an-array-none") << "{" + version + R"J(, "items": {"id": "a"}})J" << "" << true;
+    QTest::newRow("version-after-the-items")
+        << QByteArray(R"J({"items": [{"id": "a"}], "version": "https://jsonfeed.org/version/1"})J")
+        << "<item><guid isPermaLink=\"false\">a</guid></item>" << true;
+    QTest::newRow("bad-number-in-a-member-not-read") << "{" + version + R"J(, "x": [1, 2, 01], "items": []})J"
+                                                     << "not JSON" << false;
+    QTest::newRow("bad-escape-in-a-replaced-items-array")
+        << "{" + version + R"J(, "items": [{"id": "\u12"}], "items": []})J" << "not JSON" << false;
+    QTest::newRow("bad-literal-in-a-skipped-item") << "{" + version + R"J(, "items": [{"id": "a"}, tru]})J"
+                                                   << "not JSON" << false;
+    QTest::newRow("bad-key") << "{" + version + R"J(, "it\uZZZZems": []})J" << "not JSON" << false;
+    QTest::newRow("trailing-comma") << "{" + version + R"J(, "items": [{"id": "a"},]})J" << "not JSON" << false;
+    QTest::newRow("missing-colon") << "{" + version + R"J(, "items" [])J" << "not JSON" << false;
+    QTest::newRow("text-after-the-object") << "{" + version + R"J(, "items": []} {})J" << "not JSON" << false;
+    QTest::newRow("mismatched-brackets") << "{" + version + R"J(, "items": [}})J" << "not JSON" << false;
+    QTest::newRow("cut-short-in-a-string") << "{" + version + R"J(, "items": [{"id": "a\")J" << "cut short" << false;
+    // The parser drops a byte-order mark opening a string, its object lookups do not.
+    QTest::newRow("byte-order-mark-opening-a-key-makes-another-key")
+        << QByteArray("{\"\xEF\xBB\xBFversion\": \"" + Version11 + "\", \"items\": []}") << "version" << false;
+    QTest::newRow("bare-scalar") << QByteArray("  42") << "not JSON" << false;
+}
+
+void TestJsonFeed::readsTheDocumentAsAWhole()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, items);
+    QFETCH(bool, ok);
+
+    const JsonFeedResult result = jsonFeedToRss(json, FeedAddress);
+    QCOMPARE(result.ok, ok);
+    if (ok) {
+        QCOMPARE(itemsText(result.rss), items);
+        QVERIFY2(!XmlDocument::fromBuffer(result.rss).isNull(), result.rss.constData());
+    } else {
+        QVERIFY2(result.error.contains(items), qPrintable(result.error));
+        QVERIFY(result.rss.isEmpty());
+    }
+}
+
+void TestJsonFeed::limits_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("refusal"); // empty: read
+
+    // Five values besides the numbers: the feed, its version, the items, the item, its tags.
+    const auto tags = [](qint64 count) {
+        QByteArray numbers = QByteArray("1,").repeated(count);
+        numbers.chop(1);
+        return "{\"version\": \"" + Version11 + "\", \"items\": [{\"tags\": [" + numbers + "]}]}";
+    };
+    QTest::newRow("values-at-the-limit") << tags(MaxJsonValues - 5) << QString();
+    QTest::newRow("values-past-the-limit") << tags(MaxJsonValues - 4) << "more than 500000 values";
+    // The feed and its items are two levels.
+    const auto nested = [](int levels) {
+        return "{\"version\": \"" + Version11 + "\", \"items\": [" + QByteArray("[").repeated(levels) +
+               QByteArray("]").repeated(levels) + "]}";
+    };
+    QTest::newRow("depth-at-the-limit") << nested(MaxJsonDepth - 2) << QString();
+    QTest::newRow("depth-past-the-limit") << nested(MaxJsonDepth - 1) << "deeper than 256 levels";
+    QTest::newRow("objects-past-the-depth")
+        << "{\"version\": \"" + Version11 + "\", \"items\": [" + QByteArray("{\"a\":").repeated(MaxJsonDepth - 1) +
+               "1" + QByteArray("}").repeated(MaxJsonDepth - 1) + "]}"
+        << "deeper than 256 levels";
+    const auto text = [](qsizetype bytes) {
+        return "{\"version\": \"" + Version11 + "\", \"items\": [{\"id\": \"" + QByteArray(bytes, 'x') + "\"}]}";
+    };
+    QTest::newRow("string-at-the-limit") << text(MaxJsonStringBytes) << QString();
+    QTest::newRow("string-past-the-limit") << text(MaxJsonStringBytes + 1) << "more than 10000000 bytes";
+    // An escape is two bytes of the text.
+    QTest::newRow("escapes-count-as-written") << text(MaxJsonStringBytes - 1).replace("xx\"}", "\\n\"}")
+                                              << QString();
+}
+
+void TestJsonFeed::limits()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, refusal);
+
+    const JsonFeedResult result = jsonFeedToRss(json, FeedAddress);
+    QCOMPARE(result.ok, refusal.isEmpty());
+    if (!refusal.isEmpty())
+        QVERIFY2(result.error.contains(refusal), qPrintable(result.error));
 }
 
 void TestJsonFeed::tellsJsonFromXml_data()

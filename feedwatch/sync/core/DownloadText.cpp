@@ -1,5 +1,6 @@
 #include "DownloadText.h"
 
+#include "FeedLimits.h"
 #include "JsonFeed.h"
 #include "SaveFileCommit.h"
 #include "TextEncoding.h"
@@ -224,7 +225,7 @@ XmlDocument parsePrepared(const QString& tempPath, const QString& feedAddress, c
     PreparedDownload download;
     QFile file(tempPath);
     if (file.open(QIODevice::ReadOnly) && looksLikeJson(file.peek(64))) {
-        // JSON is read whole: the download's size limit bounds it.
+        // The text is read whole (the download's size limit bounds it), its values one at a time.
         const JsonFeedResult converted = jsonFeedToRss(file.readAll(), feedAddress);
         if (!converted.ok) {
             error = converted.error;
@@ -236,7 +237,7 @@ XmlDocument parsePrepared(const QString& tempPath, const QString& feedAddress, c
         return {};
     }
     file.close();
-    XmlDocument doc = XmlDocument::fromInput(download, tempPath, idle, XmlDocument::Use::Edit, observer);
+    XmlDocument doc = XmlDocument::fromInput(download, tempPath, idle, XmlDocument::Use::Edit, observer, MaxFeedNodes);
     error = doc.errorString();
     return doc;
 }

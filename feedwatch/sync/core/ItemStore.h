@@ -36,8 +36,9 @@ void setTooManyItems(MergeResult& result);
 // parser, and each item is merged and written as soon as it is parsed, so memory stays far below
 // the feed's size. Atom and JSON Feed are stored as RSS 2.0; feedAddress resolves their relative
 // links. idle runs after each item and every XmlDocument::IdleBytes read or written. Not ok for
-// text that is no feed, an rss root without channel, more than MaxFeedItems items, a file that
-// cannot be read or written; the file at tempPath is then left as downloaded.
+// text that is no feed, an rss root without channel, more than MaxFeedItems items, a document
+// past the limits of FeedLimits.h, a file that cannot be read or written; the file at tempPath is
+// then left as downloaded.
 MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts,
                                 const IdleCallback& idle = {}, const QString& feedAddress = {});
 

@@ -1,6 +1,7 @@
 #include "ItemStore.h"
 
 #include "AtomFeed.h"
+#include "FeedLimits.h"
 #include "FeedRecognition.h"
 
 MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
@@ -47,6 +48,6 @@ MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMar
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
                           const std::function<void()>& perItem, const QString& feedAddress)
 {
-    XmlDocument doc = XmlDocument::fromFile(tempPath, perItem);
+    XmlDocument doc = XmlDocument::fromFile(tempPath, perItem, XmlDocument::Use::Edit, nullptr, MaxFeedNodes);
     return mergeParsed(doc, tempPath, old, alerts, perItem, feedAddress);
 }
