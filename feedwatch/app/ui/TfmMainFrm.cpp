@@ -38,6 +38,7 @@
 #include <QDesktopServices>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 #include <exception>
 
@@ -180,15 +181,39 @@ void TfmMainFrm::showEvent(QShowEvent* event)
     if (m_shownOnce || !m_created)
         return;
     m_shownOnce = true;
-    if (m_tree.nodeCount() == 1 &&
-        MessageBox::question(this, appinfo::title(), QStringLiteral("Czy chcesz dodać nowy kanał informacyjny?")) ==
-            QMessageBox::Yes)
-        m_treeCommands->acChannelsAddExecute();
+    // A window not yet on screen would leave the question alone on the desktop: it is asked once
+    // the window is exposed and painted.
+    if (m_tree.nodeCount() == 1 && windowHandle()) {
+        m_offerFirstChannel = true;
+        windowHandle()->installEventFilter(this);
+    }
     // The first show puts the first channel on view with its first row.
     if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
     m_channels->view()->expand(m_channels->model()->indexOf(m_tree.root()));
     m_pane->list()->setFocus();
+}
+
+bool TfmMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_offerFirstChannel && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_offerFirstChannel = false;
+        windowHandle()->removeEventFilter(this);
+        // After the exposure has been handled: the window paints first.
+        QMetaObject::invokeMethod(this, &TfmMainFrm::offerFirstChannel, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMainFrm::offerFirstChannel()
+{
+    if (m_ending || !isVisible() || m_tree.nodeCount() != 1)
+        return;
+    repaint();
+    if (MessageBox::question(this, appinfo::title(), QStringLiteral("Czy chcesz dodać nowy kanał informacyjny?")) ==
+        QMessageBox::Yes)
+        m_treeCommands->acChannelsAddExecute();
 }
 
 void TfmMainFrm::closeEvent(QCloseEvent* event)

@@ -90,6 +90,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool create(const StartupOptions& options);
@@ -113,6 +114,8 @@ private:
     void acFindExecute();
     void saveAndEnd();
     void endProgram();
+    // The first show's question, once the window is on screen.
+    void offerFirstChannel();
 
     StartupOptions m_options;
     BaseFolder m_folders;
@@ -126,6 +129,7 @@ private:
     bool m_endingFromOutside = false; // SIGTERM or the session: no message boxes on the way out
     bool m_trayAvailable = true;
     bool m_shownOnce = false;
+    bool m_offerFirstChannel = false; // asked at the first exposure of the window
 
     SyncReport m_report;
     SyncServices* m_services = nullptr;

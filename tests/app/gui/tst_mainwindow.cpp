@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -499,9 +500,17 @@ void TestMainWindow::firstShowOffersNewChannel()
 
     form.show();
 
-    QCOMPARE(MessageBox::shownTexts().contains("Czy chcesz dodać nowy kanał informacyjny?"), asked);
-    if (asked)
+    // Not from inside the show: the window is on screen first, and the question comes after.
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (asked) {
+        QTRY_COMPARE(MessageBox::shownTexts(), QStringList{"Czy chcesz dodać nowy kanał informacyjny?"});
         QCOMPARE(MessageBox::shownCaptions().constFirst(), QStringLiteral("Newsling"));
+        QTRY_COMPARE(finished.size(), wizardOpened ? 1 : 0);
+    } else {
+        QCoreApplication::processEvents(); // what the exposure set going has run
+    }
+    QCOMPARE(MessageBox::shownTexts().contains("Czy chcesz dodać nowy kanał informacyjny?"), asked);
     QCOMPARE(finished.size(), wizardOpened ? 1 : 0);
     MessageBox::clearShown();
 }
