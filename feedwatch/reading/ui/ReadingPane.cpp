@@ -207,7 +207,11 @@ void ReadingPane::relist(const QString& guid, bool documentIsFile)
         const QSignalBlocker quiet(m_headers);
         m_headers->select(std::max(again, 0));
     }
-    rowChanged();
+    showSelectedRow();
+    // The user did not choose anew: the row being read keeps its read mark's delay as it stood
+    // (a mark the user undid stays undone); another row, put there by the relist, gets none.
+    if (again < 0)
+        m_read->stop();
 }
 
 bool ReadingPane::relistIfShown(const QString& guid)
@@ -293,12 +297,17 @@ void ReadingPane::showSelection()
 
 void ReadingPane::rowChanged()
 {
+    showSelectedRow();
+    m_read->start(kReadDelay);
+}
+
+void ReadingPane::showSelectedRow()
+{
     updateFilterButton();
     emit selectionChanged();
     const HeaderRow* row = m_headers->firstSelected();
     if (row && (row->guid != m_onView.row || row->id != m_shownId))
         render(*row);
-    m_read->start(kReadDelay);
 }
 
 void ReadingPane::render(const HeaderRow& row)

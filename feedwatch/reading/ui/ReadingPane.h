@@ -61,7 +61,8 @@ public:
     // Lists a channel's store with no row selected and no page.
     void listChannel(const QString& guid);
     // Lists a channel's store again keeping the row being read (known by its feed guid, else
-    // link, else title), the first row when it is gone. With documentIsFile the caller knows that
+    // link, else title), the first row when it is gone. No one chose anew: the kept row's read
+    // mark's delay goes on as it stood, and no other row starts one. With documentIsFile the caller knows that
     // nothing but this pane wrote the store since it was read: the document in memory is listed,
     // not the file parsed again.
     void relist(const QString& guid, bool documentIsFile = false);
@@ -125,7 +126,10 @@ private:
     void createWidgets();
     void fill(QString guid, bool fromMemory); // by value: callers pass m_onView.channel
     void setSource(HeaderSource* source, OnView::Source kind);
+    // A change of the selection: the row is shown and its read mark's delay starts.
     void rowChanged();
+    // The selected row's page, when it is not on view yet.
+    void showSelectedRow();
     void render(const HeaderRow& row);
     void enterArchive(const QString& archivedChannel);
     void navigateBlank();

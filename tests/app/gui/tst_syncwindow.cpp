@@ -1,4 +1,5 @@
 #include "ChannelSynchronizer.h"
+#include "Countdown.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
 #include "IniFile.h"
@@ -73,6 +74,8 @@ private slots:
     void listShowingTheChannelIsRelistedAfterSync();
     void refillAfterSyncAllKeepsTheRowBeingRead_data();
     void refillAfterSyncAllKeepsTheRowBeingRead();
+    void relistLeavesTheReadMarkToTheUser_data();
+    void relistLeavesTheReadMarkToTheUser();
     void failedHandSyncBlamesTheViewOnlyWithoutAStore_data();
     void failedHandSyncBlamesTheViewOnlyWithoutAStore();
     void commandsDuringAHandSync_data();
@@ -279,6 +282,82 @@ void TestSyncWindow::refillAfterSyncAllKeepsTheRowBeingRead()
     QCOMPARE(titles(list()).value(0), QStringLiteral("Alfa nowa")); // the first row is another one
     QCOMPARE(selectedTitle(), readingAfter);
     QCOMPARE(selectedRowCount(list()), 1);
+}
+
+// A relist after a synchronisation is no choice of the user's: a row marked unread by hand stays
+// unread, and a row's pending read mark keeps its time, after a sync-all and a timed one alike.
+void TestSyncWindow::relistLeavesTheReadMarkToTheUser_data()
+{
+    QTest::addColumn<bool>("markedUnread"); // else the row was just chosen and its mark is pending
+    QTest::newRow("row-marked-unread-stays-unread") << true;
+    QTest::newRow("pending-mark-keeps-its-time") << false;
+}
+
+void TestSyncWindow::relistLeavesTheReadMarkToTheUser()
+{
+    QFETCH(bool, markedUnread);
+    const auto items = [](int count) {
+        QByteArray body = "<rss version=\"2.0\"><channel><title>K</title>";
+        for (int i = count; i >= 1; --i) {
+            const QByteArray n = QByteArray::number(i);
+            body += "<item><title>Wiadomość " + n + "</title><guid>g" + n + "</guid></item>";
+        }
+        return body + "</channel></rss>";
+    };
+    m_server->setEndpoint("/a.xml", HttpTestServer::ok(items(2)));
+    startForm({{"/a.xml"}});
+    auto hand = std::make_unique<ManualCountdown>();
+    ManualCountdown* clock = hand.get();
+    m_form->readingPane().setReadCountdown(std::move(hand));
+    QVERIFY(syncAll());
+    m_form->selectNode(node(1));
+    // Asked afresh every time: each relist makes the rows anew.
+    const auto unread = [this](const QString& title) {
+        for (int i = 0; i < rowCount(list()); ++i) {
+            if (headerRow(list(), i).title == title)
+                return headerRow(list(), i).unread;
+        }
+        return false;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const QString title = QStringLiteral("Wiadomość %1").arg(round);
+        for (int i = 0; i < rowCount(list()); ++i) {
+            if (headerRow(list(), i).title == title)
+                selectRow(list(), i);
+        }
+        QCOMPARE(selectedTitle(), title);
+        if (markedUnread) {
+            clock->advance(2000);
+            QVERIFY(!unread(title));
+            QAction* markUnread = action("acMarkAsUnread");
+            QVERIFY(QTest::qWaitFor([markUnread] { return markUnread->isEnabled(); }, 5000));
+            markUnread->trigger();
+        } else {
+            clock->advance(1500);
+        }
+        QVERIFY(unread(title));
+
+        // A new item each time, so that the list is read again from the new store.
+        m_server->setEndpoint("/a.xml", HttpTestServer::ok(items(2 + round)));
+        if (round == 1)
+            QVERIFY(syncAll());
+        else
+            timerRunsOut();
+        QTRY_VERIFY(!busy());
+        QCOMPARE(rowCount(list()), 2 + round);
+        QCOMPARE(selectedTitle(), title);
+        QVERIFY(unread(title));
+        if (markedUnread) {
+            QVERIFY(!clock->isActive());
+            clock->advance(5000);
+            QVERIFY(unread(title));
+        } else {
+            clock->advance(499);
+            QVERIFY(unread(title));
+            clock->advance(1); // two seconds after the user chose it, not after the relist
+            QVERIFY(!unread(title));
+        }
+    }
 }
 
 // A failed download keeps the old store, which the list still shows: no line says otherwise.
