@@ -2,6 +2,7 @@
 #include "BaseFolderLock.h"
 #include "FileSizeLimit.h"
 #include "FolderRoutines.h"
+#include "SaveFileCommit.h"
 #include "TestFolders.h"
 #include "TextRoutines.h"
 
@@ -22,6 +23,8 @@ class TestBaseFolder : public QObject
 
 private slots:
     void firstRunCreatesAndCopies();
+    void dataFolderIsTheUsersAlone();
+    void savedFileInAPrivateFolderIsPrivate();
     void secondRunCopiesNothing();
     void existingFilesAreNeverOverwritten();
     void missingAppDataFolderIsMade();
@@ -60,6 +63,64 @@ void TestBaseFolder::firstRunCreatesAndCopies()
     }
     QCOMPARE(TestFolders::readFile(choice.folder.dataFile("sub/nested.txt")), QByteArray("nested"));
     QVERIFY(QFile::exists(choice.folder.tempFile("leftover.txt")));
+}
+
+namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+} // namespace
+
+// Channels, read marks and protected passwords are the user's alone: folders 0700 and files 0600,
+// what the first run copies too; a folder an older version made readable by all is closed.
+void TestBaseFolder::dataFolderIsTheUsersAlone()
+{
+    TestFolders folders;
+    folders.installShippedData();
+    QVERIFY(TestFolders::writeFile(folders.programFolder() + "temp/leftover.txt", "x"));
+    QDir().mkpath(folders.programFolder() + "data/sub");
+    QVERIFY(TestFolders::writeFile(folders.programFolder() + "data/sub/nested.txt", "nested"));
+    QVERIFY(QFile::setPermissions(folders.programFolder() + "data/tvChannels.xml",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const BaseFolder base = chooseBaseFolder(folders.appDataFolder(), folders.programFolder()).folder;
+    for (const QString& folder : {base.base(), base.data(), base.temp(), base.dataFile("sub")})
+        QCOMPARE(modeOf(folder), 0700);
+    for (const QString& file : {base.dataFile("tvChannels.xml"), base.dataFile("config.ini"),
+                                base.dataFile("sub/nested.txt"), base.tempFile("leftover.txt")})
+        QCOMPARE(modeOf(file), 0600);
+
+    QVERIFY(::chmod(QFile::encodeName(base.data()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(base.dataFile("config.ini")).constData(), 0644) == 0);
+    QVERIFY(!chooseBaseFolder(folders.appDataFolder(), folders.programFolder()).firstRun);
+    QCOMPARE(modeOf(base.data()), 0700);
+    QCOMPARE(modeOf(base.dataFile("config.ini")), 0600);
+}
+
+// A file saved for the first time takes the mode of its folder's privacy: owner-only in a folder
+// of its owner alone, the process's default elsewhere (an export to the user's documents).
+void TestBaseFolder::savedFileInAPrivateFolderIsPrivate()
+{
+    TestFolders folders;
+    const QString closed = folders.root() + "closed/";
+    const QString open = folders.root() + "open/";
+    QVERIFY(QDir().mkdir(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkdir(open));
+    QVERIFY(::chmod(QFile::encodeName(open).constData(), 0755) == 0);
+    QVERIFY(SaveBytesToFile(closed + "store.xml", "<rss/>"));
+    QVERIFY(SaveBytesToFile(open + "export.xml", "<rss/>"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(modeOf(closed + "store.xml"), 0600);
+    QCOMPARE(modeOf(open + "export.xml"), int(0666 & ~mask));
 }
 
 void TestBaseFolder::secondRunCopiesNothing()

@@ -82,6 +82,12 @@ void TestItemMail::recommendation()
     QCOMPARE(mail.subject, QString::fromUtf8("Ciekawy kanał RSS: Prasa"));
     QCOMPARE(mailBodyLines(mail.body), QString::fromUtf8("http://example.com/rss.xml\r\n\r\nWysłano z program Feedlark "
                                                          "(https://www.vellora.example/)\r\n"));
+
+    // A channel address with credentials in it (from before they moved into their own fields).
+    const MailMessage withUser = recommendChannelMail("Prasa", "http://jan:tajne@example.com:8080/rss.xml?a=1", "");
+    QVERIFY(!withUser.body.contains("jan"));
+    QVERIFY(!withUser.body.contains("tajne"));
+    QVERIFY(withUser.body.startsWith("http://example.com:8080/rss.xml?a=1\r\r"));
 }
 
 QTEST_GUILESS_MAIN(TestItemMail)

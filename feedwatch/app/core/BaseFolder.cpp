@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <system_error>
 #ifdef _WIN32
 #include <io.h>
@@ -55,6 +56,31 @@ QString causeText(int code)
     }
 }
 
+// The data folder holds the user's channels, read marks and protected passwords: its folders are
+// the user's alone (0700) and so are its files (0600), at any depth. Links are not followed.
+void keepToOwner(const QString& base)
+{
+#ifndef _WIN32
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path root = fsPath(base);
+    if (!fs::is_directory(fs::symlink_status(root, ignored)))
+        return;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ignored);
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ignored), end;
+         it != end; it.increment(ignored)) {
+        const fs::file_status status = it->symlink_status(ignored);
+        if (fs::is_directory(status))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::replace, ignored);
+        else if (fs::is_regular_file(status))
+            fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                            ignored);
+    }
+#else
+    Q_UNUSED(base);
+#endif
+}
+
 } // namespace
 
 BaseFolder::BaseFolder(const QString& base)
@@ -90,13 +116,16 @@ BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& p
 
     choice.folder = BaseFolder(withSlash(appDataFolder) + appinfo::title());
     const BaseFolder& folder = choice.folder;
-    if (folders::folderExists(fsPath(folder.base())))
+    if (folders::folderExists(fsPath(folder.base()))) {
+        keepToOwner(folder.base()); // a folder made by an older version was readable by all
         return choice;
+    }
 
     // First run of this user: the copies' results are not looked at, a missing folder is.
     choice.firstRun = true;
     for (const QString& path : {folder.base(), folder.data(), folder.temp()}) {
-        if (!QDir().mkdir(path) && !folders::folderExists(fsPath(path))) {
+        if (!QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+            !folders::folderExists(fsPath(path))) {
             choice.error = QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(path));
             return choice;
         }
@@ -104,6 +133,7 @@ BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& p
     const QString program = withSlash(programFolder);
     folders::copyFolder(fsPath(program + QStringLiteral("data")), fsPath(folder.data()));
     folders::copyFolder(fsPath(program + QStringLiteral("temp")), fsPath(folder.temp()));
+    keepToOwner(folder.base());
     return choice;
 }
 

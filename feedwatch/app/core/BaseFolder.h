@@ -37,6 +37,8 @@ QString userAppDataFolder();
 // when it does not exist yet (a new account has no ~/.local/share); programFolder only when there
 // is no appDataFolder or it cannot be made. On a user's first run (the per-user base folder does
 // not exist) it creates base, data and temp, and copies programFolder's data and temp into them.
+// The per-user base folder, and everything in it, is made readable by the user alone (folders
+// 0700, files 0600), at the first run and at every later one.
 BaseFolderChoice chooseBaseFolder(const QString& appDataFolder, const QString& programFolder);
 
 // Why nothing can be written into the folder, found by writing a small probe file there and

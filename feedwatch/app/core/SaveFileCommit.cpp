@@ -1,5 +1,6 @@
 #include "SaveFileCommit.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -24,6 +25,21 @@ bool cancel(QSaveFile& file, const QString& reason, QString* error)
     return false;
 }
 
+// A new file takes the process's default mode; in a folder of its owner alone (the data folder)
+// it is its owner's alone too, as the files already there are.
+void keepPrivateInPrivateFolder(QSaveFile& file)
+{
+#ifndef _WIN32
+    const QFileInfo folder(QFileInfo(file.fileName()).absolutePath());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (folder.isDir() && !(folder.permissions() & others))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
 } // namespace
 
 bool CommitSaveFile(QSaveFile& file, QString* error)
@@ -40,6 +56,7 @@ bool CommitSaveFile(QSaveFile& file, QString* error)
     if (handle >= 0 && ::fsync(handle) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
         return cancel(file, QString::fromLocal8Bit(std::strerror(errno)), error);
 #endif
+    keepPrivateInPrivateFolder(file);
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

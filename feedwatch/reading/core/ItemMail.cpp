@@ -1,6 +1,7 @@
 #include "ItemMail.h"
 
 #include <QStringList>
+#include <QUrl>
 
 QString mailBodyLines(const QString& text)
 {
@@ -36,7 +37,10 @@ MailMessage recommendChannelMail(const QString& channelName, const QString& feed
 {
     MailMessage mail;
     mail.subject = QStringLiteral("Ciekawy kanał RSS: ") + channelName;
-    mail.body = feedUrl + QStringLiteral("\r\r") + QStringLiteral("Wysłano z program Feedlark (") + makerAddress +
+    // The user's name and password for the feed stay with the user.
+    const QUrl address(feedUrl);
+    const QString shared = address.userInfo().isEmpty() ? feedUrl : address.toString(QUrl::RemoveUserInfo);
+    mail.body = shared + QStringLiteral("\r\r") + QStringLiteral("Wysłano z program Feedlark (") + makerAddress +
                 QStringLiteral(")");
     return mail;
 }

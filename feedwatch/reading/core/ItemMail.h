@@ -19,6 +19,6 @@ QString mailBodyLines(const QString& text);
 // and line breaks in either text reach the mail program as typed.
 QUrl mailtoUrl(const MailMessage& mail);
 
-// The mail of "&Poleć znajomemu": the feed address, an empty line, then the footer naming the
-// maker's web site.
+// The mail of "&Poleć znajomemu": the feed address (without a user name or password written into
+// it), an empty line, then the footer naming the maker's web site.
 MailMessage recommendChannelMail(const QString& channelName, const QString& feedUrl, const QString& makerAddress);
