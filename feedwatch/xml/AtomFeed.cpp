@@ -1,9 +1,11 @@
 #include "AtomFeed.h"
 
 #include "FeedText.h"
+#include "XmlBase.h"
 
 #include <cstring>
-#include <vector>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -56,33 +58,10 @@ QString attributeText(const xmlAttr* attribute)
     return text;
 }
 
-const xmlAttr* xmlBaseAttribute(const xmlNode* node)
-{
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-        if (attribute->ns && attribute->ns->href &&
-            std::strcmp(xml::chars(attribute->ns->href), xml::chars(XML_XML_NAMESPACE)) == 0 &&
-            std::strcmp(xml::chars(attribute->name), "base") == 0)
-            return attribute;
-    }
-    return nullptr;
-}
-
-// The base for node's references: the xml:base of node and its ancestors, each resolved against
-// the outer one, the outermost against the feed's address. Not xmlNodeGetBase: the document's own
-// URL is the path of a temporary file.
+// The base for node's references: the xml:base in force, else the feed's address.
 QUrl baseOf(const xmlNode* node, const QUrl& feedAddress)
 {
-    std::vector<const xmlAttr*> bases;
-    for (const xmlNode* element = node; xml::isElement(element); element = element->parent) {
-        if (const xmlAttr* base = xmlBaseAttribute(element))
-            bases.push_back(base);
-    }
-    QUrl base = feedAddress;
-    for (auto outer = bases.rbegin(); outer != bases.rend(); ++outer) {
-        const QUrl reference(attributeText(*outer).trimmed());
-        base = base.isEmpty() ? reference : base.resolved(reference);
-    }
-    return base;
+    return xmlBaseInForce(node, feedAddress).value_or(feedAddress);
 }
 
 bool hasRelation(const xmlNode* link, const QString& relation)
@@ -309,13 +288,35 @@ public:
         return {};
     }
 
-    QString description(const xmlNode* entry) const
+    // The content, else the summary, as HTML, with the construct it came from.
+    std::pair<QString, const xmlNode*> description(const xmlNode* entry) const
     {
-        const QString content = htmlOf(child(entry, "content"));
-        if (!content.trimmed().isEmpty())
-            return content;
-        const QString summary = htmlOf(child(entry, "summary"));
-        return summary.trimmed().isEmpty() ? QString() : summary;
+        const xmlNode* content = child(entry, "content");
+        const QString html = htmlOf(content);
+        if (!html.trimmed().isEmpty())
+            return {html, content};
+        const xmlNode* summary = child(entry, "summary");
+        const QString text = htmlOf(summary);
+        return text.trimmed().isEmpty() ? std::pair<QString, const xmlNode*>{} : std::pair{text, summary};
+    }
+
+    // The HTML's own references are relative to the xml:base in force at its construct: it goes
+    // with the description as an absolute xml:base, and the page resolves them there. Without
+    // one they are relative to the item's link, as in RSS.
+    void appendDescription(xmlNode* item, const xmlNode* entry) const
+    {
+        const auto [html, construct] = description(entry);
+        if (html.isEmpty())
+            return;
+        xmlNode* element = xml::appendElement(item, "description");
+        xml::setTextContent(element, xmlSafe(html));
+        // Content by reference is a link, resolved already.
+        const bool linked = !trimmedAttribute(construct, "src").isEmpty();
+        const std::optional<QUrl> base = linked ? std::nullopt : xmlBaseInForce(construct, m_feedAddress);
+        const QString address = base ? linkText(webLink({}, base->toString(QUrl::FullyEncoded))) : QString();
+        if (!address.isEmpty())
+            xmlSetNsProp(element, xmlSearchNsByHref(element->doc, element, XML_XML_NAMESPACE), xml::chars("base"),
+                         xml::chars(address.toUtf8().constData()));
     }
 
     // The first of the dates that reads as one.
@@ -364,7 +365,7 @@ public:
             xml::setAttribute(guid, "isPermaLink", QStringLiteral("false"));
             xml::setTextContent(guid, xmlSafe(id));
         }
-        appendText(item, "description", description(entry));
+        appendDescription(item, entry);
         appendText(item, "pubDate", date(entry));
         appendText(item, "author", author(entry));
         for (const xmlNode* node = entry->children; node; node = node->next) {

@@ -20,12 +20,15 @@ QByteArray feedOf(const QByteArray& ns, const QByteArray& body, const QByteArray
 }
 
 // The description element as libxml2 writes it: the HTML is text, its & < > escaped.
-QString description(QString html)
+// base: the xml:base it carries, the one in force for the HTML's references.
+QString description(QString html, const QString& base = {})
 {
     html.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     html.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     html.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return QStringLiteral("<description>") + html + QStringLiteral("</description>");
+    const QString open =
+        base.isEmpty() ? QStringLiteral("<description>") : QStringLiteral("<description xml:base=\"%1\">").arg(base);
+    return open + html + QStringLiteral("</description>");
 }
 
 QString dumped(xmlDoc* doc, xmlNode* node)
@@ -217,6 +220,19 @@ void TestAtomFeed::convertsEntry_data()
            "<guid isPermaLink=\"false\">https://example.org/base/sub/post?a=1&amp;b=2</guid>" +
                description("<a href=\"https://example.org/base/full.html\">https://example.org/base/full.html</a>") +
                "<enclosure url=\"https://example.org/base/media/a%20b.mp3\"/></item>";
+    QTest::newRow("content-keeps-the-xml-base-in-force-for-its-relative-references")
+        << feedOf(Atom10, R"A(<entry xml:base="2024/"><title>B</title><id>urn:base</id>
+            <link href="https://other.example.net/post"/>
+            <content type="html" xml:base="../img/">&lt;img src="a.png"&gt; &lt;a href="/o"&gt;o&lt;/a&gt;</content></entry>)A",
+                  " xml:base=\"/blog/\"")
+        << "<item><title>B</title><link>https://other.example.net/post</link><guid "
+           "isPermaLink=\"false\">urn:base</guid>" +
+               description("<img src=\"a.png\"> <a href=\"/o\">o</a>", "https://example.org/blog/img/") + "</item>";
+    QTest::newRow("summary-under-an-xml-base-that-is-no-web-address-keeps-none")
+        << feedOf(Atom10, R"A(<entry xml:base="file:///etc/"><title>F</title><id>urn:file</id>
+            <summary type="html">&lt;img src="passwd"&gt;</summary></entry>)A")
+        << "<item><title>F</title><guid isPermaLink=\"false\">urn:file</guid>" + description("<img src=\"passwd\">") +
+               "</item>";
     QTest::newRow("javascript-and-data-links-dropped")
         << feedOf(Atom10, R"A(<entry><title>J</title><id>urn:j</id>
             <link href="javascript:alert(1)"/><link rel="alternate" href="https://example.org/second"/>
@@ -314,15 +330,17 @@ void TestAtomFeed::convertsDocument_data()
             <entry><title>Two</title><id>urn:2</id><content type="xhtml"><div xmlns="http://www.w3.org/1999/xhtml"><p>Two</p></div></content></entry>
             <entry><title>Three</title><id>urn:3</id></entry>)A",
                   " xml:base=\"https://example.org/site/\"")
-        << declaration + "<rss version=\"2.0\"><channel><title>News &amp; views</title>"
-                         "<link>https://example.org/site/home/</link>"
-                         "<description>All the news</description><image><url>https://example.org/site/logo.png</url>"
-                         "<title>News &amp; views</title><link>https://example.org/site/home/</link></image>"
-                         "<item><title>One</title><link>https://example.org/posts/1</link>"
-                         "<guid isPermaLink=\"false\">https://example.org/posts/1</guid></item>"
-                         "<item><title>Two</title><guid isPermaLink=\"false\">urn:2</guid>"
-                         "<description>&lt;p&gt;Two&lt;/p&gt;</description></item>"
-                         "<item><title>Three</title><guid isPermaLink=\"false\">urn:3</guid></item></channel></rss>\n";
+        << declaration +
+               "<rss version=\"2.0\"><channel><title>News &amp; views</title>"
+               "<link>https://example.org/site/home/</link>"
+               "<description>All the news</description><image><url>https://example.org/site/logo.png</url>"
+               "<title>News &amp; views</title><link>https://example.org/site/home/</link></image>"
+               "<item><title>One</title><link>https://example.org/posts/1</link>"
+               "<guid isPermaLink=\"false\">https://example.org/posts/1</guid></item>"
+               "<item><title>Two</title><guid isPermaLink=\"false\">urn:2</guid>"
+               // its HTML is relative to the feed's xml:base, which it keeps
+               "<description xml:base=\"https://example.org/site/\">&lt;p&gt;Two&lt;/p&gt;</description></item>"
+               "<item><title>Three</title><guid isPermaLink=\"false\">urn:3</guid></item></channel></rss>\n";
     QTest::newRow("atom10-icon-without-logo-javascript-logo-and-link-dropped")
         << feedOf(Atom10, R"A(<title>Icons</title><link href="javascript:void(0)"/><logo>javascript:x()</logo>
             <icon>/favicon.ico</icon><entry><id>urn:i</id></entry>
