@@ -7,12 +7,21 @@
   the braces of a GUID would be read as an expression). The working copy is written as UTF-16:
   the declaration above names no encoding. Item pages run no script.
 
+  The program also puts in the item's link and the base of its content's references, resolved
+  where the feed meant them (the xml:base in force, else the item's link, else the feed's
+  address): the page itself lies in the data folder, where a relative address would lead. They go
+  in as text of the two variables below, never into an expression; empty when it knows none.
+
   Elements are matched by local name, as the program matches them: stores keep the feed's own
   namespaces, and some feeds prefix their items.
 -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 
   <xsl:output method="html" encoding="UTF-8" doctype-system="about:legacy-compat" indent="no"/>
+  <xsl:decimal-format name="pl" decimal-separator="," grouping-separator="."/>
+
+  <xsl:variable name="resolvedLink">{{LINK}}</xsl:variable>
+  <xsl:variable name="base">{{BASE}}</xsl:variable>
 
   <xsl:variable name="item" select="(//*[local-name() = 'item'][@GUID = '{{GUID}}'])[1]"/>
   <xsl:variable name="channel" select="/*/*[local-name() = 'channel'][1]"/>
@@ -20,17 +29,30 @@
   <xsl:variable name="channelLink" select="normalize-space($channel/*[local-name() = 'link'][normalize-space()][1])"/>
   <xsl:variable name="title" select="normalize-space($item/*[local-name() = 'title'][1])"/>
   <!-- A link element with text: an Atom link beside it is empty and carries href instead. -->
-  <xsl:variable name="link" select="normalize-space($item/*[local-name() = 'link'][normalize-space()][1])"/>
+  <xsl:variable name="storedLink" select="normalize-space($item/*[local-name() = 'link'][normalize-space()][1])"/>
+  <xsl:variable name="link">
+    <xsl:choose>
+      <xsl:when test="string($resolvedLink) != ''"><xsl:value-of select="$resolvedLink"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$storedLink"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
   <xsl:variable name="description" select="$item/*[local-name() = 'description'][normalize-space()][1]"/>
   <!-- A pubDate that the store could not turn into a date may hold no digit at all. -->
   <xsl:variable name="pubDate" select="normalize-space($item/*[local-name() = 'pubDate'][translate(., '0123456789', '') != .][1])"/>
   <xsl:variable name="dcDate" select="normalize-space($item/*[local-name() = 'date'][normalize-space()][last()])"/>
   <xsl:variable name="creators" select="$item/*[local-name() = 'creator'][normalize-space()]"/>
   <xsl:variable name="author" select="normalize-space($item/*[local-name() = 'author'][normalize-space()][1])"/>
+  <!-- RSS 2.0 enclosures (url, type, length), as the program also writes those of Atom and JSON
+       feeds; mod_enclosure's rdf:resource, enc:type and enc:length alike. -->
+  <xsl:variable name="enclosures"
+      select="$item/*[local-name() = 'enclosure'][normalize-space(@url) != '' or normalize-space(@*[local-name() = 'resource']) != '']"/>
 
   <xsl:template match="/">
     <html lang="pl">
       <head>
+        <xsl:if test="string($base) != ''">
+          <base href="{$base}"/>
+        </xsl:if>
         <title>
           <xsl:choose>
             <xsl:when test="$title != ''"><xsl:value-of select="$title"/></xsl:when>
@@ -89,6 +111,18 @@
           .more a:hover { background: #0842a0; }
           .more a::after { content: "\00A0\2192"; }
           .absent { margin: 1.2em 0 0; color: #59636e; }
+          .enclosures {
+            margin: 1.6em 0 0; padding: 0.85em 1.1em 0.9em;
+            background: #f6f8fa; border: 1px solid #e4e8ec; border-radius: 8px;
+          }
+          .enclosures h2 {
+            margin: 0 0 0.45em; font-size: 0.78em; font-weight: 600;
+            letter-spacing: 0.06em; text-transform: uppercase; color: #6a737d;
+          }
+          .enclosures ul { margin: 0; padding: 0; list-style: none; }
+          .enclosures li { margin: 0.25em 0 0; overflow-wrap: anywhere; }
+          .enclosures li a { font-weight: 600; }
+          .enclosures .details { margin-left: 0.6em; font-size: 0.9em; color: #59636e; white-space: nowrap; }
           @media (max-width: 34em) {
             html { background: #fff; }
             body { padding: 1em 1em 2em; }
@@ -108,7 +142,9 @@
             h1 { color: #f1f3f5; }
             h1 a:hover { color: #8ab4f8; }
             h1 .untitled, .meta .label { color: #8d96a0; }
-            .meta, .absent { color: #a9b1ba; }
+            .meta, .absent, .enclosures .details { color: #a9b1ba; }
+            .enclosures { background: #2a2e35; border-color: #3d434c; }
+            .enclosures h2 { color: #9aa3ad; }
             .meta span + span::before { color: #5c646d; }
             .content pre { background: #2a2e35; }
             .content blockquote { border-left-color: #3d434c; color: #b4bcc5; }
@@ -121,6 +157,7 @@
             .item { max-width: none; padding: 0; border: 0; box-shadow: none; }
             .more a { padding: 0; background: none; color: #0b57d0; }
             .more a::after { content: " (" attr(href) ")"; font-weight: 400; }
+            .enclosures { background: none; }
           }
         </style>
       </head>
@@ -166,6 +203,16 @@
         <div class="content">
           <xsl:value-of select="$description" disable-output-escaping="yes"/>
         </div>
+      </xsl:if>
+      <xsl:if test="$enclosures">
+        <section class="enclosures">
+          <h2>Załączniki</h2>
+          <ul>
+            <xsl:for-each select="$enclosures">
+              <xsl:call-template name="enclosure"/>
+            </xsl:for-each>
+          </ul>
+        </section>
       </xsl:if>
       <xsl:if test="$link != ''">
         <p class="more">
@@ -284,6 +331,165 @@
     <xsl:if test="$host != ''">
       <xsl:value-of select="concat(' ', $host)"/>
     </xsl:if>
+  </xsl:template>
+
+  <!-- One enclosure: its file name as a link, then its type and size. -->
+  <xsl:template name="enclosure">
+    <xsl:variable name="url">
+      <xsl:choose>
+        <xsl:when test="normalize-space(@url) != ''"><xsl:value-of select="normalize-space(@url)"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="normalize-space(@*[local-name() = 'resource'])"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="type" select="normalize-space(@*[local-name() = 'type'])"/>
+    <xsl:variable name="length" select="normalize-space(@*[local-name() = 'length'])"/>
+    <xsl:variable name="size">
+      <xsl:if test="translate($length, '0123456789', '') = '' and number($length) > 0">
+        <xsl:call-template name="size">
+          <xsl:with-param name="bytes" select="number($length)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <li>
+      <a href="{$url}">
+        <xsl:call-template name="fileName">
+          <xsl:with-param name="url" select="$url"/>
+        </xsl:call-template>
+      </a>
+      <xsl:if test="$type != '' or string($size) != ''">
+        <xsl:text> </xsl:text>
+        <span class="details">
+          <xsl:value-of select="$type"/>
+          <xsl:if test="$type != '' and string($size) != ''"> · </xsl:if>
+          <xsl:value-of select="$size"/>
+        </span>
+      </xsl:if>
+    </li>
+  </xsl:template>
+
+  <!-- A size in bytes as people read it: "640 B", "12,5 kB", "1,5 MB", "2 GB" (powers of 1024). -->
+  <xsl:template name="size">
+    <xsl:param name="bytes"/>
+    <xsl:choose>
+      <xsl:when test="$bytes &lt; 1024"><xsl:value-of select="concat($bytes, ' B')"/></xsl:when>
+      <xsl:when test="$bytes &lt; 1048576">
+        <xsl:value-of select="concat(format-number($bytes div 1024, '0,#', 'pl'), ' kB')"/>
+      </xsl:when>
+      <xsl:when test="$bytes &lt; 1073741824">
+        <xsl:value-of select="concat(format-number($bytes div 1048576, '0,#', 'pl'), ' MB')"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="concat(format-number($bytes div 1073741824, '0,#', 'pl'), ' GB')"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The last segment of the URL's path, its escapes read as UTF-8 ("Rozmowa%20o%20%C5%82odziach.mp3"
+       as "Rozmowa o łodziach.mp3"); the URL itself when the path ends in "/". Only the path's end
+       and the name's start are looked at, so no address makes the templates recurse deeply. -->
+  <xsl:template name="fileName">
+    <xsl:param name="url"/>
+    <xsl:variable name="path" select="substring-before(concat(substring-before(concat($url, '#'), '#'), '?'), '?')"/>
+    <xsl:variable name="segment">
+      <xsl:call-template name="lastSegment">
+        <xsl:with-param name="path" select="substring($path, string-length($path) - 399)"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="string($segment) = ''"><xsl:value-of select="substring($url, 1, 200)"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="unescape">
+          <xsl:with-param name="text" select="substring($segment, 1, 200)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="lastSegment">
+    <xsl:param name="path"/>
+    <xsl:choose>
+      <xsl:when test="contains($path, '/')">
+        <xsl:call-template name="lastSegment">
+          <xsl:with-param name="path" select="substring-after($path, '/')"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$path"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The printable ASCII characters from the space on: code c is substring($ascii, c - 31, 1). -->
+  <xsl:variable name="ascii"> !"#$%&amp;'()*+,-./0123456789:;&lt;=&gt;?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~</xsl:variable>
+
+  <!-- The value of two hexadecimal digits; nothing when they are none. -->
+  <xsl:template name="byte">
+    <xsl:param name="hex"/>
+    <xsl:variable name="digits" select="translate($hex, 'ABCDEF', 'abcdef')"/>
+    <xsl:if test="string-length($digits) = 2 and translate($digits, '0123456789abcdef', '') = ''">
+      <xsl:value-of select="string-length(substring-before('0123456789abcdef', substring($digits, 1, 1))) * 16
+                            + string-length(substring-before('0123456789abcdef', substring($digits, 2, 1)))"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- text with each %XX escape of a printable ASCII character or of a whole UTF-8 sequence read
+       as that character (a character reference); any other "%" stays as written. -->
+  <xsl:template name="unescape">
+    <xsl:param name="text"/>
+    <xsl:choose>
+      <xsl:when test="contains($text, '%')">
+        <xsl:value-of select="substring-before($text, '%')"/>
+        <xsl:variable name="rest" select="substring-after($text, '%')"/>
+        <xsl:variable name="b1">
+          <xsl:call-template name="byte"><xsl:with-param name="hex" select="substring($rest, 1, 2)"/></xsl:call-template>
+        </xsl:variable>
+        <xsl:variable name="b2">
+          <xsl:if test="substring($rest, 3, 1) = '%'">
+            <xsl:call-template name="byte"><xsl:with-param name="hex" select="substring($rest, 4, 2)"/></xsl:call-template>
+          </xsl:if>
+        </xsl:variable>
+        <xsl:variable name="b3">
+          <xsl:if test="substring($rest, 6, 1) = '%'">
+            <xsl:call-template name="byte"><xsl:with-param name="hex" select="substring($rest, 7, 2)"/></xsl:call-template>
+          </xsl:if>
+        </xsl:variable>
+        <xsl:variable name="b4">
+          <xsl:if test="substring($rest, 9, 1) = '%'">
+            <xsl:call-template name="byte"><xsl:with-param name="hex" select="substring($rest, 10, 2)"/></xsl:call-template>
+          </xsl:if>
+        </xsl:variable>
+        <xsl:variable name="c2" select="$b2 >= 128 and $b2 &lt; 192"/>
+        <xsl:variable name="c3" select="$c2 and $b3 >= 128 and $b3 &lt; 192"/>
+        <xsl:variable name="c4" select="$c3 and $b4 >= 128 and $b4 &lt; 192"/>
+        <xsl:variable name="code3" select="($b1 - 224) * 4096 + ($b2 - 128) * 64 + ($b3 - 128)"/>
+        <xsl:variable name="code4" select="($b1 - 240) * 262144 + ($b2 - 128) * 4096 + ($b3 - 128) * 64 + ($b4 - 128)"/>
+        <xsl:variable name="units">
+          <xsl:choose>
+            <xsl:when test="$b1 >= 32 and $b1 &lt; 127">1</xsl:when>
+            <xsl:when test="$b1 >= 194 and $b1 &lt; 224 and $c2">2</xsl:when>
+            <xsl:when test="$b1 >= 224 and $b1 &lt; 240 and $c3 and $code3 >= 2048
+                            and ($code3 &lt; 55296 or $code3 > 57343)">3</xsl:when>
+            <xsl:when test="$b1 >= 240 and $b1 &lt; 245 and $c4 and $code4 >= 65536 and $code4 &lt; 1114112">4</xsl:when>
+            <xsl:otherwise>0</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:choose>
+          <xsl:when test="$units = 0">%</xsl:when>
+          <xsl:when test="$units = 1"><xsl:value-of select="substring($ascii, $b1 - 31, 1)"/></xsl:when>
+          <xsl:when test="$units = 2">
+            <xsl:value-of select="concat('&amp;#', ($b1 - 192) * 64 + ($b2 - 128), ';')" disable-output-escaping="yes"/>
+          </xsl:when>
+          <xsl:when test="$units = 3">
+            <xsl:value-of select="concat('&amp;#', $code3, ';')" disable-output-escaping="yes"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:value-of select="concat('&amp;#', $code4, ';')" disable-output-escaping="yes"/>
+          </xsl:otherwise>
+        </xsl:choose>
+        <xsl:call-template name="unescape">
+          <xsl:with-param name="text" select="substring($rest, 1 + 3 * $units - number($units > 0))"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
 </xsl:stylesheet>

@@ -13,6 +13,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <memory>
+#include <utility>
 
 // The shipped item-page templates, applied with libxslt (the engine behind the content view) to
 // item stores as the program writes them. The working copy is built here as the program builds
@@ -60,12 +61,16 @@ QString templateText(const QByteArray& bytes)
     return QStringDecoder(encoding).decode(bytes);
 }
 
-// The working copy as the program writes it: the GUID put in for every placeholder, the text
-// written as UTF-16LE with a byte-order mark.
-QByteArray workingCopy(const QByteArray& templateBytes, const QString& guid)
+// The working copy as the program writes it: the GUID put in for every placeholder, the item's
+// resolved link and its content's base as XML text (empty when not known), the text written as
+// UTF-16LE with a byte-order mark.
+QByteArray workingCopy(const QByteArray& templateBytes, const QString& guid, const QString& link = {},
+                       const QString& base = {})
 {
     QString text = templateText(templateBytes);
     text.replace(QLatin1String("{{GUID}}"), guid);
+    text.replace(QLatin1String("{{LINK}}"), link.toHtmlEscaped());
+    text.replace(QLatin1String("{{BASE}}"), base.toHtmlEscaped());
     return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(text);
 }
 
@@ -84,14 +89,14 @@ StylesheetPtr compile(const QByteArray& sheetBytes)
 // The HTML page that the template gives for the item guid of the store, or an error text. The
 // transformation may read and write nothing, neither files nor the network.
 bool renderPage(const QString& templateName, const QString& storeName, const QString& guid, QString* html,
-                QString* error)
+                QString* error, const QString& link = {}, const QString& base = {})
 {
     const QByteArray templateBytes = TestFolders::readFile(shipped(templateName));
     if (templateBytes.isEmpty()) {
         *error = QStringLiteral("cannot read ") + templateName;
         return false;
     }
-    const StylesheetPtr sheet = compile(workingCopy(templateBytes, guid));
+    const StylesheetPtr sheet = compile(workingCopy(templateBytes, guid, link, base));
     if (!sheet) {
         *error = QStringLiteral("the working copy is no style sheet");
         return false;
@@ -155,6 +160,10 @@ private slots:
     void rendersTheChosenItem();
     void showsNoItemForAnUnknownGuid_data();
     void showsNoItemForAnUnknownGuid();
+    void linksResolveWhereTheProgramSays_data();
+    void linksResolveWhereTheProgramSays();
+    void listsEnclosures_data();
+    void listsEnclosures();
 };
 
 void TestStylesheets::templatesAreStyleSheetsWithThePlaceholder_data()
@@ -173,6 +182,13 @@ void TestStylesheets::templatesAreStyleSheetsWithThePlaceholder()
 
     // Inside an XPath string literal, where any GUID put in stays a plain string.
     QVERIFY(text.contains(QLatin1String("'{{GUID}}'")));
+    // The addresses once each, as the whole text of their variable: never in an expression, nor
+    // in a comment, which a "--" in an address would end.
+    for (const auto& [name, placeholder] : {std::pair{"resolvedLink", "{{LINK}}"}, std::pair{"base", "{{BASE}}"}}) {
+        QCOMPARE(text.count(QLatin1String(placeholder)), 1);
+        QVERIFY(text.contains(QStringLiteral("<xsl:variable name=\"%1\">%2</xsl:variable>")
+                                  .arg(QLatin1String(name), QLatin1String(placeholder))));
+    }
     QVERIFY(!text.contains(QLatin1String("<script"), Qt::CaseInsensitive));
 
     // The working copy is UTF-16: a declaration may name no other encoding.
@@ -433,6 +449,122 @@ void TestStylesheets::showsNoItemForAnUnknownGuid()
     QVERIFY(!text.contains(QLatin1String("Data:")));
     for (const QString& title : titles)
         QVERIFY2(!html.contains(title), qPrintable(title));
+}
+
+void TestStylesheets::linksResolveWhereTheProgramSays_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("guid");
+    QTest::addColumn<QString>("link"); // what the program puts in
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("href"); // the heading's link as the HTML has it
+
+    const QString relative = QStringLiteral("{D4E5F6A7-0000-4000-8000-000000000001}");
+    QTest::newRow("rss2-relative-link-and-content-resolved")
+        << "rss2.xsl"
+        << "rss20_enclosures.xml" << relative << "http://127.0.0.1:8080/audycje/12.html?a=1&b=2"
+        << "http://127.0.0.1:8080/audycje/"
+        << "http://127.0.0.1:8080/audycje/12.html?a=1&amp;b=2";
+    QTest::newRow("rss2-nothing-known-stays-as-stored") << "rss2.xsl"
+                                                        << "rss20_enclosures.xml" << relative << ""
+                                                        << ""
+                                                        << "/audycje/12.html";
+    QTest::newRow("rdf-relative-link-resolved") << "rss1.xsl"
+                                                << "rdf_enclosure.xml"
+                                                << "{E5F6A7B8-0000-4000-8000-000000000001}"
+                                                << "http://rdf.example.com/1.html"
+                                                << "http://rdf.example.com/1.html"
+                                                << "http://rdf.example.com/1.html";
+}
+
+void TestStylesheets::linksResolveWhereTheProgramSays()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, store);
+    QFETCH(QString, guid);
+    QFETCH(QString, link);
+    QFETCH(QString, base);
+    QFETCH(QString, href);
+
+    QString html;
+    QString error;
+    QVERIFY2(renderPage(templateName, store, guid, &html, &error, link, base), qPrintable(error));
+
+    const QString heading = firstMatch(html, QStringLiteral("<h1>(.*?)</h1>"));
+    QVERIFY2(heading.startsWith(QStringLiteral("<a href=\"%1\">").arg(href)), qPrintable(heading));
+    QVERIFY2(html.contains(QStringLiteral("<a href=\"%1\">Czytaj całość w serwisie").arg(href)), qPrintable(html));
+    // The content's references resolve against the base: it comes first in the head.
+    const QString head = firstMatch(html, QStringLiteral("<head>(.*?)<title>"));
+    if (base.isEmpty())
+        QVERIFY2(!html.contains(QLatin1String("<base")), qPrintable(head));
+    else
+        QVERIFY2(head.contains(QStringLiteral("<base href=\"%1\">").arg(base.toHtmlEscaped())), qPrintable(head));
+}
+
+void TestStylesheets::listsEnclosures_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("guid");
+    // Each enclosure's list entry as the HTML has it, in the feed's order.
+    QTest::addColumn<QStringList>("entries");
+
+    const auto entry = [](const QString& url, const QString& name, const QString& details = {}) {
+        const QString link = QStringLiteral("<a href=\"%1\">%2</a>").arg(url, name);
+        return details.isEmpty() ? link : link + QStringLiteral(" <span class=\"details\">%1</span>").arg(details);
+    };
+    QTest::newRow("two-with-type-and-size-names-read-from-their-escapes")
+        << "rss2.xsl"
+        << "rss20_enclosures.xml"
+        << "{D4E5F6A7-0000-4000-8000-000000000001}"
+        << QStringList{
+               entry("http://media.example.com/audycje/odcinek-12.mp3", "odcinek-12.mp3", "audio/mpeg · 1,5 MB"),
+               entry("http://media.example.com/pliki/Program%20audycji%20%C5%82%C3%B3dzkiej.pdf?v=2#s",
+                     "Program audycji &#322;&#243;dzkiej.pdf", "application/pdf · 640 B")};
+    QTest::newRow("sizes-unknown-lengths-and-odd-names")
+        << "rss2.xsl"
+        << "rss20_enclosures.xml"
+        << "{D4E5F6A7-0000-4000-8000-000000000002}"
+        << QStringList{entry("http://media.example.com/a.ogg", "a.ogg", "audio/ogg · 12,5 kB"),
+                       entry("http://media.example.com/film.mkv", "film.mkv", "2 GB"),
+                       entry("http://media.example.com/nieznany.bin", "nieznany.bin", "application/octet-stream"),
+                       entry("http://media.example.com/opis.txt", "opis.txt"),
+                       entry("http://media.example.com/katalog/", "http://media.example.com/katalog/"),
+                       // no byte, a "<" kept as text, a cut UTF-8 sequence left as written
+                       entry("http://media.example.com/%zz%3Cb%3E%E2%82.mp3", "%zz&lt;b&gt;%E2%82.mp3")};
+    QTest::newRow("none") << "rss2.xsl"
+                          << "rss20_enclosures.xml"
+                          << "{D4E5F6A7-0000-4000-8000-000000000003}" << QStringList{};
+    QTest::newRow("rdf-mod-enclosure") << "rss1.xsl"
+                                       << "rdf_enclosure.xml"
+                                       << "{E5F6A7B8-0000-4000-8000-000000000001}"
+                                       << QStringList{entry("http://rdf.example.com/nagranie.ogg", "nagranie.ogg",
+                                                            "audio/ogg · 2 kB")};
+}
+
+void TestStylesheets::listsEnclosures()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, store);
+    QFETCH(QString, guid);
+    QFETCH(QStringList, entries);
+
+    QString html;
+    QString error;
+    QVERIFY2(renderPage(templateName, store, guid, &html, &error), qPrintable(error));
+
+    const QString section = firstMatch(html, QStringLiteral("<section class=\"enclosures\">(.*?)</section>"));
+    if (entries.isEmpty()) {
+        QVERIFY2(!html.contains(QStringLiteral("Załączniki")), qPrintable(html));
+        return;
+    }
+    QVERIFY2(section.startsWith(QStringLiteral("<h2>Załączniki</h2><ul>")), qPrintable(section));
+    QStringList listed;
+    static const QRegularExpression item(QStringLiteral("<li>(.*?)</li>"));
+    for (auto match = item.globalMatch(section); match.hasNext();)
+        listed += match.next().captured(1);
+    QCOMPARE(listed, entries);
 }
 
 QTEST_GUILESS_MAIN(TestStylesheets)

@@ -81,6 +81,8 @@ private slots:
 
     void replacesAndWritesUtf16_data();
     void replacesAndWritesUtf16();
+    void putsInTheAddresses_data();
+    void putsInTheAddresses();
     void refusesAndKeepsOldCopy_data();
     void refusesAndKeepsOldCopy();
     void writeFailure();
@@ -152,6 +154,48 @@ void TestWorkingStyleSheet::replacesAndWritesUtf16()
     // The old copy was replaced whole, with nothing left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{"rss2.xsl", "rss_xslt.xsl"}));
+}
+
+void TestWorkingStyleSheet::putsInTheAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("as-xml-text") << "<v>{{LINK}}</v><w>{{BASE}}</w>"
+                                 << "http://h/a?x=1&y=<2>\""
+                                 << "http://h/"
+                                 << "<v>http://h/a?x=1&amp;y=&lt;2&gt;&quot;</v><w>http://h/</w>";
+    QTest::newRow("a-value-is-not-read-again") << "{{LINK}}|{{BASE}}|{{GUID}}"
+                                               << "{{BASE}}{{GUID}}"
+                                               << "b"
+                                               << "{{BASE}}{{GUID}}|b|" + kGuid;
+    QTest::newRow("none-known-left-empty") << "[{{LINK}}][{{BASE}}]"
+                                           << ""
+                                           << ""
+                                           << "[][]";
+    QTest::newRow("brace-before-a-placeholder") << "{{{LINK}}}{{BASE}"
+                                                << "x"
+                                                << "y"
+                                                << "{x}{{BASE}";
+}
+
+void TestWorkingStyleSheet::putsInTheAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, link);
+    QFETCH(QString, base);
+    QFETCH(QString, expected);
+
+    const QString templatePath = m_dir->filePath(QStringLiteral("rss2.xsl"));
+    const QString outPath = m_dir->filePath(QStringLiteral("rss_xslt.xsl"));
+    QVERIFY(writeAll(templatePath, text.toUtf8()));
+    QCOMPARE(writeWorkingStyleSheet(templatePath, kGuid, outPath, ItemAddresses{link, base}),
+             StyleSheetResult::Written);
+    const QByteArray bytes = readAll(outPath);
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(QString(QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2))), expected);
 }
 
 void TestWorkingStyleSheet::refusesAndKeepsOldCopy_data()

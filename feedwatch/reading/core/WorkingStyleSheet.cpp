@@ -7,6 +7,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 QString decodeTemplate(const QByteArray& bytes)
@@ -23,6 +27,33 @@ QString decodeTemplate(const QByteArray& bytes)
 
 } // namespace
 
+QString fillStyleSheetTemplate(const QString& text, const QString& guid, const ItemAddresses& addresses)
+{
+    const std::pair<QLatin1StringView, QString> values[] = {
+        {QLatin1StringView("{{GUID}}"), guid},
+        {QLatin1StringView("{{LINK}}"), addresses.link.toHtmlEscaped()},
+        {QLatin1StringView("{{BASE}}"), addresses.base.toHtmlEscaped()},
+    };
+    QString filled;
+    filled.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1String("{{")); at >= 0; at = text.indexOf(QLatin1String("{{"), from)) {
+        const auto placeholder = std::find_if(std::begin(values), std::end(values), [&](const auto& value) {
+            return QStringView(text).sliced(at).startsWith(value.first);
+        });
+        if (placeholder == std::end(values)) {
+            filled += QStringView(text).sliced(from, at + 1 - from);
+            from = at + 1;
+            continue;
+        }
+        filled += QStringView(text).sliced(from, at - from);
+        filled += placeholder->second;
+        from = at + placeholder->first.size();
+    }
+    filled += QStringView(text).sliced(from);
+    return filled;
+}
+
 QString styleSheetTemplateName(const QString& version)
 {
     return version == QLatin1String("1.0") ? QStringLiteral("rss1.xsl") : QStringLiteral("rss2.xsl");
@@ -35,7 +66,8 @@ bool isGuidString(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-StyleSheetResult writeWorkingStyleSheet(const QString& templatePath, const QString& guid, const QString& outPath)
+StyleSheetResult writeWorkingStyleSheet(const QString& templatePath, const QString& guid, const QString& outPath,
+                                        const ItemAddresses& addresses)
 {
     if (!isGuidString(guid))
         return StyleSheetResult::GuidRefused;
@@ -46,8 +78,7 @@ StyleSheetResult writeWorkingStyleSheet(const QString& templatePath, const QStri
     if (in.error() != QFileDevice::NoError)
         return StyleSheetResult::TemplateUnreadable;
 
-    QString text = decodeTemplate(bytes);
-    text.replace(QStringLiteral("{{GUID}}"), guid);
+    const QString text = fillStyleSheetTemplate(decodeTemplate(bytes), guid, addresses);
 
     QByteArray out("\xFF\xFE", 2);
     out += QStringEncoder(QStringConverter::Utf16LE).encode(text);

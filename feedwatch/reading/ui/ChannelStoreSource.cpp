@@ -2,6 +2,7 @@
 
 #include "BaseFolder.h"
 #include "ContentUrls.h"
+#include "ItemAddresses.h"
 #include "ItemMarks.h"
 #include "ItemNodes.h"
 #include "ItemPage.h"
@@ -139,16 +140,23 @@ bool ChannelStoreSource::setUnread(const HeaderRow& row, bool unread)
     return true;
 }
 
+QString ChannelStoreSource::feedAddress(const HeaderRow& row) const
+{
+    return m_feedAddresses ? m_feedAddresses(row.chGuid) : QString();
+}
+
 std::optional<QUrl> ChannelStoreSource::page(const HeaderRow& row)
 {
-    // The store's stylesheet instruction renders the one item the working style sheet names.
-    const StyleSheetResult written =
-        writeWorkingStyleSheet(m_folders.dataFile(styleSheetTemplateName(row.version)), row.guid,
-                               m_folders.dataFile(QStringLiteral("rss_xslt.xsl")));
+    // The store's stylesheet instruction renders the one item the working style sheet names, with
+    // its links resolved where the feed meant them: the page itself lies in the data folder.
+    const xmlNode* item = itemNode(row);
+    const StyleSheetResult written = writeWorkingStyleSheet(
+        m_folders.dataFile(styleSheetTemplateName(row.version)), row.guid,
+        m_folders.dataFile(QStringLiteral("rss_xslt.xsl")), itemAddresses(item, feedAddress(row)));
     if (written == StyleSheetResult::TemplateUnreadable || written == StyleSheetResult::GuidRefused)
         return std::nullopt;
     // The item alone, from the document in memory; the store itself where that cannot be written.
-    if (const xmlNode* item = itemNode(row)) {
+    if (item) {
         const QByteArray document = itempage::document(m_doc.document().get(), item);
         const QString path = m_folders.dataFile(itempage::fileName());
         if (!document.isEmpty() && SaveScratchFile(path, document)) {

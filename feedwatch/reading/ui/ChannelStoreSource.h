@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class BaseFolder;
 
@@ -17,6 +18,8 @@ class ChannelStoreSource : public HeaderSource
 public:
     // folders is read at each use: the base folder is chosen after the window is made.
     explicit ChannelStoreSource(const BaseFolder& folders);
+    // Where the feed's address of a channel (by its GUID) is read, at each page.
+    void setFeedAddresses(std::function<QString(const QString& chGuid)> lookup) { m_feedAddresses = std::move(lookup); }
 
     enum class Fill { Listed, NoStore, BadFormat };
 
@@ -59,9 +62,11 @@ public:
     bool setUnread(const HeaderRow& row, bool unread) override;
     std::optional<QUrl> page(const HeaderRow& row) override;
     QString pageFile() const override { return m_doc.path(); }
+    QString feedAddress(const HeaderRow& row) const override;
 
 private:
     const BaseFolder& m_folders;
+    std::function<QString(const QString&)> m_feedAddresses;
     ChannelDocument m_doc;
     bool m_unsaved = false; // marks changed in the document since it was opened or saved
     // The rows listed are the document's: their ids are its item positions. A document read

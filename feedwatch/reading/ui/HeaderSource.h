@@ -26,6 +26,13 @@ public:
     virtual std::optional<QUrl> page(const HeaderRow& row) = 0;
     // The file an item of this source is exported from (the store, or the archive's page).
     virtual QString pageFile() const = 0;
+    // The address of the row's feed, which the item's relative links are relative to; empty when
+    // the source knows none.
+    virtual QString feedAddress(const HeaderRow& row) const
+    {
+        (void)row;
+        return {};
+    }
     // The list shows another source from now on.
     virtual void leave() {}
 };

@@ -4,6 +4,7 @@
 #include "ContentView.h"
 #include "FileDialog.h"
 #include "HeadersPresenter.h"
+#include "ItemAddresses.h"
 #include "ItemExport.h"
 #include "ItemMail.h"
 #include "MessageBox.h"
@@ -53,8 +54,11 @@ const HeaderRow* ItemActions::selectedRow() const
 QString ItemActions::selectedLink() const
 {
     // A missing link element is added empty to the document on view, as the store format has it.
-    xmlNode* item = m_headers.GetItemNode(selectedRow());
-    return item ? xml::textContent(xml::childElementOrNew(item, "link")).trimmed() : QString();
+    const HeaderRow* row = selectedRow();
+    xmlNode* item = m_headers.GetItemNode(row);
+    if (!item || !xml::childElementOrNew(item, "link"))
+        return {};
+    return itemLink(item, m_headers.source() ? m_headers.source()->feedAddress(*row) : QString());
 }
 
 void ItemActions::fail(const QString& message)

@@ -29,6 +29,10 @@ ReadingPane::ReadingPane(const BaseFolder& folders, const ChannelTree& tree, QWi
     , m_window(window)
     , m_store(folders)
 {
+    m_store.setFeedAddresses([this](const QString& chGuid) {
+        const ChannelNode* node = m_tree.channelByGuid(chGuid);
+        return node && node->record() ? node->record()->url : QString();
+    });
     createWidgets();
     m_content = new ContentView(folders.data());
     m_content->setObjectName(QStringLiteral("pnContent"));

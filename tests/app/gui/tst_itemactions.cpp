@@ -28,7 +28,7 @@ namespace {
 const QString kPrasaFeed = QStringLiteral("http://127.0.0.1:8080/prasa.xml?a=1&b=2");
 
 // An RSS 2.0 store whose first item has a title the mail address must carry intact, an item
-// without a link and an item whose link is no web address.
+// without a link, an item whose link is no web address and one whose link is relative to the site.
 QByteArray rss20Store()
 {
     return QString::fromUtf8(
@@ -40,6 +40,8 @@ QByteArray rss20Store()
                "<unread>1</unread></item>\n"
                "<item GUID=\"{10000000-0000-4000-8000-000000000003}\"><title>Plik</title>"
                "<link>file:///etc/passwd</link><unread>1</unread></item>\n"
+               "<item GUID=\"{10000000-0000-4000-8000-000000000004}\"><title>Względny</title>"
+               "<link>/artykul/10.html</link><unread>1</unread></item>\n"
                "</channel></rss>\n")
         .toUtf8();
 }
@@ -232,6 +234,8 @@ void TestItemActions::linkCommands_data()
     QTest::newRow("rss20-title-with-delimiters")
         << 2 << QString::fromUtf8("Zażółć & co? #1 100%") << QString::fromUtf8("http://127.0.0.1/art?x=1&y=ż#f");
     QTest::newRow("rss10-item") << 3 << QString::fromUtf8("Łódź nocą") << "http://example.com/a";
+    QTest::newRow("relative-link-against-the-feed")
+        << 2 << QString::fromUtf8("Względny") << "http://127.0.0.1:8080/artykul/10.html";
 }
 
 void TestItemActions::linkCommands()

@@ -2,6 +2,7 @@
 #include "ChannelDocument.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
+#include "ItemAddresses.h"
 #include "ItemPage.h"
 #include "PageText.h"
 #include "SaveFileCommit.h"
@@ -93,22 +94,33 @@ void TestItemPageRender::rendersAsTheWholeStore_data()
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QList<int>>("items");
+    QTest::addColumn<QString>("feed"); // the channel's address, which relative links resolve against
 
     const QList<int> middle{2};
-    QTest::newRow("rss2") << rss2Store(3) << QStringLiteral("2.0") << QList<int>{1, 3};
-    QTest::newRow("rss2-deep-in-a-big-store") << rss2Store(3000) << QStringLiteral("2.0") << QList<int>{2999};
-    QTest::newRow("rdf") << rdfStore(3) << QStringLiteral("1.0") << middle;
+    QTest::newRow("rss2") << rss2Store(3) << QStringLiteral("2.0") << QList<int>{1, 3} << QString();
+    QTest::newRow("rss2-deep-in-a-big-store")
+        << rss2Store(3000) << QStringLiteral("2.0") << QList<int>{2999} << QString();
+    QTest::newRow("rdf") << rdfStore(3) << QStringLiteral("1.0") << middle << QString();
     QTest::newRow("entities-declared-in-the-store")
         << rss2Store(3, "<!DOCTYPE rss [<!ENTITY firma \"Kowalski i synowie\">]>\n",
                      "<comments>Pytania do: &firma;</comments><author>&firma;</author>")
-        << QStringLiteral("2.0") << middle;
+        << QStringLiteral("2.0") << middle << QString();
     QTest::newRow("cdata-and-relative-links")
         << rss2Store(3, {},
                      "<content><![CDATA[<p><a href=\"wpis.html\">dalej</a> <img src=\"obraz.png\"></p>]]></content>")
-        << QStringLiteral("2.0") << middle;
+        << QStringLiteral("2.0") << middle << QString();
+    QByteArray relative = rss2Store(3, {},
+                                    "<description>&lt;a href=\"wpis.html\"&gt;dalej&lt;/a&gt; &lt;img "
+                                    "src=\"/obraz.png\"&gt;</description><link>/artykul/2.html</link>"
+                                    "<enclosure url=\"/media/a%20b.mp3\" type=\"audio/mpeg\" length=\"1572864\"/>"
+                                    "<enclosure url=\"http://127.0.0.1:9/b.ogg\" length=\"10\"/>");
+    relative.replace("<link>http://127.0.0.1/2</link>", "");
+    relative.replace("<description>&lt;p&gt;Treść &lt;b&gt;numer&lt;/b&gt; 2&lt;/p&gt;</description>", "");
+    QTest::newRow("relative-links-and-enclosures")
+        << relative << QStringLiteral("2.0") << middle << QStringLiteral("http://127.0.0.1:9/kanal/rss.xml");
     QByteArray twice = rss2Store(3);
     twice.replace(itemGuid(3), itemGuid(2)); // the style sheet takes the first of the two
-    QTest::newRow("two-items-of-one-guid") << twice << QStringLiteral("2.0") << QList<int>{2};
+    QTest::newRow("two-items-of-one-guid") << twice << QStringLiteral("2.0") << QList<int>{2} << QString();
 }
 
 void TestItemPageRender::rendersAsTheWholeStore()
@@ -116,6 +128,7 @@ void TestItemPageRender::rendersAsTheWholeStore()
     QFETCH(QByteArray, store);
     QFETCH(QString, version);
     QFETCH(QList<int>, items);
+    QFETCH(QString, feed);
 
     TestFolders folders;
     folders.installShippedData();
@@ -150,11 +163,11 @@ void TestItemPageRender::rendersAsTheWholeStore()
 
     for (const int n : items) {
         const QByteArray guid = itemGuid(n);
-        QCOMPARE(writeWorkingStyleSheet(base.dataFile(styleSheetTemplateName(version)), QString::fromLatin1(guid),
-                                        base.dataFile(QStringLiteral("rss_xslt.xsl"))),
-                 StyleSheetResult::Written);
         xmlNode* item = itemWithGuid(doc, guid);
         QVERIFY(item);
+        QCOMPARE(writeWorkingStyleSheet(base.dataFile(styleSheetTemplateName(version)), QString::fromLatin1(guid),
+                                        base.dataFile(QStringLiteral("rss_xslt.xsl")), itemAddresses(item, feed)),
+                 StyleSheetResult::Written);
         const QByteArray page = itempage::document(doc.document().get(), item);
         QVERIFY(page.size() < 4000); // the item alone, whatever the store's size
         const QString pagePath = base.dataFile(itempage::fileName());
@@ -165,6 +178,11 @@ void TestItemPageRender::rendersAsTheWholeStore()
         const auto [whole, alone] =
             render(wholeView, QUrl(itemPageUrl(base.data(), kChannel, QString::fromLatin1(guid))), pageView, pageUrl);
         QVERIFY2(whole.contains(QStringLiteral("<h1")), qPrintable(whole.left(300)));
+        if (!feed.isEmpty()) // resolved where the feed meant them, whichever route
+            QVERIFY2(whole.contains(QStringLiteral("<a href=\"http://127.0.0.1:9/artykul/2.html\">")) &&
+                         whole.contains(QStringLiteral("<base href=\"http://127.0.0.1:9/artykul/2.html\">")) &&
+                         whole.contains(QStringLiteral("a b.mp3")),
+                     qPrintable(whole));
         QCOMPARE(alone, whole);
     }
 }
