@@ -626,7 +626,7 @@ void TfmNewChannelFrm::subscribeFromList()
                 anyChecked = anyChecked || lvChannels->topLevelItem(next)->checkState(colName) == Qt::Checked;
             if (!anyChecked || !m_sink.tree)
                 continue;
-            const QString name = row->text(colName);
+            const QString name = recordlimits::cut(row->text(colName), recordlimits::MaxName);
             ChannelNode* group = treeops::findNodeByName(*m_sink.tree, name);
             if (!group || group->isChannel())
                 group = m_sink.addRootGroup(name);
@@ -682,7 +682,7 @@ bool TfmNewChannelFrm::probeAddress(const QString& address, const QString& typed
 {
     // A password written into the address goes to the record's own fields, never into the tree
     // file with the address.
-    const feedaddress::Credentials written = feedaddress::takeCredentials(address);
+    const feedaddress::Credentials written = feedaddress::takeCredentials(feedaddress::fromFeedScheme(address));
     const QString url = written.address;
     const QString userName = written.found ? written.userName : typedUser;
     const QString password = written.found ? written.password : typedPassword;

@@ -572,6 +572,17 @@ private slots:
         QCOMPARE(record->password, QStringLiteral("taj:ne"));
     }
 
+    // A feed: address from a channel list is the http one too.
+    void probeOfFeedAddressGoesToHttp()
+    {
+        Harness h;
+        h.server.setEndpoint(QStringLiteral("/feed.xml"), feedFile(QStringLiteral("rss-no-image.xml")));
+        const QString url = h.server.url(QStringLiteral("/feed.xml"));
+        QVERIFY(h.form->ProbeChannel(QStringLiteral("feed:") + url, QString(), QString(), true));
+        QCOMPARE(h.server.hits(QStringLiteral("/feed.xml")), 1);
+        QCOMPARE(h.record(QStringLiteral("Kronika Miejska"))->url, url);
+    }
+
     // Typed, found on a page or reached by a redirect: a feed already in the tree is added
     // again only when the user says so.
     void feedAlreadyInTheTreeIsAskedAbout_data()
