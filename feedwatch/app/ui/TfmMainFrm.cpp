@@ -41,6 +41,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -183,10 +184,10 @@ void TfmMainFrm::showEvent(QShowEvent* event)
     m_shownOnce = true;
     // A window not yet on screen would leave the question alone on the desktop: it is asked once
     // the window is exposed and painted.
-    if (m_tree.nodeCount() == 1 && windowHandle()) {
-        m_offerFirstChannel = true;
+    m_offerFirstChannel = m_tree.nodeCount() == 1;
+    m_fitAtExposure = true; // its frame is known then
+    if (windowHandle())
         windowHandle()->installEventFilter(this);
-    }
     // The first show puts the first channel on view with its first row.
     if (ChannelNode* first = treeops::firstChannel(m_tree))
         selectNode(first);
@@ -196,12 +197,13 @@ void TfmMainFrm::showEvent(QShowEvent* event)
 
 bool TfmMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_offerFirstChannel && watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        m_offerFirstChannel = false;
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
+        if (std::exchange(m_fitAtExposure, false))
+            placement::fitToScreen(*this);
         // After the exposure has been handled: the window paints first.
-        QMetaObject::invokeMethod(this, &TfmMainFrm::offerFirstChannel, Qt::QueuedConnection);
+        if (std::exchange(m_offerFirstChannel, false))
+            QMetaObject::invokeMethod(this, &TfmMainFrm::offerFirstChannel, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -130,6 +130,7 @@ private:
     bool m_trayAvailable = true;
     bool m_shownOnce = false;
     bool m_offerFirstChannel = false; // asked at the first exposure of the window
+    bool m_fitAtExposure = false;     // the restored frame is fitted to the screen then
 
     SyncReport m_report;
     SyncServices* m_services = nullptr;

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -72,6 +73,8 @@ private slots:
     void trayIconClick_data();
     void trayIconClick();
     void placementStoredByEverySavingStep();
+    void placementComesBackFittedToTheScreen_data();
+    void placementComesBackFittedToTheScreen();
 
 private:
     void startForm(const QList<std::pair<QString, bool>>& channels); // path and enabled, one channel each
@@ -495,6 +498,55 @@ void TestShell::trayIconClick()
     QVERIFY(m_form->isVisible());
     QCOMPARE(menu->isVisible(), menuOpens);
     menu->hide();
+}
+
+// The next start shows the window as it was left: maximised again, or a stored frame larger
+// than the screen (a smaller screen, a larger scale since) brought within the available area,
+// status bar included.
+void TestShell::placementComesBackFittedToTheScreen_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QSize>("size"); // the normal size left at the close
+    QTest::newRow("maximised") << true << QSize(900, 600);
+    QTest::newRow("larger-than-the-screen") << false << QSize(5000, 4000);
+}
+
+void TestShell::placementComesBackFittedToTheScreen()
+{
+    QFETCH(bool, maximised);
+    QFETCH(QSize, size);
+    QSettings store(QStringLiteral("Vellora"), QStringLiteral("RSS feedlark 1.0"));
+    store.remove(QStringLiteral("fmMainFrm"));
+    store.sync();
+    startForm({{"/a.xml", true}});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QRect available = m_form->screen()->availableGeometry();
+    m_form->setGeometry(QRect(available.topLeft() + QPoint(20, 20), size));
+    if (maximised)
+        m_form->setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(m_form->isMaximized(), maximised);
+    m_form->SaveState();
+    m_form.reset();
+    store.sync();
+
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QVERIFY(m_form->created());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+
+    QTRY_COMPARE(m_form->isMaximized(), maximised);
+    // Within the available area, as far as the window's minimum width allows.
+    const auto inside = [&] {
+        const QRect frame = m_form->frameGeometry();
+        const int frameWidth = frame.width() - m_form->width();
+        return available.top() <= frame.top() && available.left() <= frame.left() &&
+               frame.bottom() <= available.bottom() &&
+               frame.width() <= qMax(available.width(), m_form->minimumWidth() + frameWidth);
+    };
+    QTRY_VERIFY(inside());
+    auto* status = m_form->findChild<QWidget*>("sbStatus");
+    QVERIFY(status->mapToGlobal(QPoint(0, status->height())).y() <= available.bottom() + 1);
 }
 
 QTEST_MAIN(TestShell)
