@@ -323,13 +323,26 @@ void TfmMainFrm::showMainWindow()
     m_pane->content().reload();
 }
 
+void TfmMainFrm::toggleMainWindow()
+{
+    if (isVisible() && !isMinimized()) {
+        hide();
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized); // maximised stays maximised
+    showMainWindow();
+}
+
 void TfmMainFrm::bringForward()
 {
-    // A program living hidden in the notification area stays hidden.
-    if (!isVisible())
+    // Starting the program again is asking to see it.
+    if (!isVisible()) {
+        showMainWindow();
         return;
+    }
     if (isMinimized())
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }

@@ -63,13 +63,16 @@ public:
 
     // The sync-all operation, with its progress dialog unless the user suppressed it.
     void SyncAllChannels();
-    // Shows the main window from the tray (the icon's click and "Pokaż program").
+    // Shows the main window from the tray (the icon's double click and "Pokaż program").
     void showMainWindow();
+    // The icon's click: a window on screen goes to the notification area, else it is shown.
+    void toggleMainWindow();
     // "&Koniec pracy": saves and ends the program, whatever the close action says.
     void acExitExecute();
     // A close request from outside the program (SIGTERM, the session): save and end.
     void terminateFromOutside();
-    // Another start of the program from the same path wants this one in front.
+    // Another start of the program from the same path: the window comes forward, shown also
+    // when it lived hidden in the notification area.
     void bringForward();
 
     // The saving step of every close request: each stage guarded on its own. False when the

@@ -201,6 +201,7 @@ void TfmMainFrm::createTray()
 {
     m_tray = new TrayIcon(this, m_actions.acSyncAll, m_actions.acExit);
     connect(m_tray, &TrayIcon::showRequested, this, &TfmMainFrm::showMainWindow);
+    connect(m_tray, &TrayIcon::toggleRequested, this, &TfmMainFrm::toggleMainWindow);
     connect(m_tray, &TrayIcon::configRequested, m_settings, &ProgramSettings::showDialog);
     connect(m_syncFrame, &SyncAllFrame::newItemsNoticed, m_tray, &TrayIcon::setToolTip);
     m_tray->show();

@@ -3,7 +3,6 @@
 #include "ImageList.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
 
 TrayIcon::TrayIcon(QWidget* window, QAction* syncAll, QAction* exit)
@@ -25,11 +24,10 @@ TrayIcon::TrayIcon(QWidget* window, QAction* syncAll, QAction* exit)
     setToolTip(QStringLiteral("Newsling - praca w tle"));
     setContextMenu(mnTray);
     connect(this, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-            return;
-        emit showRequested();
-        // The left button opens the icon's menu as the right one does.
+        // A double click comes after the click it began with: the window ends up shown.
         if (reason == QSystemTrayIcon::Trigger)
-            mnTray->popup(QCursor::pos());
+            emit toggleRequested();
+        else if (reason == QSystemTrayIcon::DoubleClick)
+            emit showRequested();
     });
 }

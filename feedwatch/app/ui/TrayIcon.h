@@ -7,7 +7,8 @@ class QMenu;
 class QWidget;
 
 // The program's icon in the notification area and its menu: "Pokaż program", "Konfiguracja
-// programu", the sync-all and the exit. A click shows the window and, with the left button, the menu.
+// programu", the sync-all and the exit. The menu is the right button's; a left click shows or
+// hides the window, a double click shows it.
 class TrayIcon : public QSystemTrayIcon
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
 
 signals:
     void showRequested();
+    void toggleRequested();
     void configRequested();
 
 private:

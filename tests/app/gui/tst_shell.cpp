@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "SingleInstance.h"
 #include "SyncReport.h"
 #include "SyncSchedule.h"
 #include "TfmMainFrm.h"
@@ -72,6 +73,7 @@ private slots:
     void placementStoredByEverySavingStep_data();
     void trayIconClick_data();
     void trayIconClick();
+    void secondStartShowsTheWindow();
     void placementStoredByEverySavingStep();
     void placementComesBackFittedToTheScreen_data();
     void placementComesBackFittedToTheScreen();
@@ -475,29 +477,61 @@ void TestShell::placementStoredByEverySavingStep()
     QVERIFY(store.contains(QStringLiteral("fmMainFrm/pcLeftPanel.Width")));
 }
 
+// The left button shows or hides the window and opens no menu (the menu is the right button's);
+// a double click, which begins with a click, leaves it shown.
 void TestShell::trayIconClick_data()
 {
-    QTest::addColumn<int>("reason");
-    QTest::addColumn<bool>("menuOpens");
-    QTest::newRow("left-click-shows-window-and-menu") << int(QSystemTrayIcon::Trigger) << true;
-    QTest::newRow("double-click-shows-window") << int(QSystemTrayIcon::DoubleClick) << false;
+    QTest::addColumn<QList<int>>("reasons");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("click-shows-a-hidden-window") << QList<int>{QSystemTrayIcon::Trigger} << false << true;
+    QTest::newRow("click-hides-a-shown-window") << QList<int>{QSystemTrayIcon::Trigger} << true << false;
+    QTest::newRow("double-click-on-a-hidden-window")
+        << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << false << true;
+    QTest::newRow("double-click-on-a-shown-window")
+        << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << true << true;
 }
 
 void TestShell::trayIconClick()
 {
-    QFETCH(int, reason);
-    QFETCH(bool, menuOpens);
+    QFETCH(QList<int>, reasons);
+    QFETCH(bool, shownBefore);
+    QFETCH(bool, shownAfter);
     startForm({{"/a.xml", true}});
     QVERIFY(!m_form->isVisible()); // as after a start with "hid"
+    if (shownBefore) {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
     QSystemTrayIcon* tray = m_form->findChild<QSystemTrayIcon*>("tiTray");
     auto* menu = m_form->findChild<QMenu*>("mnTray");
     QVERIFY(tray && menu);
+    QCOMPARE(tray->contextMenu(), menu);
 
-    emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
+    for (int reason : reasons)
+        emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
 
-    QVERIFY(m_form->isVisible());
-    QCOMPARE(menu->isVisible(), menuOpens);
-    menu->hide();
+    QCOMPARE(m_form->isVisible(), shownAfter);
+    QVERIFY(!menu->isVisible());
+}
+
+// Starting the program again while it lives in the notification area shows its window.
+void TestShell::secondStartShowsTheWindow()
+{
+    startForm({{"/a.xml", true}});
+    QVERIFY(!m_form->isVisible());
+    const QString program = m_fixture->folders.root() + "Feedwatch";
+    SingleInstance first(program);
+    QVERIFY(first.claim());
+    // As the program wires its first instance.
+    connect(&first, &SingleInstance::anotherStartRequested, m_form.get(), &TfmMainFrm::bringForward);
+
+    SingleInstance second(program);
+    QVERIFY(!second.claim());
+    second.notifyFirst();
+
+    QTRY_VERIFY(m_form->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 // The next start shows the window as it was left: maximised again, or a stored frame larger
