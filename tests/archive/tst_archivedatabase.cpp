@@ -5,7 +5,9 @@
 #include "PolishText.h"
 #include "TestFolders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
@@ -53,6 +55,10 @@ private slots:
 
     void opening_data();
     void opening();
+    void damagedArchiveSaysWhat_data();
+    void damagedArchiveSaysWhat();
+    void damagedArchiveMovedAside_data();
+    void damagedArchiveMovedAside();
     void openingNeverCreatesTheFile();
     void storedFormRoundTrip_data();
     void storedFormRoundTrip();
@@ -124,19 +130,22 @@ void TestArchiveDatabase::opening_data()
     QTest::addColumn<QByteArray>("schema"); // SQL run on a fresh file; "" keeps the shipped one
     QTest::addColumn<QByteArray>("bytes");  // written over the file instead, when not empty
     QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("reason"); // what a failure says, in part
 
-    QTest::newRow("shipped-empty-archive") << QByteArray() << QByteArray() << true;
+    QTest::newRow("shipped-empty-archive") << QByteArray() << QByteArray() << true << "";
     QTest::newRow("column-names-in-other-case")
         << QByteArray("CREATE TABLE ARCHIVE (stitle, SDESCRIPTION, sauthor, sdate, slink, sguid, schguid, "
                       "schannelname, schannellink, schannelimage, bunread, extra)")
-        << QByteArray() << true;
-    QTest::newRow("empty-file") << QByteArray() << QByteArray() << false;
-    QTest::newRow("not-a-database") << QByteArray() << QByteArray("To nie jest baza danych, tylko tekst.\n") << false;
-    QTest::newRow("no-archive-table") << QByteArray("CREATE TABLE other (sTitle)") << QByteArray() << false;
+        << QByteArray() << true << "";
+    QTest::newRow("empty-file") << QByteArray() << QByteArray() << false << "jest pusty";
+    QTest::newRow("not-a-database") << QByteArray() << QByteArray("To nie jest baza danych, tylko tekst.\n") << false
+                                    << "nie jest bazą danych";
+    QTest::newRow("no-archive-table") << QByteArray("CREATE TABLE other (sTitle)") << QByteArray() << false
+                                      << "nie ma tabeli archive";
     QTest::newRow("column-missing")
         << QByteArray("CREATE TABLE archive (sTitle, sDescription, sAuthor, sDate, sLink, sGUID, sChGUID, "
                       "sChannelName, sChannelLink, sChannelImage)")
-        << QByteArray() << false;
+        << QByteArray() << false << "w tabeli archive brak kolumny bUnread";
 }
 
 void TestArchiveDatabase::opening()
@@ -144,6 +153,7 @@ void TestArchiveDatabase::opening()
     QFETCH(QByteArray, schema);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, opens);
+    QFETCH(QString, reason);
 
     if (!schema.isEmpty()) {
         QVERIFY(QFile::remove(m_path));
@@ -158,6 +168,109 @@ void TestArchiveDatabase::opening()
     QCOMPARE(m_db->open(m_path, &error), opens);
     QCOMPARE(m_db->isOpen(), opens);
     QCOMPARE(error.isEmpty(), opens);
+    QCOMPARE(m_db->failure(), opens ? ArchiveConnection::Failure::None : ArchiveConnection::Failure::Damaged);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+// A file that is there but no usable archive is damaged, and says how; it is never taken for a
+// missing one, nor opened to show rows that read as nothing.
+void TestArchiveDatabase::damagedArchiveSaysWhat_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder" << "w miejscu pliku %1 jest folder";
+    QTest::newRow("cut-short") << "truncated" << "plik %1 jest niekompletny lub ma uszkodzone dane";
+    QTest::newRow("page-overwritten") << "overwritten" << "plik %1 jest niekompletny lub ma uszkodzone dane";
+    QTest::newRow("unreadable") << "unreadable" << "nie można odczytać pliku %1";
+}
+
+void TestArchiveDatabase::damagedArchiveSaysWhat()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    // Enough records for pages beyond the schema's.
+    QVERIFY(openArchive());
+    QList<ArchiveRecord> records;
+    for (int i = 0; i < 300; ++i)
+        records << record(QString::number(i), "{C1}", "Kanał", QString(2000, QLatin1Char('x')));
+    add(records);
+    m_db->close(); // the last connection puts the log into the file
+    QVERIFY(!QFile::exists(m_path + "-wal"));
+    QFile file(m_path);
+    const qint64 size = file.size();
+    QVERIFY(size > 100 * 4096);
+    if (damage == "folder") {
+        QVERIFY(file.remove());
+        QVERIFY(QDir().mkdir(m_path));
+    } else if (damage == "truncated") {
+        QVERIFY(file.resize(size / 2));
+    } else if (damage == "overwritten") {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(size / 2 / 4096 * 4096));
+        QCOMPARE(file.write(QByteArray(4096, '\xFF')), 4096);
+        file.close();
+    } else {
+        if (geteuid() == 0)
+            QSKIP("root reads any file");
+        QVERIFY(file.setPermissions({}));
+    }
+
+    QString error;
+    QVERIFY(!m_db->open(m_path, &error));
+    QCOMPARE(m_db->failure(), ArchiveConnection::Failure::Damaged);
+    QCOMPARE(error, reason.arg(m_path));
+}
+
+void TestArchiveDatabase::damagedArchiveMovedAside_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("log"); // a write-ahead log beside it
+    QTest::addColumn<bool>("olderAside");
+    QTest::newRow("file") << false << false << false;
+    QTest::newRow("file-with-its-log-over-an-older-one") << false << true << true;
+    QTest::newRow("folder-over-an-older-folder") << true << false << true;
+}
+
+// The damaged file is kept as archive.db.broken, its log with it, and the empty archive takes
+// its place.
+void TestArchiveDatabase::damagedArchiveMovedAside()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, log);
+    QFETCH(bool, olderAside);
+    const QString aside = m_path + ".broken";
+    QVERIFY(QFile::remove(m_path));
+    if (folder) {
+        QVERIFY(QDir().mkpath(m_path + "/inside"));
+    } else {
+        QVERIFY(TestFolders::writeFile(m_path, "uszkodzony"));
+    }
+    if (log)
+        QVERIFY(TestFolders::writeFile(m_path + "-wal", "log"));
+    QVERIFY(TestFolders::writeFile(m_path + "-shm", "shm"));
+    if (olderAside) {
+        QVERIFY(folder ? QDir().mkpath(aside + "/old") : TestFolders::writeFile(aside, "starszy"));
+        QVERIFY(TestFolders::writeFile(aside + "-wal", "stary log"));
+    }
+
+    QString error;
+    QVERIFY2(ArchiveRecovery::moveDamagedArchiveAside(m_path, QStringLiteral(FEEDWATCH_SHIPPED_ARCHIVE), &error),
+             qPrintable(error));
+    if (folder) {
+        QVERIFY(QFileInfo::exists(aside + "/inside"));
+        QVERIFY(!QFileInfo::exists(aside + "/old"));
+    } else {
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("uszkodzony"));
+    }
+    QCOMPARE(QFileInfo::exists(aside + "-wal"), log);
+    QVERIFY(!QFileInfo::exists(m_path + "-wal"));
+    QVERIFY(!QFileInfo::exists(m_path + "-shm"));
+    QVERIFY(openArchive());
+    TMyAdoDataSet view(*m_db);
+    QVERIFY(view.open("SELECT * FROM archive", {}));
+    QCOMPARE(view.recordCount(), 0);
 }
 
 void TestArchiveDatabase::openingNeverCreatesTheFile()
@@ -166,12 +279,14 @@ void TestArchiveDatabase::openingNeverCreatesTheFile()
     QString error;
     QVERIFY(!m_db->open(missing, &error));
     QVERIFY(!error.isEmpty());
+    QCOMPARE(m_db->failure(), ArchiveConnection::Failure::Missing);
     QVERIFY(!QFile::exists(missing));
 
     if (geteuid() == 0)
         QSKIP("root writes read-only files, so a read-only archive cannot be tried");
     QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
     QVERIFY(!m_db->open(m_path, &error));
+    QCOMPARE(m_db->failure(), ArchiveConnection::Failure::Unwritable);
 }
 
 void TestArchiveDatabase::storedFormRoundTrip_data()

@@ -120,9 +120,26 @@ bool TfmMainFrm::openArchive()
     connect(m_archive, &ArchivePresenter::statusChanged, this, [this](const QString& text) { setStatusText(0, text); });
     connect(pcLeftPanel, &QTabWidget::currentChanged, this, &TfmMainFrm::pcLeftPanelChange);
 
-    if (m_archive->open(m_folders.data()))
+    QString why;
+    if (m_archive->open(m_folders.data(), &why))
         return true;
-    MessageBox::error(this, appinfo::captionError(), windowtexts::archiveMissingText());
+    if (m_archive->openFailure() != ArchiveConnection::Failure::Damaged) {
+        MessageBox::error(this, appinfo::captionError(), windowtexts::archiveMissingText());
+        return false;
+    }
+    // As a broken tree file: the damaged file is kept aside, and the user may start afresh.
+    const QString path = m_archive->databasePath();
+    if (MessageBox::question(this, appinfo::captionError(), windowtexts::archiveDamagedQuestion(why, path)) !=
+        QMessageBox::Yes)
+        return false;
+    const QString empty = QDir(m_options.programFolder).filePath(QStringLiteral("data/archive.db"));
+    if (!ArchiveRecovery::moveDamagedArchiveAside(path, empty, &why)) {
+        MessageBox::error(this, appinfo::captionError(), windowtexts::archiveNotReplacedText(why));
+        return false;
+    }
+    if (m_archive->open(m_folders.data(), &why))
+        return true;
+    MessageBox::error(this, appinfo::captionError(), windowtexts::archiveNotReplacedText(why));
     return false;
 }
 

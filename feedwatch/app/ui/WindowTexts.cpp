@@ -48,6 +48,20 @@ QString archiveMissingText()
         "lub brakiem sterowników w systemie. Program kończy działanie.");
 }
 
+QString archiveDamagedQuestion(const QString& reason, const QString& archivePath)
+{
+    return QStringLiteral("Baza danych archiwum jest uszkodzona: ") + reason +
+           QStringLiteral(". Czy zachować ten plik jako %1 i uruchomić program z pustym archiwum? "
+                          "Odpowiedź „Nie” kończy działanie programu.")
+               .arg(QDir::toNativeSeparators(archivePath + QStringLiteral(".broken")));
+}
+
+QString archiveNotReplacedText(const QString& reason)
+{
+    return QStringLiteral("Nie można zastąpić uszkodzonej bazy danych archiwum pustą: ") + reason +
+           QStringLiteral(". Program kończy działanie.");
+}
+
 QString removeGroupQuestion(const QString& name)
 {
     return QStringLiteral("Czy chcesz usunąć grupę ") + name + QStringLiteral(" z całą zawartością?");

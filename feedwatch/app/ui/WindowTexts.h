@@ -14,6 +14,9 @@ QString treeBrokenText();
 QString treeBeyondLimitText(const QString& treePath, const QString& reason);
 QString treeNotSavedText(const QString& treePath);
 QString archiveMissingText();
+// A damaged archive: what is wrong, and the offer to keep it aside and start with an empty one.
+QString archiveDamagedQuestion(const QString& reason, const QString& archivePath);
+QString archiveNotReplacedText(const QString& reason);
 // The question before a group goes with everything in it.
 QString removeGroupQuestion(const QString& name);
 

@@ -2,6 +2,8 @@
 
 #include "PolishText.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -25,37 +27,70 @@ bool fail(QString* error, const QString& why)
 bool ArchiveConnection::open(const QString& path, QString* error)
 {
     m_db.reset();
+    m_failure = Failure::Damaged;
+    const QFileInfo file(path);
+    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
     // SQLite would create a missing file and fall back to reading a read-only one: both must fail.
-    if (!QFileInfo(path).isFile())
+    if (!file.exists() && !file.isSymLink()) {
+        m_failure = Failure::Missing;
         return fail(error, QStringLiteral("no database file: %1").arg(path));
+    }
+    if (file.isDir())
+        return fail(error, QStringLiteral("w miejscu pliku %1 jest folder").arg(shown));
+    if (!file.isFile())
+        return fail(error, QStringLiteral("%1 nie jest zwykłym plikiem").arg(shown));
+    if (!file.isReadable())
+        return fail(error, QStringLiteral("nie można odczytać pliku %1").arg(shown));
+    if (file.size() == 0)
+        return fail(error, QStringLiteral("plik %1 jest pusty").arg(shown));
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &raw,
+    const int rc = sqlite3_open_v2(file.absoluteFilePath().toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite::DbPtr db(raw);
     if (rc != SQLITE_OK)
-        return fail(error, sqlite::lastError(db.get()));
-    if (sqlite3_db_readonly(db.get(), "main") != 0)
+        return fail(error, QStringLiteral("nie można otworzyć pliku %1: %2").arg(shown, sqlite::lastError(db.get())));
+    if (sqlite3_db_readonly(db.get(), "main") != 0) {
+        m_failure = Failure::Unwritable;
         return fail(error, QStringLiteral("the database cannot be written"));
+    }
     sqlite3_busy_timeout(db.get(), 2000);
     sqlite3_extended_result_codes(db.get(), 1);
 
     // Reading the schema is the first read of the file: a file that is no database fails here.
+    // Then every page is looked at once, so that a damaged page is found now, not as rows that
+    // show nothing.
+    const auto damaged = [&](int code) {
+        const int primary = code & 0xFF;
+        return primary == SQLITE_NOTADB ? QStringLiteral("plik %1 nie jest bazą danych").arg(shown)
+               : primary == SQLITE_CORRUPT
+                   ? QStringLiteral("plik %1 jest niekompletny lub ma uszkodzone dane").arg(shown)
+                   : QStringLiteral("nie można odczytać pliku %1: %2").arg(shown, sqlite::lastError(db.get()));
+    };
     QSet<QString> present;
     {
         sqlite::Statement columns(db.get(), "SELECT name FROM pragma_table_info('archive')");
         if (!columns.isValid())
-            return fail(error, columns.error());
+            return fail(error, damaged(sqlite3_extended_errcode(db.get())));
         int step;
         while ((step = columns.step()) == SQLITE_ROW)
             present.insert(columns.text(0).toLower());
         if (step != SQLITE_DONE)
-            return fail(error, columns.error());
+            return fail(error, damaged(step));
     }
     if (present.isEmpty())
-        return fail(error, QStringLiteral("the database has no table archive"));
+        return fail(error, QStringLiteral("w pliku %1 nie ma tabeli archive").arg(shown));
     for (const char* const* column = kColumns; *column; ++column) {
         if (!present.contains(QString::fromLatin1(*column).toLower()))
-            return fail(error, QStringLiteral("the table archive has no column %1").arg(QLatin1String(*column)));
+            return fail(error,
+                        QStringLiteral("w tabeli archive brak kolumny %1").arg(QLatin1String(*column)));
+    }
+    {
+        sqlite::Statement check(db.get(), "PRAGMA quick_check(1)");
+        const int step = check.step();
+        if (step != SQLITE_ROW)
+            return fail(error, damaged(step == SQLITE_DONE || !check.isValid() ? SQLITE_CORRUPT : step));
+        if (check.text(0) != QLatin1String("ok"))
+            return fail(error, damaged(SQLITE_CORRUPT));
     }
 
     // Archives of earlier versions have no column for the feed guid: it is added, with the index
@@ -84,6 +119,39 @@ bool ArchiveConnection::open(const QString& path, QString* error)
         return fail(error, sqlite::lastError(db.get()));
     m_path = QFileInfo(path).absoluteFilePath();
     m_db = std::move(db);
+    m_failure = Failure::None;
+    return true;
+}
+
+namespace {
+
+bool removeAny(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return !info.exists() && !info.isSymLink() ? true : QFile::remove(path);
+}
+
+} // namespace
+
+bool ArchiveRecovery::moveDamagedArchiveAside(const QString& path, const QString& emptyArchivePath, QString* error)
+{
+    const QString aside = path + QStringLiteral(".broken");
+    // The log belongs to the damaged file: beside the empty archive SQLite would replay it there.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        removeAny(aside + suffix);
+    const QFileInfo damaged(path);
+    if ((damaged.exists() || damaged.isSymLink()) && !QFile::rename(path, aside) && !QDir().rename(path, aside))
+        return fail(error, QStringLiteral("nie można przenieść pliku %1").arg(QDir::toNativeSeparators(path)));
+    if (QFileInfo::exists(path + QStringLiteral("-wal")))
+        QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (!QFile::copy(emptyArchivePath, path))
+        return fail(error, QStringLiteral("nie można skopiować pustego archiwum %1")
+                               .arg(QDir::toNativeSeparators(emptyArchivePath)));
+    // A copy of a read-only installed file is read-only too.
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 

@@ -16,7 +16,13 @@
 class ArchiveConnection
 {
 public:
+    // Why the last open() failed: no file; a file that cannot be written; or a file that is
+    // there but no usable archive (a folder, unreadable, no database, damaged, cut short, without
+    // the table or a column), whose error then says what is wrong in Polish.
+    enum class Failure { None, Missing, Unwritable, Damaged };
+
     bool open(const QString& path, QString* error = nullptr);
+    Failure failure() const { return m_failure; }
     void close() { m_db.reset(); }
     // A second, read-only connection to the same file, with the same functions, for a reader that
     // keeps its own view of the data while this one writes.
@@ -33,6 +39,15 @@ private:
     sqlite::DbPtr m_db;
     QString m_path;
     bool m_wal = false;
+    Failure m_failure = Failure::None;
+};
+
+struct ArchiveRecovery
+{
+    // Moves a damaged archive aside to path + ".broken" (replacing an older one; its write-ahead
+    // log goes with it), then copies the empty archive to path. False, with why, when the empty
+    // archive could not be put in place.
+    static bool moveDamagedArchiveAside(const QString& path, const QString& emptyArchivePath, QString* error = nullptr);
 };
 
 // The archive table handle: appends records. A batch is one transaction with a savepoint per

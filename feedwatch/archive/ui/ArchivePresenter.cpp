@@ -69,13 +69,18 @@ ArchivePresenter::~ArchivePresenter() = default;
 bool ArchivePresenter::open(const QString& dataFolder, QString* error)
 {
     m_dataFolder = dataFolder;
-    if (!dbArchive.open(QDir(dataFolder).filePath(QStringLiteral("archive.db")), error))
+    if (!dbArchive.open(databasePath(), error))
         return false;
     if (!m_table.open(error))
         return false;
     m_view.close();
     m_channelQuery.close();
     return m_page.load(error);
+}
+
+QString ArchivePresenter::databasePath() const
+{
+    return QDir(m_dataFolder).filePath(QStringLiteral("archive.db"));
 }
 
 void ArchivePresenter::FillArchiveChannels()

@@ -35,6 +35,9 @@ public:
     // Opens archive.db in the data folder and prepares the datasets and the page template; false
     // (with why) when the database is missing, unwritable or not the archive.
     bool open(const QString& dataFolder, QString* error = nullptr);
+    // Why the last open() failed, as far as the database file goes.
+    ArchiveConnection::Failure openFailure() const { return dbArchive.failure(); }
+    QString databasePath() const;
 
     QToolButton* addButton() const { return sbAddToArchive; }
     QToolButton* deleteButton() const { return sbArchiveDelete; }

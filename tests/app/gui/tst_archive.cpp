@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,8 +67,9 @@ private slots:
     void init();
     void cleanup();
 
-    void startWithoutUsableArchiveEnds_data();
-    void startWithoutUsableArchiveEnds();
+    void startWithoutArchiveEnds();
+    void damagedArchiveOffersAnEmptyOne_data();
+    void damagedArchiveOffersAnEmptyOne();
     void addingSelectedRowsStoresEachRow();
     void archivingTwiceStoresOnce_data();
     void archivingTwiceStoresOnce();
@@ -161,28 +164,72 @@ void TestArchive::archiveRows(int channel, const QList<int>& rows)
     trigger("acAddToArchive");
 }
 
-void TestArchive::startWithoutUsableArchiveEnds_data()
+void TestArchive::startWithoutArchiveEnds()
 {
-    QTest::addColumn<QByteArray>("content"); // empty: no file at all
-    QTest::newRow("missing") << QByteArray();
-    QTest::newRow("not-a-database") << QByteArray("tekst, nie baza danych");
-    QTest::newRow("empty-database-without-table") << QByteArray("SQLite format 3");
-}
-
-void TestArchive::startWithoutUsableArchiveEnds()
-{
-    QFETCH(QByteArray, content);
     const QString path = m_fixture->data() + "archive.db";
     QVERIFY(QFile::remove(path));
-    if (!content.isEmpty())
-        QVERIFY(TestFolders::writeFile(path, content));
     MessageBox::setAutoAnswer(true);
 
     TfmMainFrm form(m_fixture->options());
     QVERIFY(!form.created());
     QCOMPARE(MessageBox::shownTexts(), QStringList{kArchiveMissing});
     QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
-    QCOMPARE(QFile::exists(path), !content.isEmpty()); // never created
+    QVERIFY(!QFile::exists(path)); // never created
+}
+
+void TestArchive::damagedArchiveOffersAnEmptyOne_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "folder": a folder in its place
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("startEmpty"); // the answer
+    QTest::newRow("not-a-database-kept-aside")
+        << QByteArray("tekst, nie baza danych") << "plik %1 nie jest bazą danych" << true;
+    QTest::newRow("not-a-database-left-as-it-is")
+        << QByteArray("tekst, nie baza danych") << "plik %1 nie jest bazą danych" << false;
+    QTest::newRow("database-without-the-table")
+        << QByteArray(nullptr) << "w pliku %1 nie ma tabeli archive" << true;
+    QTest::newRow("folder-kept-aside") << QByteArray("folder") << "w miejscu pliku %1 jest folder" << true;
+}
+
+void TestArchive::damagedArchiveOffersAnEmptyOne()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QFETCH(bool, startEmpty);
+    const QString path = m_fixture->data() + "archive.db";
+    QVERIFY(QFile::remove(path));
+    if (content == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (content.isNull()) {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite::DbPtr db(raw);
+        QVERIFY(sqlite::exec(db.get(), "CREATE TABLE other (sTitle)"));
+    } else {
+        QVERIFY(TestFolders::writeFile(path, content));
+    }
+    const QByteArray before = content == "folder" ? QByteArray() : TestFolders::readFile(path);
+    MessageBox::setNextAnswer(startEmpty ? QMessageBox::Yes : QMessageBox::No);
+
+    m_form = std::make_unique<TfmMainFrm>(m_fixture->options());
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"Baza danych archiwum jest uszkodzona: " + reason.arg(path) + ". Czy zachować ten plik jako " +
+                         path + ".broken i uruchomić program z pustym archiwum? Odpowiedź „Nie” kończy działanie "
+                                "programu."});
+    QCOMPARE(MessageBox::shownCaptions(), QStringList{"Błąd:"});
+    QCOMPARE(m_form->created(), startEmpty);
+    QCOMPARE(QFileInfo::exists(path + ".broken"), startEmpty);
+    const QString kept = startEmpty ? path + ".broken" : path;
+    QCOMPARE(QFileInfo(kept).isDir(), content == "folder");
+    if (content != "folder")
+        QCOMPARE(TestFolders::readFile(kept), before);
+    if (!startEmpty)
+        return;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(archiveChannels()->topLevelItemCount(), 0);
+    archiveRows(1, {1}); // the empty archive takes items
+    QCOMPARE(records().size(), 1);
 }
 
 void TestArchive::addingSelectedRowsStoresEachRow()
