@@ -137,8 +137,36 @@ void ChannelTreeCommands::acRenameExecute()
 
 void ChannelTreeCommands::acChannelsEditChanelExecute()
 {
-    if (ChannelNode* node = m_page.selectedNode(); node && node->isChannel())
-        fmEditChannel->edit(*node);
+    ChannelTreeModel& model = *m_page.model();
+    ChannelNode* node = m_page.selectedNode();
+    if (!node || !node->isChannel() || !node->record())
+        return;
+    const QPersistentModelIndex index = model.indexOf(node);
+    const TtvChannel before = *node->record();
+    const QString name = node->name;
+    if (!fmEditChannel->edit(*node))
+        return;
+    // A change that would make the tree file too large for the next start is taken back.
+    node = model.node(index);
+    if (!node || !node->record() || TreeFile(m_vault).fits(model.tree()))
+        return;
+    TtvChannel& record = *node->record();
+    record.url = before.url;
+    record.description = before.description;
+    record.enabled = before.enabled;
+    record.username = before.username;
+    record.password = before.password;
+    record.link = before.link;
+    record.alerts = before.alerts;
+    model.rename(node, name);
+    MessageBox::error(m_window, QStringLiteral("Błąd:"), editTooLargeText());
+}
+
+QString ChannelTreeCommands::editTooLargeText()
+{
+    return QStringLiteral("Nie można zapisać zmian kanału: lista kanałów byłaby większa niż %1 MB, a takiej program "
+                          "nie wczytałby przy następnym uruchomieniu. Kanał pozostał bez zmian.")
+        .arg(TreeFile::MaxFileSize / (1024 * 1024));
 }
 
 void ChannelTreeCommands::acRemoveTreeItemExecute()

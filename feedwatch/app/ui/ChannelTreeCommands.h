@@ -41,7 +41,10 @@ public:
     void acChannelsEditExecute();
     void acRenameExecute();
     void acRemoveTreeItemExecute();
+    // The properties dialog; a change that would take the tree file past what its load accepts is
+    // taken back with editTooLargeText().
     void acChannelsEditChanelExecute();
+    static QString editTooLargeText();
 
     // True while a removal changes the tree: the selection changes it causes wait for its end.
     bool removing() const { return m_removing; }

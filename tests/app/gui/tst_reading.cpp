@@ -1,3 +1,4 @@
+#include "ChannelTreeCommands.h"
 #include "ChannelTreeModel.h"
 #include "ContentView.h"
 #include "Countdown.h"
@@ -7,6 +8,7 @@
 #include "MessageBox.h"
 #include "ReadingPane.h"
 #include "TfmMainFrm.h"
+#include "TreeFile.h"
 #include "WindowParts.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -90,6 +93,7 @@ private slots:
     void removalQuestionNamesTheNode_data();
     void removalQuestionNamesTheNode();
     void propertiesAcceptLongNames_data();
+    void propertiesChangeBeyondTheTreeFileLimitIsTakenBack();
     void filterOffOnceTheListIsEmpty();
     void statusPanelReadyWhenNoLinkIsHovered();
     void sortingKeepsTheSelection();
@@ -424,6 +428,37 @@ void TestReading::propertiesAcceptLongNames()
     QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(node->name, typed.isNull() ? before : typed);
     QCOMPARE(node->record()->password, QStringLiteral("nowe hasło"));
+}
+
+// A description typed into a channel of a tree near the tree file's limit would make a file the
+// next start refuses: the change is taken back with a message.
+void TestReading::propertiesChangeBeyondTheTreeFileLimitIsTakenBack()
+{
+    ChannelTree& tree = m_form->channelTree();
+    ChannelNode* node = tree.nodeAt(2); // Pierwszy
+    const PasswordVault vault(m_fixture->folders.configFolder() + "password.key");
+    const TreeFile treeFile(vault);
+    m_form->channelTreeModel()->addChannel(tree.root(), "Wypełniacz", std::make_unique<TtvChannel>());
+    const qint64 room = TreeFile::MaxFileSize - treeFile.serializedSize(tree) - 4000;
+    tree.records().back()->description = QString(int(room / 8), u'>'); // 8 bytes a '>'
+    QVERIFY(treeFile.fits(tree));
+    const TtvChannel before = *node->record();
+    select(node);
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto* dialog = m_form->findChild<QDialog*>("fmEditChannelFrm");
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->findChild<QLineEdit*>("edName")->setText("Nowa nazwa");
+        auto* description = dialog->findChild<QPlainTextEdit*>("mmDescription");
+        description->setPlainText(QString(2000, u'>'));
+        description->document()->setModified(true); // as typing would leave it
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    trigger("acChannelsEditChanel");
+
+    QCOMPARE(MessageBox::shownTexts(), QStringList{ChannelTreeCommands::editTooLargeText()});
+    QCOMPARE(node->name, QStringLiteral("Pierwszy"));
+    QCOMPARE(node->record()->description, before.description);
+    QVERIFY(treeFile.fits(tree));
 }
 
 void TestReading::filterOffOnceTheListIsEmpty()
