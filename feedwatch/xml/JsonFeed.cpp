@@ -200,8 +200,9 @@ struct Member
 class JsonOutline
 {
 public:
-    explicit JsonOutline(QByteArrayView text)
+    JsonOutline(QByteArrayView text, qsizetype maxItems)
         : m_text(text)
+        , m_maxItems(maxItems)
     {
     }
 
@@ -223,6 +224,7 @@ public:
 
     bool isObject() const { return m_object; }
     bool isArray() const { return m_array; }
+    bool tooManyItems() const { return m_tooManyItems; }
     // The top-level object's members in document order.
     const QList<Member>& members() const { return m_members; }
 
@@ -264,7 +266,8 @@ private:
         return false;
     }
 
-    bool value(int depth, QList<Span>* elements)
+    // items: the value of a top-level member "items", whose elements are counted.
+    bool value(int depth, QList<Span>* elements, bool items = false)
     {
         if (!more())
             return false;
@@ -274,7 +277,7 @@ private:
         case '{':
             return object(depth + 1);
         case '[':
-            return array(depth + 1, elements);
+            return array(depth + 1, elements, items);
         case '"':
             return string();
         default:
@@ -315,7 +318,7 @@ private:
             if (!more())
                 return false;
             member.value.start = m_pos;
-            if (!value(depth, depth == 1 ? &member.elements : nullptr))
+            if (!value(depth, depth == 1 ? &member.elements : nullptr, depth == 1 && isItemsKey(member.key)))
                 return false;
             member.value.end = m_pos;
             if (depth == 1)
@@ -327,7 +330,7 @@ private:
         }
     }
 
-    bool array(int depth, QList<Span>* elements)
+    bool array(int depth, QList<Span>* elements, bool items)
     {
         if (depth > MaxJsonDepth)
             return fail(QStringLiteral("JSON nested deeper than %1 levels").arg(MaxJsonDepth));
@@ -347,6 +350,10 @@ private:
             element.end = m_pos;
             if (elements)
                 elements->append(element);
+            if (items && m_maxItems >= 0 && ++m_items > m_maxItems) {
+                m_tooManyItems = true;
+                return fail(QStringLiteral("more than %1 items").arg(m_maxItems));
+            }
             if (!separator(']'))
                 return false;
             if (m_closed)
@@ -385,6 +392,18 @@ private:
         return false;
     }
 
+    // A key that names the items; one with escapes or other bytes is left to the parser.
+    bool isItemsKey(Span key) const
+    {
+        const QByteArrayView text = m_text.sliced(key.start, key.end - key.start);
+        if (text == QByteArrayView("\"items\""))
+            return true;
+        if (text.size() > 64) // more than "items" written with escapes
+            return false;
+        QByteArray member = '{' + text.toByteArray() + ":0}";
+        return QJsonDocument::fromJson(member).object().contains(QLatin1String("items"));
+    }
+
     bool scalar()
     {
         const qsizetype start = m_pos;
@@ -398,6 +417,9 @@ private:
     }
 
     QByteArrayView m_text;
+    const qsizetype m_maxItems;
+    qsizetype m_items = 0;
+    bool m_tooManyItems = false;
     qsizetype m_pos = 0;
     qint64 m_values = 0;
     bool m_object = false;
@@ -468,12 +490,15 @@ bool looksLikeJson(QByteArrayView head)
     return false;
 }
 
-JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress)
+JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress, qsizetype maxItems)
 {
     const QByteArrayView body = withoutBom(json);
-    JsonOutline outline(body);
-    if (const QString why = outline.walk(); !why.isEmpty())
-        return refused(why);
+    JsonOutline outline(body, maxItems);
+    if (const QString why = outline.walk(); !why.isEmpty()) {
+        JsonFeedResult result = refused(why);
+        result.tooManyItems = outline.tooManyItems();
+        return result;
+    }
     if (!outline.isObject())
         return refused(outline.isArray() ? QStringLiteral("JSON is not an object")
                                          : QStringLiteral("not JSON: illegal value at byte 0"));

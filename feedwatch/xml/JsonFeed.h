@@ -15,10 +15,13 @@ struct JsonFeedResult
     bool ok = false;
     // UTF-8 text: `<?xml version="1.0" encoding="UTF-8"?>` then `<rss version="2.0"><channel>...</channel></rss>`.
     QByteArray rss;
-    // Why it is not a JSON Feed (not JSON, cut short, not an object, no jsonfeed version).
+    // Why it is not a JSON Feed (not JSON, cut short, not an object, no jsonfeed version, past a
+    // limit of FeedLimits.h or maxItems).
     QString error;
+    // The items were more than maxItems: the text was read no further.
+    bool tooManyItems = false;
 };
 
 // The feed as an RSS 2.0 document, items in the feed's order. feedAddress resolves relative URLs;
-// only http and https links are kept.
-JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress);
+// only http and https links are kept. maxItems, when not negative, refuses a feed of more items.
+JsonFeedResult jsonFeedToRss(const QByteArray& json, const QString& feedAddress, qsizetype maxItems = -1);

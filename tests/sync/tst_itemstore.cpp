@@ -877,6 +877,8 @@ void TestItemStore::itemLimit_data()
 {
     QTest::addColumn<QByteArray>("download");
     QTest::addColumn<bool>("ok");
+    // What the whole-document route says of a refused feed: too many items, else a bad format.
+    QTest::addColumn<bool>("wholeTooMany");
     const auto feed = [](int items, const QByteArray& doctype, const QByteArray& tail) {
         QByteArray text = "<?xml version=\"1.0\"?>\n" + doctype + "<rss version=\"2.0\"><channel><title>T</title>\n";
         text.reserve(items * 40);
@@ -887,18 +889,32 @@ void TestItemStore::itemLimit_data()
     const QByteArray end = "</channel></rss>\n";
     // An entity declaration keeps the whole tree instead of streaming the items.
     const QByteArray entities = "<!DOCTYPE rss [<!ENTITY e \"x\">]>\n";
-    QTest::newRow("streamed-at-the-limit") << feed(MaxFeedItems, {}, end) << true;
-    QTest::newRow("streamed-past-the-limit") << feed(MaxFeedItems + 1, {}, end) << false;
-    QTest::newRow("whole-tree-at-the-limit") << feed(MaxFeedItems, entities, end) << true;
-    QTest::newRow("whole-tree-past-the-limit") << feed(MaxFeedItems + 1, entities, end) << false;
+    QTest::newRow("streamed-at-the-limit") << feed(MaxFeedItems, {}, end) << true << false;
+    QTest::newRow("streamed-past-the-limit") << feed(MaxFeedItems + 1, {}, end) << false << true;
+    QTest::newRow("whole-tree-at-the-limit") << feed(MaxFeedItems, entities, end) << true << false;
+    QTest::newRow("whole-tree-past-the-limit") << feed(MaxFeedItems + 1, entities, end) << false << true;
     // The parse stops at the item past the limit: what follows is never read.
-    QTest::newRow("stops-at-the-item-past-the-limit") << feed(MaxFeedItems + 1, {}, "<<< &undefined;") << false;
+    QTest::newRow("stops-at-the-item-past-the-limit")
+        << feed(MaxFeedItems + 1, {}, "<<< &undefined;") << false << false;
+    // A JSON Feed's items are counted before they are read; the whole-document route reads them
+    // and refuses a million as more values than a feed may hold.
+    const auto json = [](int items, const QByteArray& tail) {
+        QByteArray text = "{\"version\": \"https://jsonfeed.org/version/1.1\", \"items\": [";
+        text += QByteArray("{},").repeated(items);
+        text.chop(1);
+        return text + "]" + tail;
+    };
+    QTest::newRow("json-at-the-limit") << json(MaxFeedItems, "}") << true << false;
+    QTest::newRow("json-past-the-limit") << json(MaxFeedItems + 1, "}") << false << true;
+    QTest::newRow("json-million-items") << json(1000000, "}") << false << false;
+    QTest::newRow("json-stops-at-the-item-past-the-limit") << json(MaxFeedItems + 1, "<<<") << false << false;
 }
 
 void TestItemStore::itemLimit()
 {
     QFETCH(QByteArray, download);
     QFETCH(bool, ok);
+    QFETCH(bool, wholeTooMany);
 
     QTemporaryDir dir;
     const QString temp = dir.filePath(QStringLiteral("temp.xml"));
@@ -918,7 +934,7 @@ void TestItemStore::itemLimit()
     QVERIFY(prepareDownloadedFile(temp));
     const MergeResult whole = mergeDownload(temp, {}, false);
     QVERIFY(!whole.ok);
-    QCOMPARE(whole.tooManyItems, !download.contains("<<<"));
+    QCOMPARE(whole.tooManyItems, wholeTooMany);
 }
 
 void TestItemStore::nodeLimit_data()

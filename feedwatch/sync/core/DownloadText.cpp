@@ -220,15 +220,17 @@ bool prepareDownloadedFile(const QString& path, QString* error, const QString& f
 }
 
 XmlDocument parsePrepared(const QString& tempPath, const QString& feedAddress, const IdleCallback& idle,
-                          ParseObserver* observer, QString& error)
+                          ParseObserver* observer, QString& error, qsizetype maxItems, bool* tooManyItems)
 {
     PreparedDownload download;
     QFile file(tempPath);
     if (file.open(QIODevice::ReadOnly) && looksLikeJson(file.peek(64))) {
         // The text is read whole (the download's size limit bounds it), its values one at a time.
-        const JsonFeedResult converted = jsonFeedToRss(file.readAll(), feedAddress);
+        const JsonFeedResult converted = jsonFeedToRss(file.readAll(), feedAddress, maxItems);
         if (!converted.ok) {
             error = converted.error;
+            if (tooManyItems)
+                *tooManyItems = converted.tooManyItems;
             return {};
         }
         if (!download.openBytes(converted.rss, idle, error))

@@ -15,6 +15,8 @@ QByteArray prepareDownloadedText(const QByteArray& bytes, const QString& feedAdd
 bool prepareDownloadedFile(const QString& path, QString* error = nullptr, const QString& feedAddress = {});
 
 // The download at tempPath parsed as prepareDownloadedText() would leave it, read in pieces and
-// prepared on the way into the parser; the file stays as it is.
+// prepared on the way into the parser; the file stays as it is. A JSON Feed of more than maxItems
+// items (when not negative) is refused with tooManyItems set, before its items are read.
 XmlDocument parsePrepared(const QString& tempPath, const QString& feedAddress, const IdleCallback& idle,
-                          ParseObserver* observer, QString& error);
+                          ParseObserver* observer, QString& error, qsizetype maxItems = -1,
+                          bool* tooManyItems = nullptr);

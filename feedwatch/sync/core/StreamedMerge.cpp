@@ -200,10 +200,12 @@ MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, b
 {
     MergeResult result;
     StreamedStore streamed(tempPath, old, alerts, idle, feedAddress);
-    XmlDocument doc = parsePrepared(tempPath, feedAddress, idle, &streamed, result.error);
+    bool tooManyJsonItems = false;
+    XmlDocument doc =
+        parsePrepared(tempPath, feedAddress, idle, &streamed, result.error, MaxFeedItems, &tooManyJsonItems);
     if (doc.isNull()) {
         streamed.cancel();
-        if (streamed.tooManyItems())
+        if (streamed.tooManyItems() || tooManyJsonItems)
             setTooManyItems(result);
         return result;
     }
