@@ -114,7 +114,15 @@ QByteArray document(xmlDoc* store, const xmlNode* item)
             xmlFreeNode(copy);
     }
     xmlFree(guid);
-    if (!copied || !xmlDocGetRootElement(page.get()))
+    xmlNode* root = xmlDocGetRootElement(page.get());
+    if (!copied || !root)
+        return {};
+    // A node copied alone declares again every namespace it uses from above; the page keeps only
+    // the store's own declarations, so a store of many namespaced elements cannot make a page
+    // many times its size.
+    // XML_DOM_RECONNS_REMOVEREDUND, which libxml2 declares in tree.c only.
+    constexpr int removeRedundant = 1;
+    if (xmlDOMWrapReconcileNamespaces(nullptr, root, removeRedundant) != 0)
         return {};
     xmlChar* text = nullptr;
     int size = 0;
