@@ -115,10 +115,14 @@ void BM_AddSelectedRows(benchmark::State& state)
     TMyAdoTable table(archive.db);
     table.open();
     const QString filler = QStringLiteral("Zażółć gęślą jaźń, a potem opisz wydarzenia dnia w kilku zdaniach. ");
-    std::vector<ArchiveRecord> records;
-    for (int i = 0; i < 1000; ++i)
-        records.push_back(Archive::record(i, filler));
+    // Items not archived yet, new ones for every round: an item archived already is not stored.
+    int next = int(state.range(0)) + 1000000;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ArchiveRecord> records;
+        for (int i = 0; i < 1000; ++i)
+            records.push_back(Archive::record(next++, filler));
+        state.ResumeTiming();
         table.beginBatch();
         for (const ArchiveRecord& r : records)
             table.append(r);
