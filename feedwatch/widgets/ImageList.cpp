@@ -119,6 +119,26 @@ QPixmap archiveBox()
     return pixmap;
 }
 
+QPixmap paperClip()
+{
+    QPixmap pixmap = canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen wire(QColor(90, 98, 112), 1.4);
+    wire.setCapStyle(Qt::RoundCap);
+    p.setPen(wire);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath clip;
+    clip.moveTo(10.5, 5);
+    clip.lineTo(10.5, 11.5);
+    clip.arcTo(QRectF(5.5, 9, 5, 5), 0, -180);
+    clip.lineTo(5.5, 3.5);
+    clip.arcTo(QRectF(5.5, 1.5, 3.5, 4), 180, -180);
+    clip.lineTo(9, 11);
+    p.drawPath(clip);
+    return pixmap;
+}
+
 } // namespace
 
 namespace images {
@@ -151,6 +171,9 @@ QIcon icon(int index)
         break;
     case TabArchive:
         pixmap = archiveBox();
+        break;
+    case Enclosure:
+        pixmap = paperClip();
         break;
     default:
         return QIcon();

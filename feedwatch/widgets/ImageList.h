@@ -15,6 +15,7 @@ enum Index {
     SortAscending = 6,
     TabChannels = 7,
     TabArchive = 8,
+    Enclosure = 9, // a paper clip: the item comes with a file
 };
 
 // The icon of an index; a null icon for an index the list does not have.

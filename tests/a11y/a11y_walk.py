@@ -222,7 +222,7 @@ def main(program, tool):
             ("tree", "Lista kanałów"),
             ("tree", "Lista nagłówków"),
         ])
-        check_columns(main_window, "main window", "Lista nagłówków", ["Tytuł:", "Data publikacji:", "Autor:"])
+        check_columns(main_window, "main window", "Lista nagłówków", ["Tytuł:", "Data publikacji:", "Autor:", "Załącznik"])
         open_dialog("Konfiguracja", "Ustawienia programu:", [
             ("check box", "Uaktualniaj kanały co:"),
             ("check box", "Używaj Proxy"),

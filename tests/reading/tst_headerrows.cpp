@@ -51,6 +51,22 @@ int childCount(const xmlNode* parent, const char* name)
     return count;
 }
 
+// The rows of a store of one item with the children given, the root carrying rootAttributes.
+FillResult fillOneItem(const QString& path, const QByteArray& rootAttributes, const QByteArray& children)
+{
+    const QByteArray store = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss" + rootAttributes +
+                             "><channel><title>K</title><item GUID=\"{1}\"><title>T</title>" + children +
+                             "<pubDate>2024-05-17</pubDate><unread>1</unread></item></channel></rss>\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(store) != store.size())
+        return {};
+    file.close();
+    ChannelDocument doc;
+    if (!doc.open(path))
+        return {};
+    return fillHeaderRows(doc, QString(), kChannelGuid, kChannelName);
+}
+
 } // namespace
 
 class TestHeaderRows : public QObject
@@ -67,6 +83,8 @@ private slots:
     void childrenFoundByName();
     void authorColumn_data();
     void authorColumn();
+    void enclosureFlag_data();
+    void enclosureFlag();
     void dcDateInListForm_data();
     void dcDateInListForm();
     void unreadableStore_data();
@@ -346,20 +364,38 @@ void TestHeaderRows::authorColumn()
     QFETCH(QByteArray, children);
     QFETCH(QString, author);
 
-    const QString path = m_dir->filePath(QStringLiteral("author.xml"));
-    const QByteArray store = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss" + rootAttributes +
-                             "><channel><title>K</title><item GUID=\"{1}\"><title>T</title>" + children +
-                             "<pubDate>2024-05-17</pubDate><unread>1</unread></item></channel></rss>\n";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(store), store.size());
-    file.close();
-    ChannelDocument doc;
-    QVERIFY(doc.open(path));
-    const FillResult result = fillHeaderRows(doc, QString(), kChannelGuid, kChannelName);
+    const FillResult result = fillOneItem(m_dir->filePath(QStringLiteral("author.xml")), rootAttributes, children);
     QVERIFY(result.ok);
     QCOMPARE(result.rows.size(), 1);
     QCOMPARE(result.rows.first().author, author);
+}
+
+// Every format's file is stored as an RSS enclosure (Atom's rel="enclosure", JSON Feed's
+// attachments); the row tells whether its item has one.
+void TestHeaderRows::enclosureFlag_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<bool>("enclosure");
+    QTest::newRow("enclosure-with-an-address")
+        << QByteArray("<enclosure url=\"http://127.0.0.1/a.mp3\" length=\"5\" type=\"audio/mpeg\"/>") << true;
+    QTest::newRow("second-of-two-enclosures-is-enough")
+        << QByteArray("<enclosure/><enclosure url=\"http://127.0.0.1/b.pdf\"/>") << true;
+    QTest::newRow("enclosure-without-an-address") << QByteArray("<enclosure type=\"audio/mpeg\"/>") << false;
+    QTest::newRow("blank-address") << QByteArray("<enclosure url=\" \"/>") << false;
+    QTest::newRow("prefixed-element-is-no-enclosure")
+        << QByteArray("<x:enclosure xmlns:x=\"urn:x\" url=\"http://127.0.0.1/c\"/>") << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void TestHeaderRows::enclosureFlag()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(bool, enclosure);
+    const FillResult result =
+        fillOneItem(m_dir->filePath(QStringLiteral("enclosure.xml")), QByteArray(" version=\"2.0\""), children);
+    QVERIFY(result.ok);
+    QCOMPARE(result.rows.size(), 1);
+    QCOMPARE(result.rows.first().enclosure, enclosure);
 }
 
 void TestHeaderRows::saveAddsLookedUpChildren_data()

@@ -26,6 +26,7 @@ struct ItemChildren
     xmlNode* anyGuid = nullptr;
     xmlNode* plainLink = nullptr;
     xmlNode* anyLink = nullptr;
+    xmlNode* enclosure = nullptr;
 
     explicit ItemChildren(const xmlNode* item)
     {
@@ -47,6 +48,7 @@ struct ItemChildren
             take(anyGuid, child, named("guid"));
             take(plainLink, child, plain && named("link"));
             take(anyLink, child, named("link"));
+            take(enclosure, child, plain && named("enclosure") && !xml::attribute(child, "url").trimmed().isEmpty());
         }
     }
 
@@ -121,6 +123,7 @@ std::optional<HeaderRow> makeRow(xmlNode* item, ItemChildren& children, const QS
     row.guid = xml::attribute(item, "GUID");
     row.feedGuid = identityText(children.plainGuid, children.anyGuid);
     row.link = identityText(children.plainLink, children.anyLink);
+    row.enclosure = children.enclosure != nullptr;
     return row;
 }
 

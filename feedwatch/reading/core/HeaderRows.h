@@ -25,6 +25,7 @@ struct HeaderRow
     QString version;
     QString channelName;
     bool unread = false;
+    bool enclosure = false; // the item comes with a file (an RSS enclosure, as every format is stored)
     // The item's identity across synchronisations (its feed guid, else link, else title); the
     // store's GUID changes at each one.
     QString feedGuid;

@@ -16,7 +16,7 @@ constexpr size_t kRowsFreedLater = 1024; // fewer free in well under a milliseco
 
 HeaderListModel::HeaderListModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , m_headerIcons(ShownColumns)
+    , m_headerIcons(SortableColumns)
 {
 }
 
@@ -40,16 +40,25 @@ QVariant HeaderListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+        if (column == EnclosureColumn)
+            return QString();
         return column == 0 ? row(index.row()).shownTitle() : row(index.row()).text(column);
     case Qt::DecorationRole:
+        if (column == EnclosureColumn)
+            return row(index.row()).enclosure ? QVariant(images::icon(images::Enclosure)) : QVariant();
         return column == 0 ? QVariant(images::icon(row(index.row()).icon())) : QVariant();
+    case Qt::ToolTipRole:
+        return column == EnclosureColumn && row(index.row()).enclosure ? QVariant(enclosureText()) : QVariant();
     case Qt::AccessibleTextRole: {
-        // The read mark is a picture; a screen reader hears it with the title.
+        // The read mark and the paper clip are pictures; a screen reader hears them with the title.
+        const HeaderRow& shown = row(index.row());
+        if (column == EnclosureColumn)
+            return shown.enclosure ? enclosureText() : QString();
         if (column != 0)
             return QVariant();
-        const HeaderRow& shown = row(index.row());
         return shown.shownTitle() +
-               (shown.unread ? QStringLiteral(", nieprzeczytana") : QStringLiteral(", przeczytana"));
+               (shown.unread ? QStringLiteral(", nieprzeczytana") : QStringLiteral(", przeczytana")) +
+               (shown.enclosure ? QStringLiteral(", załącznik") : QString());
     }
     default:
         return QVariant();
@@ -61,10 +70,17 @@ QVariant HeaderListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= ShownColumns)
         return QVariant();
     static const QString captions[] = {QStringLiteral("Tytuł:"), QStringLiteral("Data publikacji:"),
-                                       QStringLiteral("Autor:")};
+                                       QStringLiteral("Autor:"), QString()};
+    if (section == EnclosureColumn) {
+        // A picture for a caption: the column stays as narrow as its clip.
+        if (role == Qt::DecorationRole)
+            return images::icon(images::Enclosure);
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return enclosureText();
+    }
     if (role == Qt::DisplayRole)
         return captions[section];
-    if (role == Qt::DecorationRole && !m_headerIcons.at(section).isNull())
+    if (role == Qt::DecorationRole && section < SortableColumns && !m_headerIcons.at(section).isNull())
         return m_headerIcons.at(section);
     return QVariant();
 }
@@ -196,7 +212,7 @@ void HeaderListModel::reorder(const std::vector<int>& order)
 
 void HeaderListModel::setHeaderIcons(const QList<QIcon>& icons)
 {
-    for (int column = 0; column < ShownColumns; ++column)
+    for (int column = 0; column < SortableColumns; ++column)
         m_headerIcons[column] = icons.value(column);
-    emit headerDataChanged(Qt::Horizontal, 0, ShownColumns - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, SortableColumns - 1);
 }

@@ -9,15 +9,20 @@
 #include <memory>
 #include <vector>
 
-// The rows of the headers list. Three columns are shown; a row's hidden fields (ID, GUID, chGUID,
-// sVersion, CHName) stay in its HeaderRow, so screen readers hear only what is on screen.
+// The rows of the headers list. The three columns of the design are shown, and a narrow fourth
+// with a paper clip on the rows whose item comes with a file; a row's hidden fields (ID, GUID,
+// chGUID, sVersion, CHName) stay in its HeaderRow, so screen readers hear only what is on screen.
 // Rows may be handed over whole, or as keys whose rows are fetched a page at a time when first
 // asked for: a list of 100,000 archive records then costs what is on screen.
 class HeaderListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    static constexpr int ShownColumns = 3;
+    static constexpr int ShownColumns = 4;
+    // Title, date and author: the columns the list sorts by (the HeaderRow columns 0-2).
+    static constexpr int SortableColumns = 3;
+    static constexpr int EnclosureColumn = 3;
+    static QString enclosureText() { return QStringLiteral("Załącznik"); }
     // The rows of the keys given, in their order.
     using Fetch = std::function<QList<HeaderRow>(const QList<int>& keys)>;
 
@@ -44,7 +49,7 @@ public:
     void removePositions(QList<int> positions);
     // Puts the row at order[i] in place i; the selection and current row follow their rows.
     void reorder(const std::vector<int>& order);
-    // The header's pictures (the sort arrow); a null icon for none.
+    // The header's pictures of the sortable columns (the sort arrow); a null icon for none.
     void setHeaderIcons(const QList<QIcon>& icons);
 
 private:

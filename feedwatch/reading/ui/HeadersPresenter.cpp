@@ -244,6 +244,8 @@ void HeadersPresenter::setSort(int column, bool descending)
 
 void HeadersPresenter::lvHeadersColumnClick(int column)
 {
+    if (column >= HeaderListModel::SortableColumns)
+        return; // the paper clip's column holds no text to sort by
     const SortOrder next = nextSort({m_sortColumn, m_descending}, column);
     m_sortShown = true;
     setSort(next.column, next.descending);
@@ -271,7 +273,7 @@ void HeadersPresenter::sortRows()
 void HeadersPresenter::applySortImages()
 {
     QList<QIcon> icons;
-    for (int column = 0; column < HeaderListModel::ShownColumns; ++column)
+    for (int column = 0; column < HeaderListModel::SortableColumns; ++column)
         icons.append(m_sortShown ? images::icon(sortHeaderImage(column, {m_sortColumn, m_descending})) : QIcon());
     m_model->setHeaderIcons(icons);
 }

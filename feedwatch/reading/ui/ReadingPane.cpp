@@ -90,6 +90,7 @@ void ReadingPane::createWidgets()
     lvHeaders->header()->setSectionsClickable(true);
     lvHeaders->setColumnWidth(1, 120);
     lvHeaders->setColumnWidth(2, 90);
+    lvHeaders->header()->setSectionResizeMode(HeaderListModel::EnclosureColumn, QHeaderView::ResizeToContents);
 
     auto* layout = new QVBoxLayout(m_pane);
     layout->setContentsMargins(0, 0, 0, 0);

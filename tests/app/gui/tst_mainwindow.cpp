@@ -1,6 +1,7 @@
 #include "BaseFolderLock.h"
 #include "ChannelTreeModel.h"
 #include "FileSizeLimit.h"
+#include "HeaderListModel.h"
 #include "HeadersPresenter.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -238,7 +239,7 @@ void TestMainWindow::startUpSettings()
     QCOMPARE(form.channelsListUrl(), listUrl);
     auto* headers = form.findChild<QTreeView*>("lvHeaders");
     QVERIFY(headers);
-    for (int column = 0; column < headers->model()->columnCount(); ++column)
+    for (int column = 0; column < HeaderListModel::SortableColumns; ++column)
         QCOMPARE(headers->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull(),
                  column != sortColumn);
 }

@@ -176,7 +176,7 @@ void TestReading::selectingChannelListsItsStore()
     QCOMPARE(headerRow(rows, 2).text(3), QStringLiteral("3"));
     QCOMPARE(icon(rows, 0), 4);
     QCOMPARE(icon(rows, 1), 3);
-    QCOMPARE(rows->model()->columnCount(), 3); // the hidden fields above are the rows' own, not columns
+    QCOMPARE(rows->model()->columnCount(), 4); // the hidden fields above are the rows' own, not columns
     QCOMPARE(currentRow(rows), 0);             // the first row is selected
 }
 

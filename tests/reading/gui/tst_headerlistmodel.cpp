@@ -1,7 +1,10 @@
 #include "HeaderListModel.h"
 #include "HeadersPresenter.h"
+#include "ImageList.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,7 +84,7 @@ private slots:
         model.setRows({row});
 
         const QModelIndex title = model.index(0, 0);
-        QCOMPARE(model.columnCount(), 3); // the hidden fields are the row's own, not columns
+        QCOMPARE(model.columnCount(), 4); // the hidden fields are the row's own, not columns
         QCOMPARE(title.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Żółta kartka, nieprzeczytana"));
         model.setUnread({0}, false);
         QCOMPARE(title.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Żółta kartka, przeczytana"));
@@ -128,6 +131,59 @@ private slots:
         QCOMPARE(list.shown(), (QStringList{"Lublin", "Łódź", "Maków", "Zabrze"}));
         list.headers.lvHeadersColumnClick(0); // the user's click on the caption reverses it
         QCOMPARE(list.shown(), (QStringList{"Zabrze", "Maków", "Łódź", "Lublin"}));
+    }
+
+    // A paper clip marks the rows whose item comes with a file; a screen reader hears it as
+    // "Załącznik", in its column and with the title. The column sorts nothing.
+    void enclosureIsShownAndHeard()
+    {
+        List list({});
+        HeaderRow with = rowTitled(QStringLiteral("Odcinek"), true);
+        with.enclosure = true;
+        list.headers.listRows({with, rowTitled(QStringLiteral("Artykuł"))});
+        const QAbstractItemModel* model = list.headers.model();
+        new QAbstractItemModelTester(list.headers.model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     list.headers.model());
+        QCOMPARE(list.shown(), (QStringList{"Artykuł", "Odcinek"}));
+        const int clip = HeaderListModel::EnclosureColumn;
+        QCOMPARE(model->headerData(clip, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Załącznik"));
+        QVERIFY(!model->headerData(clip, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+
+        const QModelIndex withClip = model->index(1, clip);
+        QVERIFY(!withClip.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(withClip.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Załącznik"));
+        QCOMPARE(withClip.data(Qt::ToolTipRole).toString(), QStringLiteral("Załącznik"));
+        QCOMPARE(withClip.data().toString(), QString());
+        QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Odcinek, nieprzeczytana, załącznik"));
+
+        const QModelIndex without = model->index(0, clip);
+        QVERIFY(without.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(without.data(Qt::AccessibleTextRole).toString(), QString());
+        QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Artykuł, przeczytana"));
+
+        // A click on the clip's caption leaves the order and the sort arrows as they were; one on
+        // the title's reverses the order, as ever.
+        QHeaderView* header = list.view.header();
+        header->setSectionsClickable(true); // as the reading pane has it
+        list.view.resize(600, 200);
+        list.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        const auto click = [header](int section) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                     header->height() / 2));
+        };
+        click(clip);
+        click(clip);
+        QCOMPARE(list.shown(), (QStringList{"Artykuł", "Odcinek"}));
+        QCOMPARE(list.headers.sortColumn(), 0);
+        QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(model->headerData(clip, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().cacheKey() ==
+                images::icon(images::Enclosure).cacheKey());
+        click(0);
+        QCOMPARE(list.shown(), (QStringList{"Odcinek", "Artykuł"}));
     }
 
     // A hundred thousand archive records: the rows far down show their own records when scrolled
