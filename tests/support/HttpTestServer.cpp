@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -202,6 +203,15 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request)
     }
     const Endpoint& endpoint = *found;
 
+    if (endpoint.headerChunk > 0) {
+        streamHeader(socket, endpoint);
+        return;
+    }
+    if (!endpoint.rawAnswer.isEmpty()) {
+        socket->write(endpoint.rawAnswer);
+        socket->disconnectFromHost();
+        return;
+    }
     if (!endpoint.requireUser.isEmpty() &&
         request.header("Authorization") != basicCredentials(endpoint.requireUser, endpoint.requirePassword)) {
         send(socket, 401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"test\""}}, "Unauthorized");
@@ -294,6 +304,34 @@ void HttpTestServer::stream(QTcpSocket* socket, const Endpoint& endpoint, const 
         if (socket->bytesToWrite() < 4 * piece.size() + 1024) {
             socket->write(piece);
             m_bytesStreamed += piece.size();
+        }
+    });
+    pump->start();
+}
+
+void HttpTestServer::streamHeader(QTcpSocket* socket, const Endpoint& endpoint)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(endpoint.status) + ' ' + endpoint.reason + "\r\n");
+    // The same header line over and over, cut into pieces of the given size wherever they fall.
+    const QByteArray line = "X-Pad: " + QByteArray(56, 'a') + "\r\n";
+    const QByteArray lines = line.repeated(endpoint.headerChunk / line.size() + 2);
+    const int chunk = endpoint.headerChunk;
+    auto offset = std::make_shared<qsizetype>(0);
+    auto* pump = new QTimer(socket);
+    pump->setInterval(endpoint.headerGapMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int streamForMs = endpoint.streamForMs;
+    connect(pump, &QTimer::timeout, socket, [this, socket, pump, lines, line, chunk, offset, elapsed, streamForMs] {
+        if (socket->state() != QAbstractSocket::ConnectedState || elapsed.hasExpired(streamForMs)) {
+            pump->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        if (socket->bytesToWrite() < 4 * qint64(chunk) + 1024) {
+            socket->write(lines.mid(*offset, chunk));
+            *offset = (*offset + chunk) % line.size();
+            m_headerBytesStreamed += chunk;
         }
     });
     pump->start();

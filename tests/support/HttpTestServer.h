@@ -51,6 +51,14 @@ public:
         QByteArray lastModified;
         // A request whose User-Agent contains this text gets 403 Forbidden, as block lists answer.
         QByteArray refuseUserAgent;
+        // > 0: after the status line, header lines that never end the header, in pieces of this
+        // many bytes, one every headerGapMs (0: as fast as the socket takes them), until the client
+        // goes or streamForMs passed. The endpoint's other fields are not used.
+        int headerChunk = 0;
+        int headerGapMs = 0;
+        // When set, the whole answer as it goes on the wire (status line, header and body), sent
+        // as it stands and the connection closed. The endpoint's other fields are not used.
+        QByteArray rawAnswer;
     };
 
     struct Request
@@ -86,6 +94,7 @@ public:
     void clearRequests() { m_requests.clear(); }
     qint64 bytesStreamed() const { return m_bytesStreamed; } // body bytes of streaming endpoints written so far
     qint64 bodyBytesSent() const { return m_bodyBytesSent; } // body bytes of every other answer so far
+    qint64 headerBytesStreamed() const { return m_headerBytesStreamed; } // of endless headers so far
     int notModifiedAnswers() const { return m_notModified; }
 
     int openConnections() const { return m_openConnections; } // accepted and not yet closed
@@ -103,6 +112,7 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
     void stream(QTcpSocket* socket, const Endpoint& endpoint, const Headers& headers);
+    void streamHeader(QTcpSocket* socket, const Endpoint& endpoint);
     void send(QTcpSocket* socket, int status, const QByteArray& reason, const Headers& headers, const QByteArray& body,
               int stallMs = 0);
 
@@ -115,6 +125,7 @@ private:
     QByteArray m_proxyCredentials; // empty: the proxy asks for none
     qint64 m_bytesStreamed = 0;
     qint64 m_bodyBytesSent = 0;
+    qint64 m_headerBytesStreamed = 0;
     int m_notModified = 0;
     int m_openConnections = 0;
     int m_peakConnections = 0;

@@ -1,12 +1,12 @@
 #include "DownloadJob.h"
 
 #include "DownloadProgress.h"
+#include "HttpReply.h"
 #include "RetryAfter.h"
 #include "SaveFileCommit.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -79,6 +79,11 @@ DownloadJob::DownloadJob(QNetworkAccessManager* manager, const QString& url, con
     , m_options(std::move(options))
     , m_redirectsLeft(m_options.maxRedirects)
 {
+    // A user name written into the address is the address's own credentials, for its origin.
+    if (m_options.authorization.isEmpty() && !m_url.userName().isEmpty())
+        m_options.authorization =
+            "Basic " + (m_url.userName() + QLatin1Char(':') + m_url.password()).toUtf8().toBase64();
+    m_current = m_url.adjusted(QUrl::RemoveUserInfo);
     m_readTimer.setSingleShot(true);
     m_readTimer.setInterval(m_options.readTimeoutMs);
     m_deadlineTimer.setSingleShot(true);
@@ -157,7 +162,6 @@ void DownloadJob::start()
     m_started = true;
     m_clock.start();
     m_deadlineTimer.start(m_options.deadlineMs);
-    applyProxy();
     sendRequest();
 }
 
@@ -181,51 +185,27 @@ void DownloadJob::abort()
     finish(-1);
 }
 
-void DownloadJob::applyProxy()
-{
-    if (!m_manager)
-        return;
-    // The manager's proxy is taken when a request is made, so setting it here applies to this
-    // download (and to the redirects the manager follows for it).
-    const ProxySettings& settings = m_options.proxy;
-    if (!settings.enabled) {
-        m_manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    bool ok = false;
-    const uint port = settings.port.trimmed().toUInt(&ok);
-    QNetworkProxy proxy(QNetworkProxy::HttpProxy, settings.server, ok && port <= 0xFFFF ? quint16(port) : 0);
-    if (!settings.user.isEmpty()) {
-        proxy.setUser(settings.user);
-        proxy.setPassword(settings.password);
-    }
-    m_manager->setProxy(proxy);
-}
-
 void DownloadJob::sendRequest()
 {
     if (!m_manager) {
         finish(-1);
         return;
     }
-    QNetworkRequest request(m_current);
     // Feed types first: a server that chooses by Accept would otherwise send its HTML page.
-    request.setRawHeader("Accept", "application/rss+xml, application/rdf+xml, application/atom+xml, "
-                                   "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8");
-    request.setRawHeader("User-Agent", m_options.userAgent);
+    HttpReply::Headers headers{{"Accept", "application/rss+xml, application/rdf+xml, application/atom+xml, "
+                                          "application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8"},
+                               {"User-Agent", m_options.userAgent}};
     if (!m_options.conditional.etag.isEmpty())
-        request.setRawHeader("If-None-Match", m_options.conditional.etag);
+        headers.append({"If-None-Match", m_options.conditional.etag});
     if (!m_options.conditional.lastModified.isEmpty())
-        request.setRawHeader("If-Modified-Since", m_options.conditional.lastModified);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Redirects are followed here, one request each, so that every hop is checked before it is
-    // asked for (Qt would copy the credentials into the next request whatever its origin).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Credentials travel in this request only, so nothing is left in the manager's caches.
+        headers.append({"If-Modified-Since", m_options.conditional.lastModified});
+    // Credentials travel in this request only. Redirects are followed here, one request each, so
+    // every hop is checked before it is asked for.
     if (!m_options.authorization.isEmpty())
-        request.setRawHeader("Authorization", m_options.authorization);
+        headers.append({"Authorization", m_options.authorization});
 
-    QNetworkReply* reply = m_manager->get(request);
+    // The manager lends its cookie jar; the reply reads its own connection (see HttpReply).
+    auto* reply = new HttpReply(m_current, headers, m_options.proxy, m_manager->cookieJar(), this);
     reply->setReadBufferSize(m_options.readBufferSize);
     m_reply = reply;
     // The read time-out runs while the request waits for data; connecting keeps the system's time-out.
@@ -239,8 +219,7 @@ void DownloadJob::sendRequest()
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadJob::onDownloadProgress);
     connect(reply, &QNetworkReply::finished, this, &DownloadJob::onReplyFinished);
     m_readTimer.start();
-    if (reply->isFinished())
-        onReplyFinished();
+    reply->start();
 }
 
 void DownloadJob::restartReadTimer()

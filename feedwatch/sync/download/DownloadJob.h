@@ -102,7 +102,6 @@ signals:
 private:
     void sendRequest();
     void restartReadTimer();
-    void applyProxy();
     void onReadyRead();
     void onDownloadProgress(qint64 done, qint64 total);
     // Sends the request for the answer's Location; false when that hop is not taken.

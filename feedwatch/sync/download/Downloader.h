@@ -17,8 +17,8 @@ class DownloadProgress;
 class QNetworkAccessManager;
 class SyncReport;
 
-// The downloads of a run: each one a DownloadJob on the one manager, which keeps the cookies of
-// them all; credentials live only in the request that carries them. Jobs may run side by side,
+// The downloads of a run: each one a DownloadJob on a connection of its own, all with the one
+// manager's cookie jar; credentials live only in the request that carries them. Jobs may run side by side,
 // at most MaxConnectionsPerHost of them to one host. DownloadDocument is one download waited for
 // in a local event loop, so the window stays responsive; two of those never overlap.
 class Downloader : public QObject
@@ -35,9 +35,9 @@ public:
     static constexpr int DefaultDeadlineMs = 120000;
     // What Qt may hold of a body before we take it: the network stops reading beyond it.
     static constexpr qint64 ReadBufferSize = 512 * 1024;
-    // Six connections per host is what QtNetwork and the browsers open, so servers already
-    // expect that many from one client and no more. The jobs beyond it wait here rather than in
-    // the manager's queue, where their read time-out would run out before they get a connection.
+    // Six connections per host is what the browsers open, so servers already expect that many
+    // from one client and no more. The jobs beyond it wait here, their read time-out not yet
+    // running, until a connection to the host is free.
     static constexpr int MaxConnectionsPerHost = 6;
 
     // Without a manager of the caller's, the downloader makes its own.

@@ -2,6 +2,7 @@
 #include "DownloadProgress.h"
 #include "Downloader.h"
 #include "FileSizeLimit.h"
+#include "HttpReply.h"
 #include "HttpTestServer.h"
 #include "SaveTextToFile.h"
 #include "SyncReport.h"
@@ -70,6 +71,13 @@ public:
             &m_context, [&] { m_server->setEndpoint(path, endpoint); }, Qt::BlockingQueuedConnection);
     }
     QString url(const QString& path) const { return m_server->url(path); }
+    qint64 headerBytesStreamed()
+    {
+        qint64 bytes = 0;
+        QMetaObject::invokeMethod(
+            &m_context, [&] { bytes = m_server->headerBytesStreamed(); }, Qt::BlockingQueuedConnection);
+        return bytes;
+    }
     qint64 bytesStreamed()
     {
         qint64 bytes = 0;
@@ -125,6 +133,10 @@ private slots:
     void failedDownloadLeavesTargetAndNoStrayFile();
     void jobTakenUpLaterShowsItsProgress();
     void downloadsWaitingForAConnectionKeepTheirReadTimeout();
+    void hostileHeaderCostsOnlyItsOwnDownload_data();
+    void hostileHeaderCostsOnlyItsOwnDownload();
+    void answersAreReadAsTheyCome_data();
+    void answersAreReadAsTheyCome();
 
 private:
     QString target() const { return m_dir.path() + QStringLiteral("/download.xml"); }
@@ -860,6 +872,119 @@ void tst_Download::downloadsWaitingForAConnectionKeepTheirReadTimeout()
     }
     QCOMPARE(server.hits("/late"), count);
     QCOMPARE(server.peakConnections(), Downloader::MaxConnectionsPerHost);
+}
+
+void tst_Download::hostileHeaderCostsOnlyItsOwnDownload_data()
+{
+    QTest::addColumn<int>("chunk"); // header bytes a piece
+    QTest::addColumn<int>("gapMs"); // between two pieces
+    QTest::addColumn<bool>("timesOut");
+
+    QTest::newRow("endless-header-as-fast-as-it-is-read") << 64 * 1024 << 0 << false;
+    QTest::newRow("header-trickled-a-byte-at-a-time") << 1 << 20 << true;
+}
+
+void tst_Download::hostileHeaderCostsOnlyItsOwnDownload()
+{
+    QFETCH(int, chunk);
+    QFETCH(int, gapMs);
+    QFETCH(bool, timesOut);
+
+    // The hostile server sends from a thread of its own, as fast as the client takes it, for at
+    // most 20 s; five healthy ones on other ports of 127.0.0.1 answer after 0.4 to 2 s.
+    ThreadedServer hostile;
+    HttpTestServer::Endpoint header;
+    header.headerChunk = chunk;
+    header.headerGapMs = gapMs;
+    header.streamForMs = 20000;
+    hostile.setEndpoint("/feed", header);
+    std::vector<std::unique_ptr<HttpTestServer>> healthy;
+    for (int i = 0; i < 5; ++i) {
+        healthy.push_back(std::make_unique<HttpTestServer>());
+        HttpTestServer::Endpoint late = HttpTestServer::ok(kFeed);
+        late.latencyMs = 400 * (i + 1);
+        healthy.back()->setEndpoint("/feed", late);
+    }
+    m_downloader->setReadTimeout(3000);
+
+    std::vector<std::unique_ptr<DownloadJob>> jobs;
+    jobs.push_back(m_downloader->startDownload(hostile.url("/feed"), m_dir.path() + "/hostile.xml", {}, {}));
+    for (int i = 0; i < 5; ++i)
+        jobs.push_back(m_downloader->startDownload(healthy.at(i)->url("/feed"),
+                                                   m_dir.path() + QStringLiteral("/healthy%1.xml").arg(i), {}, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(jobs.cbegin(), jobs.cend(), [](const auto& job) { return job->isFinished(); }),
+                             60000);
+
+    for (size_t i = 1; i < jobs.size(); ++i) {
+        QVERIFY2(jobs.at(i)->result() == 0, qPrintable(jobs.at(i)->errorLine()));
+        QCOMPARE(TestFolders::readFile(jobs.at(i)->fileName()), kFeedCrLf);
+    }
+    QCOMPARE(jobs.front()->result(), -1);
+    QCOMPARE(jobs.front()->errorLine(),
+             timesOut ? QStringLiteral("Zbyt długi czas oczekiwania (%1)").arg(hostile.url("/feed")) : QString());
+    QVERIFY(!QFile::exists(jobs.front()->fileName()));
+    // The client stopped reading at the header's limit: what was sent is that and what the
+    // sockets hold in between, not what 20 s of sending would make.
+    const qint64 sent = hostile.headerBytesStreamed();
+    qInfo("%lld header bytes sent", sent);
+    QVERIFY2(sent < HttpReply::MaxHeadBytes + 16 * 1024 * 1024, qPrintable(QString::number(sent)));
+}
+
+void tst_Download::answersAreReadAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // as it goes on the wire
+    QTest::addColumn<QByteArray>("body");   // what the file gets (before CR LF); empty: the download fails
+
+    const QByteArray feed = "<rss version=\"2.0\"/>\n";
+    const QByteArray gzip =
+        QByteArray::fromHex("1f8b0800000000000203b3292a2e56284b2d2acecccfb35532d23350d2b7e3020004761e6e"
+                            "15000000");
+    const QByteArray bareDeflate = QByteArray::fromHex("b3292a2e56284b2d2acecccfb35532d23350d2b7e30200");
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("chunks-with-an-extension-and-a-trailer")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n<rss \r\n10;x=1\r\nversion=\"2.0\"/>\n\r\n0\r\nX-End: 1\r\n\r\n"
+        << feed;
+    QTest::newRow("interim-answer-before-the-real-one")
+        << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 21\r\n\r\n" + feed << feed;
+    QTest::newRow("http-1.0-body-until-the-connection-closes") << "HTTP/1.0 200 OK\r\n\r\n" + feed << feed;
+    QTest::newRow("lines-ending-in-lf-alone") << "HTTP/1.1 200 OK\nContent-Length: 21\n\n" + feed << feed;
+    QTest::newRow("gzip-in-chunks") << ok + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n" +
+                                           gzip.left(9) + "\r\n20\r\n" + gzip.mid(9) + "\r\n0\r\n\r\n"
+                                    << feed;
+    QTest::newRow("deflate-without-its-zlib-wrapper")
+        << ok + "Content-Encoding: deflate\r\nContent-Length: 23\r\n\r\n" + bareDeflate << feed;
+    QTest::newRow("head-of-200-kb-is-read")
+        << ok + "X-Big: " + QByteArray(200 * 1024, 'a') + "\r\nContent-Length: 21\r\n\r\n" + feed << feed;
+
+    QTest::newRow("body-shorter-than-its-length-fails") << ok + "Content-Length: 50\r\n\r\n" + feed << QByteArray();
+    QTest::newRow("chunks-cut-short-fail") << ok + "Transfer-Encoding: chunked\r\n\r\n40\r\n" + feed << QByteArray();
+    QTest::newRow("head-over-its-limit-fails")
+        << ok + "X-Big: " + QByteArray(HttpReply::MaxHeadBytes, 'a') + "\r\nContent-Length: 21\r\n\r\n" + feed
+        << QByteArray();
+    QTest::newRow("too-many-header-fields-fail")
+        << ok + QByteArray("X-F: 1\r\n").repeated(HttpReply::MaxHeaderFields + 1) + "Content-Length: 21\r\n\r\n" + feed
+        << QByteArray();
+    QTest::newRow("no-status-line-fails") << "<rss version=\"2.0\"/>\r\n\r\n" + feed << QByteArray();
+    QTest::newRow("unreadable-length-fails") << ok + "Content-Length: 2x\r\n\r\n" + feed << QByteArray();
+    QTest::newRow("damaged-gzip-fails") << ok + "Content-Encoding: gzip\r\n\r\n" + gzip.left(10) + "garbage"
+                                        << QByteArray();
+}
+
+void tst_Download::answersAreReadAsTheyCome()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+
+    HttpTestServer::Endpoint raw;
+    raw.rawAnswer = answer;
+    m_server.setEndpoint("/raw", raw);
+    QVERIFY(TestFolders::writeFile(target(), kOldContent));
+
+    QCOMPARE(download(m_server.url("/raw")), body.isEmpty() ? -1 : 0);
+
+    QCOMPARE(TestFolders::readFile(target()), body.isEmpty() ? kOldContent : ToCrLfText(body));
+    QCOMPARE(m_server.hits("/raw"), 1);
+    QVERIFY(m_report->lines().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Download)

@@ -68,6 +68,8 @@ private slots:
     void cancelDropsTheDownloadsAheadAtOnce();
     void channelSyncedByHandTakesItsDownloadAhead();
     void downloadsAheadIsHeldToItsRange();
+    void hostileServerCostsOnlyItsOwnChannel_data();
+    void hostileServerCostsOnlyItsOwnChannel();
 
 private:
     struct Setup
@@ -378,6 +380,55 @@ void TestSyncAhead::downloadsAheadIsHeldToItsRange()
     QCOMPARE(fresh.downloadsAhead(), ChannelSynchronizer::MaxDownloadsAhead);
     fresh.setDownloadsAhead(ChannelSynchronizer::DefaultDownloadsAhead);
     QCOMPARE(fresh.downloadsAhead(), 8);
+}
+
+void TestSyncAhead::hostileServerCostsOnlyItsOwnChannel_data()
+{
+    QTest::addColumn<int>("ahead");
+
+    QTest::newRow("one-download-at-a-time") << 1;
+    QTest::newRow("downloads-ahead") << ChannelSynchronizer::DefaultDownloadsAhead;
+}
+
+void TestSyncAhead::hostileServerCostsOnlyItsOwnChannel()
+{
+    QFETCH(int, ahead);
+
+    // The first channel's server sends header lines without end (for at most 20 s); the five
+    // after it are on servers of their own, on other ports of 127.0.0.1.
+    HttpTestServer hostile;
+    HttpTestServer::Endpoint header;
+    header.headerChunk = 64 * 1024;
+    header.streamForMs = 20000;
+    hostile.setEndpoint("/feed", header);
+    std::vector<std::unique_ptr<HttpTestServer>> healthy;
+    ChannelTree tree;
+    auto addChannel = [&](const QString& name, const QString& url, int guid) {
+        auto record = std::make_unique<TtvChannel>();
+        record->url = url;
+        record->GUID = guidOf(guid);
+        record->enabled = true;
+        tree.addChannel(tree.root(), name, std::move(record));
+    };
+    addChannel("Wrogi", hostile.url("/feed"), 1);
+    QStringList expected{"0 Nie można pobrać nowych nagłówków z Wrogi"};
+    for (int i = 0; i < 5; ++i) {
+        healthy.push_back(std::make_unique<HttpTestServer>());
+        HttpTestServer::Endpoint late = HttpTestServer::ok(feedOf(QStringLiteral("Zdrowy %1").arg(i), 2));
+        late.latencyMs = 100 * (i + 1);
+        healthy.back()->setEndpoint("/feed", late);
+        addChannel(QStringLiteral("Zdrowy %1").arg(i), healthy.back()->url("/feed"), i + 2);
+        expected << QStringLiteral("1 Uaktualniono Zdrowy %1").arg(i);
+    }
+    Setup setup = makeSetup("hostile", ahead);
+
+    const Outcome outcome = runAll(setup, tree);
+
+    QCOMPARE(outcome.lines, expected);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(outcome.updated, (QList<bool>{false, true, true, true, true, true}));
+    QCOMPARE(outcome.stores.size(), size_t(5));
+    QCOMPARE(hostile.hits("/feed"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSyncAhead)

@@ -37,6 +37,7 @@ private slots:
     void downloadsAtOnceComeFromTheSettings_data();
     void downloadsAtOnceComeFromTheSettings();
     void keepsToTheServersWaitAndAsksConditionally();
+    void hostileServerCostsOnlyItsOwnChannel();
     void usage_data();
     void usage();
     void refusesBaseFolderInUse();
@@ -47,6 +48,7 @@ private slots:
 
 private:
     QString base() const { return m_folders->root() + "base/"; }
+    // A channel's path is one of m_server's, or a whole address.
     void writeTree(const QList<std::pair<QString, QString>>& channels, bool disableLast = false);
     SyncToolRun runTool(const QStringList& arguments, qint64 fileSizeLimit = -1);
 
@@ -74,7 +76,7 @@ void TestSyncTool::writeTree(const QList<std::pair<QString, QString>>& channels,
     int i = 0;
     for (const auto& [name, path] : channels) {
         auto record = std::make_unique<TtvChannel>();
-        record->url = m_server.url(path);
+        record->url = path.startsWith(QLatin1String("http")) ? path : m_server.url(path);
         record->GUID = kGuids[i++];
         record->enabled = !(disableLast && i == channels.size());
         tree.addChannel(i == 1 ? tree.root() : group, name, std::move(record));
@@ -217,6 +219,39 @@ void TestSyncTool::keepsToTheServersWaitAndAsksConditionally()
     QCOMPARE(TestFolders::readFile(store), stored);
     QFile::remove(configPath);
     QFile::remove(base() + "data/validators.ini");
+}
+
+void TestSyncTool::hostileServerCostsOnlyItsOwnChannel()
+{
+    // Header lines without end (for at most 20 s) from the first channel's server; the others
+    // are on servers of their own, on other ports of 127.0.0.1.
+    HttpTestServer hostile;
+    HttpTestServer::Endpoint header;
+    header.headerChunk = 64 * 1024;
+    header.streamForMs = 20000;
+    hostile.setEndpoint("/feed", header);
+    QList<std::pair<QString, QString>> channels{{"Alfa", hostile.url("/feed")}};
+    std::vector<std::unique_ptr<HttpTestServer>> healthy;
+    for (const char* name : {"Beta", "Gamma", "Delta"}) {
+        healthy.push_back(std::make_unique<HttpTestServer>());
+        HttpTestServer::Endpoint late = HttpTestServer::ok(kFeed);
+        late.latencyMs = 300 * int(healthy.size());
+        healthy.back()->setEndpoint("/feed", late);
+        channels.append({QString::fromLatin1(name), healthy.back()->url("/feed")});
+    }
+    writeTree(channels);
+    for (const char* guid : kGuids)
+        QFile::remove(base() + "data/" + guid + ".xml"); // left by the tests before
+
+    const SyncToolRun run = runTool({"--base", base()});
+
+    QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
+             (QStringList{"Nie można pobrać nowych nagłówków z Alfa", "Uaktualniono Beta", "Uaktualniono Gamma",
+                          "Uaktualniono Delta"}));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!QFile::exists(base() + "data/" + kGuids[0] + ".xml"));
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(QFile::exists(base() + "data/" + kGuids[i] + ".xml"));
 }
 
 void TestSyncTool::usage_data()
