@@ -98,6 +98,10 @@ void TestBaseFolder::dataFolderIsTheUsersAlone()
                                 base.dataFile("sub/nested.txt"), base.tempFile("leftover.txt")})
         QCOMPARE(modeOf(file), 0600);
 
+    BaseFolderLock lock(base.base());
+    QVERIFY(lock.tryLock());
+    QCOMPARE(modeOf(base.base() + BaseFolderLock::lockFileName()), 0600);
+
     QVERIFY(::chmod(QFile::encodeName(base.data()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(base.dataFile("config.ini")).constData(), 0644) == 0);
     QVERIFY(!chooseBaseFolder(folders.appDataFolder(), folders.programFolder()).firstRun);

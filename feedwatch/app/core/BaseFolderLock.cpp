@@ -1,6 +1,7 @@
 #include "BaseFolderLock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -35,6 +36,7 @@ bool BaseFolderLock::tryLock()
         return false;
     if (!m_lock.tryLock(0) && !takeOverOwnerless())
         return false;
+    QFile::setPermissions(lockPath(), QFile::ReadOwner | QFile::WriteOwner); // like the rest of the folder
     removeLeftoverSaveFiles(m_base + QStringLiteral("data/"));
     removeLeftoverSaveFiles(m_base + QStringLiteral("temp/"));
     return true;
