@@ -355,9 +355,11 @@ bool HttpReply::takeHead(const QByteArray& head)
     m_status = status;
     // Repeated fields come as one, as QNetworkReply gives them: cookies one a line, others by commas.
     Headers merged;
-    for (const auto& [name, value] : fields) {
-        auto found = std::find_if(merged.begin(), merged.end(), [&](const auto& field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+    for (const auto& field : fields) {
+        const QByteArray& name = field.first;
+        const QByteArray& value = field.second;
+        auto found = std::find_if(merged.begin(), merged.end(), [&name](const auto& kept) {
+            return kept.first.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (found == merged.end())
             merged.append({name, value});
