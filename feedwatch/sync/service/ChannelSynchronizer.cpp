@@ -219,6 +219,7 @@ int ChannelSynchronizer::SyncChannel(TtvChannel& record, const QString& name)
     if (m_syncing)
         return -1; // never two synchronisations at once; callers check isSyncing() first
     m_syncing = true;
+    m_lastUnchanged = false;
     emit syncingChanged(true);
     m_longResponse.arm(longResponseText(name));
 
@@ -283,6 +284,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
         // Nothing new: the store stays byte for byte, with its marks; no merge runs.
         keepValidators(record, download->receivedValidators());
         record.lastupdate = QDateTime::currentDateTime();
+        m_lastUnchanged = true;
         return 0;
     }
     const DownloadJob::Validators received = download->receivedValidators();
@@ -372,6 +374,8 @@ SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& sync
             const int newItems = synchronizer.SyncChannel(*node->record(), node->name);
             if (newItems == -1)
                 ++result.failed;
+            else if (synchronizer.lastUnchanged())
+                report.AddReportLine(QStringLiteral("Bez zmian: ") + node->name, ReportKind::Information);
             else
                 report.AddReportLine(QStringLiteral("Uaktualniono ") + node->name, ReportKind::Information);
             if (channelDone)

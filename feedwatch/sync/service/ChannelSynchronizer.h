@@ -51,6 +51,8 @@ public:
     int SyncChannel(TtvChannel& record, const QString& name);
 
     bool isSyncing() const { return m_syncing; }
+    // The last SyncChannel found nothing new on the server (a 304): the store stayed as it was.
+    bool lastUnchanged() const { return m_lastUnchanged; }
 
     // How many feeds a sync-all keeps downloading at once, the channel at its turn included;
     // 1 downloads each feed at its turn only. Held to 1..MaxDownloadsAhead.
@@ -123,6 +125,7 @@ private:
     std::function<void()> m_idle;
     LongResponseTimer m_longResponse;
     bool m_syncing = false;
+    bool m_lastUnchanged = false;
     int m_downloadsAhead = 1;
     std::vector<Ahead> m_ahead;
 
@@ -142,9 +145,9 @@ struct SyncAllResult
 };
 
 // The loop of a sync-all without its dialog: every enabled channel in tree order, an
-// "Uaktualniono" line for each that worked, a "Pominięto" line for each whose server asked to
-// be left alone until later (no request goes there). cancelRequested is asked before every channel;
-// afterNode gets the node's tree index + 1 after each node, groups and skipped channels included;
+// "Uaktualniono" line for each that worked ("Bez zmian: " for one the server had nothing new for), a "Pominięto" line
+// for each whose server asked to be left alone until later (no request goes there). cancelRequested is asked before
+// every channel; afterNode gets the node's tree index + 1 after each node, groups and skipped channels included;
 // channelDone each channel that took its turn, with SyncChannel's result.
 // With downloadsAhead() above 1 the next channels' feeds download while earlier ones are merged
 // (one at a time, in tree order, so everything written is as in a run of one download at a

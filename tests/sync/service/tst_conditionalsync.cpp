@@ -177,7 +177,7 @@ void TestConditionalSync::unchangedFeedLeavesTheStoreAlone()
     QCOMPARE(lastRequest().header("If-None-Match"), QByteArray("\"a1\""));
     QCOMPARE(lastRequest().header("If-Modified-Since"), kDate);
     QCOMPARE(m_server->notModifiedAnswers(), 1);
-    QCOMPARE(texts(*m_report), QStringList{"Uaktualniono Kanał"});
+    QCOMPARE(texts(*m_report), QStringList{"Bez zmian: Kanał"});
     QCOMPARE(TestFolders::readFile(storeOf(*record)), store);
     QVERIFY(record->lastupdate.isValid() && record->lastupdate > old);
     QCOMPARE(m_sync->newItemCount(), 0);
@@ -356,7 +356,7 @@ void TestConditionalSync::comeBackLaterIsHonouredBySyncAllOnly()
         QCOMPARE(result.failed, 0);
         QCOMPARE(result.synchronised, 1);
         QCOMPARE(texts(*m_report),
-                 (QStringList{"Pominięto Zajęty do " + moment + " na prośbę serwera", "Uaktualniono Wolny"}));
+                 (QStringList{"Pominięto Zajęty do " + moment + " na prośbę serwera", "Bez zmian: Wolny"}));
         restart();
     }
 
@@ -368,7 +368,7 @@ void TestConditionalSync::comeBackLaterIsHonouredBySyncAllOnly()
     QVERIFY(!m_sync->notBefore(*busy).isValid());
     result = runAll();
     QCOMPARE(m_server->hits("/a.xml"), 3);
-    QCOMPARE(texts(*m_report), (QStringList{"Uaktualniono Zajęty", "Uaktualniono Wolny"}));
+    QCOMPARE(texts(*m_report), (QStringList{"Bez zmian: Zajęty", "Bez zmian: Wolny"}));
 }
 
 void TestConditionalSync::waitIsHeldToADay()
@@ -419,7 +419,7 @@ void TestConditionalSync::downloadsAheadLeaveAWaitingChannelAlone()
     QCOMPARE(result.skipped, 1);
     QCOMPARE(m_server->hits("/b.xml"), 0);
     QCOMPARE(texts(*m_report),
-             (QStringList{"Uaktualniono A", "Pominięto B do " + moment + " na prośbę serwera", "Uaktualniono C"}));
+             (QStringList{"Bez zmian: A", "Pominięto B do " + moment + " na prośbę serwera", "Bez zmian: C"}));
     // The downloads ahead were conditional ones too.
     QCOMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_server->notModifiedAnswers(), 2);
@@ -441,7 +441,7 @@ void TestConditionalSync::storeFoundBrokenAtItsTurnIsFetchedWhole()
 
     QCOMPARE(runAll().failed, 0);
 
-    QCOMPARE(texts(*m_report), (QStringList{"Uaktualniono A", "Uaktualniono B"}));
+    QCOMPARE(texts(*m_report), (QStringList{"Bez zmian: A", "Uaktualniono B"}));
     QStringList asked;
     for (const HttpTestServer::Request& request : m_server->requests())
         asked << request.path + " " + request.header("If-None-Match");

@@ -211,7 +211,7 @@ void TestSyncTool::keepsToTheServersWaitAndAsksConditionally()
     const SyncToolRun second = runTool({"--base", base()});
 
     QCOMPARE(second.exitCode, 0);
-    QCOMPARE(second.out.split('\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(second.out.split('\n', Qt::SkipEmptyParts), (QStringList{expected.constFirst(), "Bez zmian: Beta"}));
     QCOMPARE(m_server.requests().size(), 2);
     QCOMPARE(m_server.requests().constLast().header("User-Agent"), QByteArray("Czytnik-testowy/1.0"));
     QCOMPARE(m_server.requests().constLast().header("If-None-Match"), QByteArray("\"g1\""));

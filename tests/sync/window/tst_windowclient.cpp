@@ -120,7 +120,7 @@ void TestWindowClient::nameFromTheSettingsAndConditionalRequests()
     trigger("acSyncAll");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->notModifiedAnswers(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał"});
+    QCOMPARE(lines(m_form->report()), QStringList{"Bez zmian: Kanał"});
     QCOMPARE(m_server->requests().constLast().header("If-None-Match"), QByteArray("\"w1\""));
     QCOMPARE(TestFolders::readFile(store()), stored);
 
