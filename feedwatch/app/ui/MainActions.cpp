@@ -73,6 +73,8 @@ MainActions::MainActions(QWidget* window)
     acChannelsSendChannel = makeAction(window, "acChannelsSendChannel", QStringLiteral("&Poleć znajomemu"));
     acSyncAll = makeAction(window, "acSyncAll", QStringLiteral("&Synchronizuj wszystkie"));
     acSyncSelected = makeAction(window, "acSyncSelected", QStringLiteral("&Synchronizuj kanał"));
+    acShowReport = makeAction(window, "acShowReport", QStringLiteral("&Raport synchronizacji"), QString(),
+                              QKeySequence(Qt::CTRL | Qt::Key_R));
     acChannelsGetSelected =
         makeAction(window, "acChannelsGetSelected", QStringLiteral("Pobierz"), QStringLiteral("Pobierz wybrany kanał"));
     acMarkAsRead = makeAction(window, "acMarkAsRead", QStringLiteral("Oznacz jako przeczytane"));
@@ -114,7 +116,7 @@ void MainActions::fillMenuBar(QMenuBar* bar, const QList<QAction*>& unread) cons
     file->addAction(acExit);
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Narzędzia"));
-    tools->addActions({acSyncAll, acSyncSelected});
+    tools->addActions({acSyncAll, acSyncSelected, acShowReport});
     tools->addSeparator();
     tools->addAction(acChannelsEditChanel);
     tools->addSeparator();

@@ -33,6 +33,7 @@ struct MainActions
     QAction* acChannelsSendChannel = nullptr;
     QAction* acSyncAll = nullptr;
     QAction* acSyncSelected = nullptr;
+    QAction* acShowReport = nullptr; // the progress dialog with the last report
     QAction* acChannelsGetSelected = nullptr;
     QAction* acMarkAsRead = nullptr;
     QAction* acMarkAsUnread = nullptr;

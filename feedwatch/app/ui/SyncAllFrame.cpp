@@ -44,9 +44,16 @@ SyncAllFrame::SyncAllFrame(QWidget& window, const ChannelTree& tree, SyncSession
             [this] { m_status.setText(2, QStringLiteral("Wystąpiły błędy. Kliknij...")); });
     connect(fmUpdateProgress, &TfmUpdateProgressFrm::shown, this, [this] { m_status.setText(2, QString()); });
     // A press on the status bar shows the report of the last synchronisation.
-    connect(&status, &MainStatusBar::pressed, fmUpdateProgress, &QWidget::show);
+    connect(&status, &MainStatusBar::pressed, this, &SyncAllFrame::showReport);
     connect(fmNotify, &TfmNotifyFrm::noticeShown, this, &SyncAllFrame::noticeShown);
     connect(fmNotify, &TfmNotifyFrm::noticeClicked, this, &SyncAllFrame::noticeClicked);
+}
+
+void SyncAllFrame::showReport()
+{
+    fmUpdateProgress->show();
+    fmUpdateProgress->raise();
+    fmUpdateProgress->activateWindow();
 }
 
 void SyncAllFrame::started(bool timed)

@@ -29,6 +29,8 @@ public:
     TfmUpdateProgressFrm& progressDialog() const { return *fmUpdateProgress; }
     // The notices of new items: a window of their own, beside the main window.
     TfmNotifyFrm& notices() const { return *fmNotify; }
+    // The report of the last synchronisation: a press on the status bar, or its menu command.
+    void showReport();
 
 signals:
     // The notices of a sync-all's new items began; text counts them (the tray's tool tip).

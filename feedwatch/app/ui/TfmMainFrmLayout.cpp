@@ -196,6 +196,7 @@ void TfmMainFrm::createDialogs()
         m_services->client(), [this] { return m_settings->proxy(); }, m_settings->channelsListUrl());
     m_syncFrame = new SyncAllFrame(*this, m_tree, *m_session, *m_sync, m_report, *m_status, *m_show,
                                    m_settings->dialog(), config);
+    connect(m_actions.acShowReport, &QAction::triggered, m_syncFrame, &SyncAllFrame::showReport);
     // After each node the window takes its events, the dialog's new position among them.
     connect(m_session, &SyncSession::nodeDone, m_services, &SyncServices::idle);
     new RowCommands(*this, m_actions, *m_pane, *m_channels, m_folders.data());

@@ -6,7 +6,6 @@
 #include "SettingsKeys.h"
 #include "SyncSession.h"
 
-#include <QEvent>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -109,8 +108,11 @@ TfmUpdateProgressFrm::TfmUpdateProgressFrm(SyncReport* report, const QString& se
 
     buildControls(report);
 
-    // A fixed border: the designed client area, or more where the platform's font needs it.
-    setFixedSize(kClientSize.expandedTo(minimumSizeHint()));
+    // The designed client area, or more where the font needs it; the user may make it larger
+    // to read a long report.
+    setSizeGripEnabled(true);
+    setMinimumSize(minimumSizeHint());
+    resize(kClientSize.expandedTo(minimumSizeHint()));
 
     setDontShow(settings::readFlag(IniFile(settingsPath), settings::key::cbDontShow));
 }
@@ -136,34 +138,22 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
     lvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvLog->setWordWrap(false);
-    // A long line is shown whole: the list scrolls sideways rather than cut it.
-    lvLog->setTextElideMode(Qt::ElideNone);
+    // A long line wraps within the one column, as wide as the list: the whole report reads
+    // without scrolling sideways, whatever the dialog's width.
+    lvLog->setWordWrap(true);
     lvLog->setIconSize(QSize(16, 16));
-    lvLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lvLog->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel); // within the one column
+    lvLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvLog->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lvLog->verticalHeader()->hide();
-    lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lvLog->verticalHeader()->setDefaultSectionSize(qMax(20, fontMetrics().height() + 6));
+    lvLog->verticalHeader()->setMinimumSectionSize(qMax(20, fontMetrics().height() + 6));
+    lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     QHeaderView* header = lvLog->horizontalHeader();
-    // The one column is as wide as the list, or as the longest line where that is wider.
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     // The newest line is the one to see: follow the report as it grows.
-    connect(model, &QAbstractItemModel::rowsInserted, lvLog, [this, model](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            m_widestLine = qMax(m_widestLine, lvLog->sizeHintForIndex(model->index(row, 0)).width());
-        fitLogColumn();
-        lvLog->scrollToBottom();
-    });
-    connect(model, &QAbstractItemModel::modelReset, lvLog, [this] {
-        m_widestLine = 0;
-        fitLogColumn();
-    });
-    lvLog->viewport()->installEventFilter(this);
+    connect(model, &QAbstractItemModel::rowsInserted, lvLog, [this] { lvLog->scrollToBottom(); });
 
     cbDontShow = new QCheckBox(QStringLiteral("Nie pokazuj domyślnie tego okna"));
     cbDontShow->setObjectName(QStringLiteral("cbDontShow"));
@@ -302,16 +292,4 @@ void TfmUpdateProgressFrm::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
-}
-
-void TfmUpdateProgressFrm::fitLogColumn()
-{
-    lvLog->horizontalHeader()->resizeSection(0, qMax(lvLog->viewport()->width(), m_widestLine));
-}
-
-bool TfmUpdateProgressFrm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lvLog->viewport() && event->type() == QEvent::Resize)
-        fitLogColumn();
-    return QDialog::eventFilter(watched, event);
 }

@@ -54,17 +54,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls(SyncReport* report);
-    void fitLogColumn();
     void btCancelClick();
     void centreOnScreen();
 
     QProgressBar* pbProgress;
     QTableView* lvLog;
-    int m_widestLine = 0;
     QCheckBox* cbDontShow;
     QPushButton* btCancel;
     QLabel* TntLabel1;

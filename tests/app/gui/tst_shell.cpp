@@ -13,8 +13,10 @@
 #include "WindowParts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,6 +61,7 @@ private slots:
     void syncAllReportsEveryChannel();
     void pressOnStatusBarShowsTheReport_data();
     void pressOnStatusBarShowsTheReport();
+    void reportCommandOfTheMenuAndItsKey();
     void cancelDuringFirstChannel();
     void channelOnViewShowsItsNewItemAfterSync();
     void disabledChannelSkippedButSyncedByHand();
@@ -176,6 +179,31 @@ void TestShell::pressOnStatusBarShowsTheReport()
     target->show(); // the gauge shows only while a page loads
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(report.isVisible());
+}
+
+// The report opens from the keyboard too: "Narzędzia" holds the command, Ctrl+R gives it.
+void TestShell::reportCommandOfTheMenuAndItsKey()
+{
+    startForm({{"/a.xml", true}});
+    m_form->show();
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    auto& report = windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm");
+    QAction* command = action("acShowReport");
+    QVERIFY(command);
+    QCOMPARE(command->text(), QStringLiteral("&Raport synchronizacji"));
+    QCOMPARE(command->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QMenu* tools = nullptr;
+    for (QMenu* menu : m_form->menuBar()->findChildren<QMenu*>()) {
+        if (menu->title() == QStringLiteral("&Narzędzia"))
+            tools = menu;
+    }
+    QVERIFY(tools && tools->actions().contains(command));
+    QVERIFY(!report.isVisible());
+
+    QTest::keyClick(m_form->findChild<QWidget*>("tvChannels"), Qt::Key_R, Qt::ControlModifier);
+
+    QTRY_VERIFY(report.isVisible());
 }
 
 void TestShell::cancelDuringFirstChannel()

@@ -96,28 +96,41 @@ private slots:
         QVERIFY(!lvLog->viewport()->rect().intersects(lvLog->visualRect(lvLog->model()->index(0, 0))));
     }
 
-    // A line longer than the list is not cut: the column takes its width and the list scrolls to it.
+    // A line longer than the list wraps within it: the whole report reads without scrolling
+    // sideways, and a wider dialog gives the line more room.
+    void longLineIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("words") << QStringLiteral("Nie można pobrać nowych nagłówków z kanału ") +
+                                      QStringLiteral("Wiadomości ze świata i z kraju ").repeated(8);
+        QTest::newRow("one-long-address") << QStringLiteral("Niepoprawny adres URL (http://127.0.0.1:9/") +
+                                                 QStringLiteral("bardzo/dlugi/adres/").repeated(20) + u')';
+    }
+
     void longLineIsReadWhole()
     {
+        QFETCH(QString, line);
         SyncReport report;
         TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
         auto* lvLog = control<QTableView>(form, "lvLog");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const QString line = QStringLiteral("Nie można pobrać nowych nagłówków z http://127.0.0.1:9/") +
-                             QStringLiteral("bardzo/dlugi/adres/").repeated(20);
         report.AddReportLine(QStringLiteral("Uaktualniono kanał"), ReportKind::Information);
         report.AddReportLine(line, ReportKind::Error);
 
-        const int textWidth = lvLog->fontMetrics().horizontalAdvance(line);
-        QTRY_VERIFY2(lvLog->horizontalHeader()->sectionSize(0) > textWidth,
-                     qPrintable(QStringLiteral("column %1 px, text %2 px")
-                                    .arg(lvLog->horizontalHeader()->sectionSize(0))
-                                    .arg(textWidth)));
-        QTRY_VERIFY(lvLog->horizontalScrollBar()->isVisible());
-        lvLog->horizontalScrollBar()->setValue(lvLog->horizontalScrollBar()->maximum());
-        const QRect lastLine = lvLog->visualRect(lvLog->model()->index(1, 0));
-        QVERIFY(lastLine.right() <= lvLog->viewport()->width() + 1); // its end comes into view
+        const int lineHeight = lvLog->fontMetrics().height();
+        QTRY_COMPARE(lvLog->horizontalHeader()->sectionSize(0), lvLog->viewport()->width());
+        QTRY_VERIFY(lvLog->rowHeight(1) >= 3 * lineHeight); // wrapped over several lines
+        QVERIFY(lvLog->rowHeight(0) < 2 * lineHeight);
+        QVERIFY(!lvLog->horizontalScrollBar()->isVisible());
+        const QRect whole = lvLog->visualRect(lvLog->model()->index(1, 0));
+        const QSize needed = lvLog->sizeHintForIndex(lvLog->model()->index(1, 0));
+        QVERIFY(whole.height() >= needed.height());
+
+        const int narrowHeight = lvLog->rowHeight(1);
+        form.resize(form.width() * 2, form.height());
+        QTRY_COMPARE(lvLog->horizontalHeader()->sectionSize(0), lvLog->viewport()->width());
+        QTRY_VERIFY(lvLog->rowHeight(1) < narrowHeight);
     }
 
     void reportShownAfterARunOpensAtTheNewestLine()
@@ -256,13 +269,15 @@ private slots:
         QCOMPARE(shown.count(), 2);
     }
 
-    void fixedSizeCentredOnTheScreen()
+    void resizableCentredOnTheScreen()
     {
         SyncReport report;
         TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(form.width() >= 452);
         QVERIFY(form.height() >= 192);
+        QVERIFY(form.maximumWidth() > form.width());
+        QVERIFY(form.maximumHeight() > form.height());
+        QVERIFY(form.isSizeGripEnabled());
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
