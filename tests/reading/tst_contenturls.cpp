@@ -1,4 +1,8 @@
 #include "ContentUrls.h"
+#include "TestFolders.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTest>
 #include <QUrl>
@@ -19,6 +23,8 @@ private slots:
     void itemPage();
     void ownItemPage_data();
     void ownItemPage();
+    void localFiles_data();
+    void localFiles();
 };
 
 void TestContentUrls::portalCredentials_data()
@@ -148,6 +154,54 @@ void TestContentUrls::ownItemPage()
     QFETCH(bool, own);
 
     QCOMPARE(isOwnItemPage(url), own);
+}
+
+void TestContentUrls::localFiles_data()
+{
+    QTest::addColumn<QString>("path"); // under the test's root, which holds data/ and a file beside it
+    QTest::addColumn<int>("request");
+    QTest::addColumn<bool>("allowed");
+
+    const int page = int(LocalRequest::Page);
+    const int frame = int(LocalRequest::Frame);
+    const int resource = int(LocalRequest::Resource);
+    QTest::newRow("the-page-itself") << "data/item_page.xml?n=3#%7BAB%7D" << page << true;
+    QTest::newRow("its-style-sheet") << "data/rss_xslt.xsl" << resource << true;
+    QTest::newRow("style-sheet-spelt-encoded") << "data/%72ss_xslt.xsl" << resource << true;
+    QTest::newRow("style-sheet-by-a-detour") << "data/sub/../rss_xslt.xsl" << resource << true;
+    QTest::newRow("the-page-in-a-frame") << "data/item_page.xml" << frame << false;
+    QTest::newRow("style-sheet-in-a-frame") << "data/rss_xslt.xsl" << frame << false;
+    QTest::newRow("style-sheet-as-the-page") << "data/rss_xslt.xsl" << page << false;
+    QTest::newRow("settings-in-a-frame") << "data/config.ini" << frame << false;
+    QTest::newRow("settings-as-a-picture") << "data/config.ini" << resource << false;
+    QTest::newRow("channel-tree-as-the-page") << "data/tvChannels.xml" << page << false;
+    QTest::newRow("a-store-while-another-page-shows") << "data/%7BAB%7D.xml" << page << false;
+    QTest::newRow("out-by-dots") << "data/../secret.txt" << resource << false;
+    QTest::newRow("out-by-encoded-dots") << "data/%2e%2e/secret.txt" << resource << false;
+    QTest::newRow("folder-with-a-longer-name") << "data-2/rss_xslt.xsl" << resource << false;
+    QTest::newRow("link-out-named-as-the-sheet") << "data/linked/rss_xslt.xsl" << resource << false;
+    QTest::newRow("link-inside-to-outside") << "data/secret-link.xsl" << resource << false;
+    QTest::newRow("a-missing-file") << "data/brak.png" << resource << false;
+    QTest::newRow("web-picture") << "http://127.0.0.1/obraz.png" << resource << true;
+}
+
+void TestContentUrls::localFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(int, request);
+    QFETCH(bool, allowed);
+
+    TestFolders folders;
+    const QString root = folders.root();
+    QVERIFY(QDir().mkpath(root + "data/sub") && QDir().mkpath(root + "data-2") && QDir().mkpath(root + "outside"));
+    for (const char* name : {"data/item_page.xml", "data/rss_xslt.xsl", "data/config.ini", "data/tvChannels.xml",
+                             "data/{AB}.xml", "secret.txt", "data-2/rss_xslt.xsl", "outside/rss_xslt.xsl"})
+        QVERIFY(TestFolders::writeFile(root + name, "x"));
+    QVERIFY(QFile::link(root + "outside", root + "data/linked"));
+    QVERIFY(QFile::link(root + "secret.txt", root + "data/secret-link.xsl"));
+
+    const QUrl url = path.startsWith("http") ? QUrl(path) : QUrl("file://" + root + path);
+    QCOMPARE(localFileAllowed(url, LocalRequest(request), root + "data/", root + "data/item_page.xml"), allowed);
 }
 
 QTEST_GUILESS_MAIN(TestContentUrls)

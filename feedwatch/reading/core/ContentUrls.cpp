@@ -1,12 +1,26 @@
 #include "ContentUrls.h"
 
+#include "ItemExport.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
 const QString kBlank = QStringLiteral("about:blank");
 const QString kPasswordParameter = QStringLiteral("&Password");
+
+// The file a path names: "." and ".." go first, by their spelling, as the engine's address
+// parser takes them, then links are followed; a file that is not there is judged by its spelling.
+QString resolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 
 } // namespace
 
@@ -59,4 +73,27 @@ bool isBrowserLink(const QString& link)
 {
     const QString scheme = QUrl(link).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool localFileAllowed(const QUrl& url, LocalRequest request, const QString& dataFolder, const QString& pageFile)
+{
+    if (!url.isLocalFile())
+        return true;
+    if (request == LocalRequest::Frame || dataFolder.isEmpty())
+        return false;
+    const QString folder = resolvedPath(dataFolder);
+    const QString path = resolvedPath(url.toLocalFile());
+    if (folder.isEmpty() || !path.startsWith(folder + QLatin1Char('/')))
+        return false;
+    if (request == LocalRequest::Page)
+        return !pageFile.isEmpty() && path == resolvedPath(pageFile);
+    return path == resolvedPath(QDir(folder).filePath(workingStyleSheetName()));
+}
+
+QString refusedLinkText(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return QStringLiteral("Nie otwarto odnośnika do pliku lokalnego: ") + url.toLocalFile();
+    return QStringLiteral("Nie otwarto odnośnika (otwierane są tylko adresy http, https i mailto): ") +
+           url.toDisplayString(QUrl::RemovePassword);
 }

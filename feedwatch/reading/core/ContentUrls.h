@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -28,3 +29,20 @@ bool isOwnItemPage(const QString& url);
 // Whether an item's link may go to the default handler for addresses: only http and https, so a
 // feed's link cannot open a local file or start a program.
 bool isBrowserLink(const QString& link);
+
+// The status line for a clicked link that was refused: a local file, or a scheme that neither the
+// view nor the desktop may open. Without a password.
+QString refusedLinkText(const QUrl& url);
+
+// What a file: request of the content view is for.
+enum class LocalRequest {
+    Page,     // the document of the main frame
+    Frame,    // the document of a frame or an object
+    Resource, // anything a document loads: style sheets, pictures, fonts
+};
+
+// Whether a request of the content view may read a local file: the page the view was asked to show
+// (pageFile) and, for the pages' resources, the working style sheet beside it. Nothing else of the
+// data folder (settings, the channel tree, the stores) and nothing outside it, however spelled
+// (links, "..", percent-encoding); a frame never shows a local file. Other schemes are not local.
+bool localFileAllowed(const QUrl& url, LocalRequest request, const QString& dataFolder, const QString& pageFile);

@@ -185,6 +185,7 @@ void ContentView::NavigateContent(const QUrl& url)
         return;
     }
     startEngine();
+    m_guard->setPage(url);
     m_dropHistory = true;
     QUrl target = url;
     if (target.isLocalFile()) {

@@ -1,5 +1,7 @@
 #include "LocalFileGuard.h"
 
+#include "ContentUrls.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -15,21 +17,27 @@ void LocalFileGuard::setDataFolder(const QString& dataFolder)
     m_dataFolder = dataFolder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
 }
 
-bool LocalFileGuard::isAllowed(const QUrl& url, const QString& dataFolder)
+void LocalFileGuard::setPage(const QUrl& page)
 {
-    if (!url.isLocalFile())
-        return true;
-    // Resolve ".." and links, so no spelling of a path leads out of the folder.
-    const QString folder = QFileInfo(dataFolder).canonicalFilePath();
-    QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(url.toLocalFile()); // not there: still decide by its spelling
-    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+    m_pageFile = page.isLocalFile() ? page.toLocalFile() : QString();
 }
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    if (isAllowed(info.requestUrl(), m_dataFolder))
+    LocalRequest request = LocalRequest::Resource;
+    switch (info.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        request = LocalRequest::Page;
+        break;
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+    case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+        request = LocalRequest::Frame;
+        break;
+    default:
+        break;
+    }
+    if (localFileAllowed(info.requestUrl(), request, m_dataFolder, m_pageFile))
         return;
     info.block(true);
     m_blocked.append(info.requestUrl().toString());
