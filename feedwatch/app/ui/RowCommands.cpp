@@ -4,6 +4,7 @@
 #include "ChannelsPage.h"
 #include "ContentUrls.h"
 #include "ContentView.h"
+#include "DesktopLinks.h"
 #include "FeedwatchApplication.h"
 #include "ItemActions.h"
 #include "MainActions.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -49,7 +49,7 @@ void RowCommands::acOpenInNewWindowExecute()
     if (last.isEmpty() || isOwnItemPage(last.toString()))
         m_itemActions->acOpenLinkExecute();
     else
-        QDesktopServices::openUrl(last);
+        openOnDesktop(last); // never a local file or another program's scheme
 }
 
 void RowCommands::acChannelsSendChannelExecute()

@@ -9,6 +9,7 @@
 #include "ChannelsPage.h"
 #include "ContentView.h"
 #include "Countdown.h"
+#include "DesktopLinks.h"
 #include "FeedwatchApplication.h"
 #include "FramePacer.h"
 #include "HeadersPresenter.h"
@@ -35,7 +36,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
@@ -369,8 +369,7 @@ ChannelTreeModel* TfmMainFrm::channelTreeModel() const
 
 void TfmMainFrm::openExternally(const QUrl& url)
 {
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(url);
+    openOnDesktop(url);
 }
 
 void TfmMainFrm::updateActions()

@@ -3,13 +3,13 @@
 #include "ChannelTree.h"
 #include "DateTimeText.h"
 #include "DesignColours.h"
+#include "DesktopLinks.h"
 #include "DialogKeys.h"
 #include "FeedAddress.h"
 #include "ImageList.h"
 #include "RecordLimits.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,7 +75,7 @@ QPushButton* button(const char* name, const QString& text, QStyle::StandardPixma
 TfmEditChannelFrm::TfmEditChannelFrm(QWidget* parent, const QLocale& locale)
     : QDialog(parent)
     , m_locale(locale)
-    , m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    , m_openUrl([](const QUrl& url) { return openOnDesktop(url); })
     , m_rename([](ChannelNode& node, const QString& name) { node.name = name; })
 {
     setObjectName(QStringLiteral("fmEditChannelFrm"));

@@ -101,6 +101,14 @@ void ContentView::startEngine()
     connect(spBack, &QToolButton::clicked, wbContent, &QWebEngineView::back);
     connect(spForward, &QToolButton::clicked, wbContent, &QWebEngineView::forward);
     connect(m_page, &ContentPage::navigating, this, &ContentView::wbContentBeforeNavigate2);
+    // The page stays; the status line says why nothing happened.
+    connect(m_page, &ContentPage::linkRefused, this, [this](const QUrl& url) {
+        const QString text = refusedLinkText(url);
+        if (statusTextAllowed(text)) {
+            m_linkShown = true;
+            emit statusTextChanged(text);
+        }
+    });
     connect(wbContent, &QWebEngineView::loadFinished, this, &ContentView::wbContentDocumentComplete);
     connect(wbContent, &QWebEngineView::loadProgress, this,
             [this](int progress) { emit progressChanged(progress, 100); });

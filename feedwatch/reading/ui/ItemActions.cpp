@@ -2,6 +2,7 @@
 
 #include "ContentUrls.h"
 #include "ContentView.h"
+#include "DesktopLinks.h"
 #include "FileDialog.h"
 #include "HeadersPresenter.h"
 #include "ItemAddresses.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEnginePage>
@@ -81,7 +81,7 @@ void ItemActions::acOpenLinkExecute()
         return;
     const QString link = selectedLink();
     if (isBrowserLink(link))
-        QDesktopServices::openUrl(QUrl(link)); // a failure to open is not reported
+        openOnDesktop(QUrl(link)); // a failure to open is not reported
 }
 
 void ItemActions::acSendAsMailExecute()
@@ -106,7 +106,7 @@ QString ItemActions::noMailProgramText()
 void ItemActions::openMail(const QUrl& mailto)
 {
     // The desktop says when no program takes mailto: addresses; without this nothing would happen.
-    if (!QDesktopServices::openUrl(mailto))
+    if (!openOnDesktop(mailto))
         MessageBox::information(m_window, QStringLiteral("Informacja:"), noMailProgramText());
 }
 
