@@ -98,14 +98,18 @@ void ChannelTreeCommands::acChannelsGroupAddExecute()
 void ChannelTreeCommands::acChannelsImportExecute()
 {
     const QString path = treePath();
-    const QModelIndex group = opmlui::importFromFile(
+    const QModelIndex first = opmlui::importFromFile(
         m_window, *m_page.model(), [this] { return m_page.selectedNode(); }, TreeFile(m_vault), path,
         windowtexts::treeNotSavedText(path));
-    if (!group.isValid())
+    if (!first.isValid())
         return;
-    // Everything that came in shows, so the user sees where it went.
-    m_page.view()->expandRecursively(group);
-    m_page.view()->scrollTo(group);
+    // Everything that came in shows, so the user sees where it went; the rest stays as it was.
+    QTreeView* view = m_page.view();
+    const QModelIndex group = first.parent();
+    view->expand(group);
+    for (int row = first.row(); row < m_page.model()->rowCount(group); ++row)
+        view->expandRecursively(m_page.model()->index(row, 0, group));
+    view->scrollTo(first);
 }
 
 void ChannelTreeCommands::acChannelsExportExecute()

@@ -201,7 +201,7 @@ QModelIndex ChannelTreeModel::graftChildren(ChannelNode* parent, ChannelTree&& s
             channels.append(channel);
     }
     countStores(channels);
-    return indexOf(parent);
+    return indexOf(parent->child(first));
 }
 
 bool ChannelTreeModel::removeNode(ChannelNode* node, const std::function<void(const TtvChannel&)>& beforeRelease)

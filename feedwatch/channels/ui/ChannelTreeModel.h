@@ -61,8 +61,8 @@ public:
     QModelIndex addChannel(ChannelNode* parent, const QString& name, std::unique_ptr<TtvChannel> record);
     // Makes staged's root the parent's last child with everything below it, in one row insertion.
     QModelIndex graft(ChannelNode* parent, ChannelTree&& staged);
-    // staged's root's children become parent's last children; the parent's index, invalid when
-    // nothing came.
+    // staged's root's children become parent's last children, in one row insertion; the index of
+    // the first of them, invalid when nothing came.
     QModelIndex graftChildren(ChannelNode* parent, ChannelTree&& staged);
     // Removes a node that is not the root with its subtree; see treeops::removeNode for
     // beforeRelease, which runs before any row leaves the model.

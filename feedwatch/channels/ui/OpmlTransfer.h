@@ -22,8 +22,8 @@ QString exportCaption();
 // (the selected channel's group, the root when nothing is selected), in one step: nothing is
 // added when the file cannot be read or the tree file would grow beyond what its load accepts
 // (a message names the file and the fault). Then the tree is saved to treePath once and the
-// summary is shown with the skipped addresses in its details. Returns the group that received
-// them, or an invalid index when nothing was added.
+// summary is shown with the skipped addresses in its details. Returns the first node added (its
+// siblings after it came too), or an invalid index when nothing was added.
 QModelIndex importFromFile(QWidget* parent, ChannelTreeModel& model, const std::function<ChannelNode*()>& selected,
                            const TreeFile& treeFile, const QString& treePath, const QString& treeNotSavedText);
 

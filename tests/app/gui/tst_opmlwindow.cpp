@@ -128,6 +128,7 @@ void TestOpmlWindow::importGoesIntoChosenGroupAndWritesTheTreeAtOnce()
 
     QCOMPARE(model->rowCount(root), 1);
     QCOMPARE(model->rowCount(chosen), 4);
+    QVERIFY(view->isExpanded(chosen));
     QCOMPARE(model->index(0, 0, chosen).data().toString(), QStringLiteral("Znany"));
     const QModelIndex technika = model->index(1, 0, chosen);
     QCOMPARE(technika.data().toString(), QStringLiteral("Technika"));

@@ -149,6 +149,26 @@ private slots:
         QCOMPARE(m_model->node(added)->record(), m_tree->records().back().get());
     }
 
+    // An import's nodes come in one row insertion after the group's own children.
+    void graftChildrenInsertsOnce()
+    {
+        ChannelTree staged;
+        ChannelNode* group = staged.addGroup(staged.root(), QStringLiteral("Z pliku"));
+        staged.addChannel(group, QStringLiteral("P"), record("P"));
+        staged.addChannel(staged.root(), QStringLiteral("Q"), record("Q"));
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        const QModelIndex first = m_model->graftChildren(byName(*m_tree, "Sport"), std::move(staged));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 3);
+        QCOMPARE(first.data().toString(), QStringLiteral("Z pliku"));
+        QCOMPARE(first.parent(), at("Sport"));
+        QCOMPARE(names(*m_tree), (QStringList{"Moje kanały", "Sport", "Piłka", "Zima", "Narty", "Z pliku", "P", "Q",
+                                              "Wiadomości", "Pusta"}));
+        QCOMPARE(m_tree->records().back()->GUID, QStringLiteral("Q"));
+        QVERIFY(!m_model->graftChildren(byName(*m_tree, "Pusta"), ChannelTree()).isValid());
+    }
+
     void rename_data()
     {
         QTest::addColumn<QString>("node");
