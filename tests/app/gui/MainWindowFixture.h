@@ -10,7 +10,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QStringList>
@@ -93,20 +95,23 @@ struct MainWindowFixture
     }
 };
 
-// Lets the event loop run until it would wait for the user's next act: the window's enable rules
-// have run by then, as they do before anything the user does. False when it never went idle.
-inline bool untilIdle()
+// Lets the event loop take turns, each to the point where it would wait for the user (the
+// window's enable rules run there), until the action is enabled or disabled as asked. False when
+// it never is within ten seconds.
+inline bool waitUntilEnabled(const QAction* action, bool enabled)
 {
-    QEventLoop loop;
-    bool idle = false;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                     [&loop, &idle] {
-                         idle = true;
-                         loop.quit();
-                     });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return idle;
+    QElapsedTimer clock;
+    clock.start();
+    while (action->isEnabled() != enabled) {
+        if (clock.hasExpired(10000))
+            return false;
+        QEventLoop turn;
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &turn,
+                         &QEventLoop::quit);
+        QTimer::singleShot(100, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    return true;
 }
 
 // The captions of a list's rows, top to bottom.

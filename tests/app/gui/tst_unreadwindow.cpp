@@ -305,8 +305,7 @@ void TestUnreadWindow::nextUnreadWithNothingUnread()
     select(5);
     for (int round = 0; round < 2; ++round) {
         selectRow(list(), 1);
-        QVERIFY(untilIdle());
-        QVERIFY(!next->isEnabled());
+        QVERIFY(waitUntilEnabled(next, false));
         QTest::keyClick(list(), Qt::Key_N);
         QCOMPARE(selectedTitle(), QStringLiteral("Beta 3"));
 
@@ -318,8 +317,7 @@ void TestUnreadWindow::nextUnreadWithNothingUnread()
         m_clock->advance(2000); // read: nothing is unread again
         QCOMPARE(headerRow(list(), 2).unread, false);
     }
-    QVERIFY(untilIdle());
-    QVERIFY(!next->isEnabled());
+    QVERIFY(waitUntilEnabled(next, false));
 }
 
 void TestUnreadWindow::searchOfEveryChannelOpensTheItemChosen()
