@@ -8,10 +8,17 @@
   Before every page the program replaces each {{GUID}} with the GUID of the record to show; the
   placeholder stays inside XPath string literals. The working copy is written as UTF-16: the
   declaration above names no encoding. Pages run no script. Elements are matched by local name.
+
+  The program also puts in the item's link and the base of its description's references, resolved
+  against its channel's address while the channel is in the tree, as the text of the two variables
+  below; empty when it knows none. The page itself lies in the data folder.
 -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 
   <xsl:output method="html" encoding="UTF-8" doctype-system="about:legacy-compat" indent="no"/>
+
+  <xsl:variable name="resolvedLink">{{LINK}}</xsl:variable>
+  <xsl:variable name="base">{{BASE}}</xsl:variable>
 
   <xsl:variable name="item" select="(//*[local-name() = 'item'][@GUID = '{{GUID}}'])[1]"/>
   <xsl:variable name="channelTitle" select="normalize-space($item/*[local-name() = 'sChannelName'][1])"/>
@@ -20,7 +27,13 @@
   <xsl:variable name="channelImage" select="normalize-space($item/*[local-name() = 'sChannelImage'][starts-with(normalize-space(), 'http://') or starts-with(normalize-space(), 'https://')][1])"/>
   <xsl:variable name="title" select="normalize-space($item/*[local-name() = 'title'][1])"/>
   <!-- A link element with text: an Atom link beside it is empty and carries href instead. -->
-  <xsl:variable name="link" select="normalize-space($item/*[local-name() = 'link'][normalize-space()][1])"/>
+  <xsl:variable name="storedLink" select="normalize-space($item/*[local-name() = 'link'][normalize-space()][1])"/>
+  <xsl:variable name="link">
+    <xsl:choose>
+      <xsl:when test="string($resolvedLink) != ''"><xsl:value-of select="$resolvedLink"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$storedLink"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
   <xsl:variable name="description" select="$item/*[local-name() = 'description'][normalize-space()][1]"/>
   <!-- A pubDate that the store could not turn into a date may hold no digit at all. -->
   <xsl:variable name="pubDate" select="normalize-space($item/*[local-name() = 'pubDate'][translate(., '0123456789', '') != .][1])"/>
@@ -30,6 +43,9 @@
   <xsl:template match="/">
     <html lang="pl">
       <head>
+        <xsl:if test="string($base) != ''">
+          <base href="{$base}"/>
+        </xsl:if>
         <title>
           <xsl:choose>
             <xsl:when test="$title != ''"><xsl:value-of select="$title"/></xsl:when>

@@ -237,13 +237,21 @@ QString ArchivePresenter::pageFile() const
     return QDir(m_dataFolder).filePath(QStringLiteral("arch_item.xml"));
 }
 
+QString ArchivePresenter::feedAddress(const HeaderRow& row) const
+{
+    const TtvChannel* channel = m_tree.recordByGuid(row.chGuid);
+    return channel ? channel->url : QString();
+}
+
 std::optional<QUrl> ArchivePresenter::page(const HeaderRow& row)
 {
-    if (!itemNode(row))
+    const xmlNode* item = itemNode(row);
+    if (!item)
         return std::nullopt;
     const QDir data(m_dataFolder);
-    const StyleSheetResult written = writeWorkingStyleSheet(data.filePath(QStringLiteral("rss1_archive.xsl")), row.guid,
-                                                            data.filePath(QStringLiteral("rss_xslt.xsl")));
+    const StyleSheetResult written =
+        writeWorkingStyleSheet(data.filePath(QStringLiteral("rss1_archive.xsl")), row.guid,
+                               data.filePath(QStringLiteral("rss_xslt.xsl")), itemAddresses(item, feedAddress(row)));
     if (written == StyleSheetResult::TemplateUnreadable || written == StyleSheetResult::GuidRefused)
         return std::nullopt;
     if (!m_page.save(pageFile()))

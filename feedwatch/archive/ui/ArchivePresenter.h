@@ -67,6 +67,8 @@ public:
     // cannot be read.
     std::optional<QUrl> page(const HeaderRow& row) override;
     QString pageFile() const override;
+    // The address of the archived item's channel while the channel is in the tree.
+    QString feedAddress(const HeaderRow& row) const override;
     // The view closes and "Całe archiwum" hides.
     void leave() override;
 

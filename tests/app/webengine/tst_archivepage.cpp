@@ -20,6 +20,7 @@ class TestArchivePage : public QObject
 
 private slots:
     void rendersRecordOfRemovedChannel();
+    void relativeLinkResolvesAgainstItsChannel();
 };
 
 void TestArchivePage::rendersRecordOfRemovedChannel()
@@ -70,6 +71,44 @@ void TestArchivePage::rendersRecordOfRemovedChannel()
     QVERIFY(html.contains("<b>archiwalna</b>"));
     QVERIFY(form.readingPane().content().browser()->url().toString().contains("arch_item.xml"));
     QVERIFY(!form.readingPane().content().backButton()->isEnabled());
+}
+
+void TestArchivePage::relativeLinkResolvesAgainstItsChannel()
+{
+    MainWindowFixture fixture;
+    ChannelTree tree;
+    tree.addChannel(tree.root(), "Obecny", MainWindowFixture::record(1, "http://127.0.0.1:9/kanal/rss.xml"));
+    QVERIFY(fixture.saveTree(tree));
+    QVERIFY(TestFolders::writeFile(fixture.storePath(1), MainWindowFixture::rssStore(1)));
+    {
+        ArchiveConnection db;
+        QVERIFY(db.open(fixture.data() + "archive.db"));
+        TMyAdoTable table(db);
+        QVERIFY(table.open());
+        ArchiveRecord record;
+        record.title = "Względny";
+        record.description = "<p><a href=\"6.html\">dalej</a></p>";
+        record.link = "/wpis/5.html";
+        record.guid = "{40000000-0000-4000-8000-00000000000A}";
+        record.chGuid = MainWindowFixture::guid(1);
+        record.channelName = "Obecny";
+        QVERIFY(table.append(record));
+    }
+
+    TfmMainFrm form(fixture.options());
+    QVERIFY(form.created());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.findChild<QTabWidget*>("pcLeftPanel")->setCurrentIndex(1);
+    auto* rows = form.findChild<QTreeView*>("lvHeaders");
+    QCOMPARE(rowCount(rows), 1);
+    selectRow(rows, 0);
+
+    QWebEnginePage* page = form.readingPane().content().browser()->page();
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(page).contains("Względny"), 20000);
+    const QString html = pageText(page, true);
+    QVERIFY2(html.contains("<base href=\"http://127.0.0.1:9/wpis/5.html\">"), qPrintable(html));
+    QVERIFY2(html.contains("<a href=\"http://127.0.0.1:9/wpis/5.html\">"), qPrintable(html));
 }
 
 QTEST_MAIN(TestArchivePage)
