@@ -72,11 +72,13 @@ struct Case
 const QList<Case>& cases()
 {
     static const QList<Case> all = {
-        {"json-tags", [] {
-             return repeated(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"id":"1","tags":["t")", ",\"a\"",
-                             "]}]}");
+        {"json-tags",
+         [] {
+             return repeated(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"id":"1","tags":["t")",
+                             ",\"a\"", "]}]}");
          }},
-        {"json-items", [] {
+        {"json-items",
+         [] {
              QByteArray text = R"({"version":"https://jsonfeed.org/version/1.1","items":[)";
              for (int i = 0; i < 1000000; ++i)
                  text += "{\"id\":\"" + QByteArray::number(i) + "\",\"title\":\"t\"},";
@@ -84,41 +86,51 @@ const QList<Case>& cases()
              return text + "]}";
          }},
         {"json-deep", [] { return repeated(R"({"version":"https://jsonfeed.org/version/1","items":[)", "[", ""); }},
-        {"json-long-string", [] {
-             return repeated(R"({"version":"https://jsonfeed.org/version/1","items":[{"id":"1","content_text":")",
-                             "x", "\"}]}");
+        {"json-long-string",
+         [] {
+             return repeated(R"({"version":"https://jsonfeed.org/version/1","items":[{"id":"1","content_text":")", "x",
+                             "\"}]}");
          }},
         {"rss-categories", [] { return rssItem("<category>a</category>"); }},
         {"rss-empty-elements", [] { return rssItem("<a/>"); }},
-        {"rss-items", [] {
+        {"rss-items",
+         [] {
              return repeated("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>K</title>", "<item/>",
                              "</channel></rss>");
          }},
-        {"rss-deep", [] {
-             return rssItem(QByteArray("<a>").repeated(250) + QByteArray("</a>").repeated(250));
-         }},
+        {"rss-deep", [] { return rssItem(QByteArray("<a>").repeated(250) + QByteArray("</a>").repeated(250)); }},
         {"rss-attributes", [] { return rssItem("<a " + numbered("b#=\"\"", 100, " ") + "/>"); }},
         {"rss-namespaces", [] { return rssItem("<a " + numbered("xmlns:n#=\"u\"", 100, " ") + "/>"); }},
+        // One element of 300,000 attributes (3.6 MB): libxml2 compares them pairwise.
+        {"rss-attributes-of-one-element",
+         [] {
+             return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>K</title><item><title>T</title><a " +
+                    numbered("b#=\"\"", 300000, " ") + "/></item></channel></rss>";
+         }},
         {"rss-long-text", [] { return rssItem("x"); }},
         {"rss-comments", [] { return rssItem("<!---->"); }},
         {"rss-entity-references", [] { return rssItem("&e;", "<!DOCTYPE rss [<!ENTITY e \"x\">]>"); }},
-        {"rss-entity-references-in-attribute", [] {
+        {"rss-entity-references-in-attribute",
+         [] {
              return repeated("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"x\">]><rss version=\"2.0\"><channel>"
                              "<title>K</title><item><title a=\"",
                              "&e;", "\">T</title></item></channel></rss>");
          }},
-        {"atom-categories", [] {
+        {"atom-categories",
+         [] {
              return repeated("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>K</title>"
                              "<entry><id>1</id><title>T</title>",
                              "<category term=\"a\"/>", "</entry></feed>");
          }},
         // The largest documents taken: as many nodes and bytes as the limits let through.
-        {"rss-nodes-at-the-limit", [] {
+        {"rss-nodes-at-the-limit",
+         [] {
              return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>K</title><item><title>T</title>" +
                     ("<c>" + QByteArray(110, 'x') + "</c>").repeated((MaxFeedNodes - 10) / 2) +
                     "</item></channel></rss>";
          }},
-        {"rss-items-at-the-limit", [] {
+        {"rss-items-at-the-limit",
+         [] {
              QByteArray text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>K</title>\n";
              for (int i = 0; i < 50000; ++i) {
                  const QByteArray n = QByteArray::number(i);
@@ -129,21 +141,24 @@ const QList<Case>& cases()
              }
              return text + "</channel></rss>";
          }},
-        {"json-values-at-the-limit", [] {
+        {"json-values-at-the-limit",
+         [] {
              return repeated(R"({"version":"https://jsonfeed.org/version/1.1","items":[{"id":"1","tags":["t")",
                              ",\"" + QByteArray(220, 'a') + "\"", "]}]}", 240000 * 224);
          }},
-        {"atom-entries-at-the-limit", [] {
+        {"atom-entries-at-the-limit",
+         [] {
              QByteArray text = "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>K</title>\n";
              for (int i = 0; i < 50000; ++i) {
                  const QByteArray n = QByteArray::number(i);
                  text += "<entry><title>Wpis " + n + "</title><link href=\"http://example.com/" + n + "\"/><id>" + n +
-                         "</id><updated>2026-12-01T10:00:00Z</updated><content type=\"html\">" +
-                         QByteArray(1000, 'x') + "</content><category term=\"a\"/></entry>\n";
+                         "</id><updated>2026-12-01T10:00:00Z</updated><content type=\"html\">" + QByteArray(1000, 'x') +
+                         "</content><category term=\"a\"/></entry>\n";
              }
              return text + "</feed>";
          }},
-        {"atom-entries", [] {
+        {"atom-entries",
+         [] {
              return repeated("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>K</title>",
                              "<entry/>", "</feed>");
          }},
@@ -238,8 +253,8 @@ int main(int argc, char** argv)
     const rlimit limit{8ull << 30, 8ull << 30};
     setrlimit(RLIMIT_AS, &limit);
 
-    std::printf("%-36s %9s %8s %10s %9s %10s %8s\n", "case", "feed_MB", "sync", "sync_MB", "store_MB", "window_MB",
-                "open");
+    std::printf("%-36s %9s %8s %10s %8s %9s %10s %8s\n", "case", "feed_MB", "sync", "sync_MB", "sync_s", "store_MB",
+                "window_MB", "open");
     for (const Case& c : cases()) {
         if (!arguments.isEmpty() && !arguments.contains(QLatin1String(c.name)))
             continue;
@@ -265,10 +280,10 @@ int main(int argc, char** argv)
         const double storeMB = QFileInfo(store).size() / 1e6;
         ChildRun open;
         if (QFile::exists(store))
-            open = run({QFile::encodeName(QCoreApplication::applicationFilePath()), "--open-store",
-                        QFile::encodeName(store)});
-        std::printf("%-36s %9.1f %8s %10.1f %9.1f %10.1f %8s\n", c.name, feed.size() / 1e6,
-                    sync.ok ? "stored" : (sync.status == 1 ? "refused" : "failed"), sync.peakMB, storeMB,
+            open = run(
+                {QFile::encodeName(QCoreApplication::applicationFilePath()), "--open-store", QFile::encodeName(store)});
+        std::printf("%-36s %9.1f %8s %10.1f %8.1f %9.1f %10.1f %8s\n", c.name, feed.size() / 1e6,
+                    sync.ok ? "stored" : (sync.status == 1 ? "refused" : "failed"), sync.peakMB, sync.seconds, storeMB,
                     open.peakMB, QFile::exists(store) ? (open.ok ? "ok" : "failed") : "-");
         std::fflush(stdout);
     }

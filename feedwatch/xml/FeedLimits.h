@@ -18,3 +18,8 @@ constexpr qint64 MaxJsonValues = 500000;
 constexpr int MaxJsonDepth = 256;
 // Bytes of one JSON string as written; libxml2 takes no longer text node.
 constexpr qsizetype MaxJsonStringBytes = 10000000;
+
+// Attributes and namespace declarations of one element of a downloaded XML document. libxml2
+// checks them for duplicates pairwise before any callback sees the element: 80,000 take 6 s, the
+// millions a download could hold would take hours.
+constexpr int MaxAttributesPerElement = 1000;

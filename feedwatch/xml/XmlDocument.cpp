@@ -1,8 +1,10 @@
 #include "XmlDocument.h"
 
 #include "DocumentDisposal.h"
+#include "FeedLimits.h"
 #include "QuietXmlErrors.h"
 #include "SaveFileCommit.h"
+#include "StartTagMeter.h"
 #include "TextEncoding.h"
 
 #include <QBuffer>
@@ -297,17 +299,21 @@ QString parserError(xmlParserCtxt* context)
     return QStringLiteral("line %1: %2").arg(error->line).arg(QString::fromUtf8(error->message).trimmed());
 }
 
-// Feeds libxml2 from an XmlInput and lets the idle callback run between pieces.
+// Feeds libxml2 from an XmlInput and lets the idle callback run between pieces. A meter, when
+// given, ends the input at a start tag of too many attributes.
 struct InputReader
 {
     XmlInput& input;
     IdlePacer pacer;
+    StartTagMeter* meter = nullptr;
 
     qint64 read(char* buffer, qint64 length)
     {
         pacer.beforePiece();
         const qint64 count = input.read(buffer, std::min(length, XmlDocument::IdleBytes));
         pacer.passed(count);
+        if (meter && count > 0 && !meter->pass(QByteArrayView(buffer, count)))
+            return -1;
         return count;
     }
 };
@@ -627,13 +633,15 @@ XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const Id
     XmlDocument result;
     const QByteArray name = QFile::encodeName(url);
     const int options = kParseOptions | (use == Use::ReadOnly ? XML_PARSE_COMPACT : 0);
+    ByteOrder order;
     const auto parse = [&](const char* encoding) {
         if (!input.rewind()) {
             result.m_doc.reset();
             result.m_error = QStringLiteral("cannot read %1").arg(url);
             return;
         }
-        InputReader reader{input, IdlePacer(idle)};
+        StartTagMeter meter(order);
+        InputReader reader{input, IdlePacer(idle), maxNodes > 0 ? &meter : nullptr};
         parseWith(
             [&](xmlParserCtxt* context) {
                 // The superset is kept to the end: the declaration would otherwise switch the parser
@@ -643,8 +651,14 @@ XmlDocument XmlDocument::fromInput(XmlInput& input, const QString& url, const Id
             },
             static_cast<size_t>(std::max<qint64>(input.sizeHint(), 0)), result.m_doc, result.m_error, observer,
             maxNodes);
+        if (meter.exceeded()) {
+            result.m_doc.reset();
+            result.m_error = QStringLiteral("an element of more than %1 attributes").arg(MaxAttributesPerElement);
+        }
     };
-    const char* superset = input.rewind() ? windowsSuperset(declaredEncoding(headOf(input, 512))) : nullptr;
+    const QByteArray head = input.rewind() ? headOf(input, 512) : QByteArray();
+    order = byteOrderOf(head);
+    const char* superset = head.isEmpty() ? nullptr : windowsSuperset(declaredEncoding(head));
     // Bytes 0x80-0x9F are controls or unassigned in the ISO set, so they mean the superset.
     if (superset && input.rewind() && inputHasC1Bytes(input, idle)) {
         parse(superset);

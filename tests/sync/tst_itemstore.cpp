@@ -975,6 +975,33 @@ void TestItemStore::nodeLimit_data()
                QByteArray("&e;").repeated(MaxFeedNodes / 2) + "\">]><rss version=\"2.0\"><channel><title>K</title>" +
                "<item><title a=\"&f;\">T</title></item></channel></rss>"
         << false;
+    // One element's attributes are counted as the bytes go into the parser, markup followed as far
+    // as telling start tags from what may hold "=" and ">" too.
+    const auto attributes = [](int count, const QByteArray& name, const QByteArray& value) {
+        QByteArray tag = "<a";
+        for (int i = 0; i < count; ++i)
+            tag += " " + name + QByteArray::number(i) + "=\"" + value + "\"";
+        return tag + "/>";
+    };
+    QTest::newRow("attributes-of-an-element-at-the-limit")
+        << item(attributes(MaxAttributesPerElement, "b", "=>'"), 1) << true;
+    QTest::newRow("attributes-of-an-element-past-the-limit")
+        << item(attributes(MaxAttributesPerElement + 1, "b", {}), 1) << false;
+    QTest::newRow("namespaces-of-an-element-past-the-limit")
+        << item(attributes(MaxAttributesPerElement + 1, "xmlns:n", "u"), 1) << false;
+    const QByteArray equals = QByteArray("a=").repeated(MaxAttributesPerElement + 1);
+    QTest::newRow("equals-signs-outside-start-tags")
+        << item(attributes(MaxAttributesPerElement, "b", {}), 1,
+                "<!-- > <b " + equals + "> --><![CDATA[> <b " + equals + ">]]><?pi > <b " + equals + "?><c>" +
+                    equals + "</c>",
+                "<!DOCTYPE rss [<!ENTITY e '> <b " + equals + ">'><!-- > <b " + equals + "> -->]>")
+        << true;
+    const auto utf16 = [](const QByteArray& text) {
+        return QByteArray("\xFF\xFE") + encoded(QString::fromUtf8(text).replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"), QStringConverter::Utf16LE);
+    };
+    QTest::newRow("utf-16-attributes-at-the-limit") << utf16(item(attributes(MaxAttributesPerElement, "b", {}), 1)) << true;
+    QTest::newRow("utf-16-attributes-past-the-limit")
+        << utf16(item(attributes(MaxAttributesPerElement + 1, "b", {}), 1)) << false;
     // A JSON Feed is limited by its values (five besides the tags), before it becomes RSS.
     const auto tags = [](qint64 count) {
         QByteArray numbers = QByteArray("1,").repeated(count);
