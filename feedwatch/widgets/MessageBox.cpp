@@ -86,6 +86,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
         return nextAnswers.isEmpty() ? defaultButton : nextAnswers.takeFirst();
     }
     QMessageBox box(icon, caption, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText); // names and addresses from feeds and users are data
     box.setDefaultButton(defaultButton);
     if (!moreText.isEmpty())
         box.setDetailedText(moreText);

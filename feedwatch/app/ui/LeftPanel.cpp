@@ -2,6 +2,7 @@
 
 #include "ArchiveTab.h"
 #include "ChannelsPage.h"
+#include "PlainText.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -18,7 +19,7 @@ LeftPanel::LeftPanel(ChannelTree& tree, const MainActions& actions, QWidget* par
     addTab(m_channels, QStringLiteral("Kanały informacyjne"));
     m_archiveTab = new ArchiveTab;
     addTab(m_archiveTab, QStringLiteral("Archiwum"));
-    lbName = new QLabel(this);
+    lbName = plainLabel(this);
     lbName->setObjectName(QStringLiteral("lbName"));
     lbName->hide();
     nameCurrentTab();

@@ -1,4 +1,5 @@
 #include "MainStatusBar.h"
+#include "PlainText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,7 +12,7 @@ MainStatusBar::MainStatusBar(const QColor& gaugeBackground, QWidget* parent)
     setSizeGripEnabled(false);
     setFixedHeight(19);
     for (int i = 0; i < 3; ++i) {
-        m_panels[i] = new QLabel;
+        m_panels[i] = plainLabel();
         m_panels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
         m_panels[i]->setContentsMargins(4, 0, 4, 0);
     }

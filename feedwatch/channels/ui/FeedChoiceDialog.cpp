@@ -1,4 +1,5 @@
 #include "FeedChoiceDialog.h"
+#include "PlainText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -18,7 +19,7 @@ FeedChoiceDialog::FeedChoiceDialog(const QList<DiscoveredFeed>& feeds, QWidget* 
     setObjectName(QStringLiteral("FeedChoiceDialog"));
     setWindowTitle(QStringLiteral("Wybierz kanał"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Ta strona zapowiada kilka kanałów. Wybierz &kanał do subskrypcji:"));
+    auto* label = plainLabel(QStringLiteral("Ta strona zapowiada kilka kanałów. Wybierz &kanał do subskrypcji:"));
     label->setWordWrap(true);
     layout->addWidget(label);
 
@@ -27,7 +28,7 @@ FeedChoiceDialog::FeedChoiceDialog(const QList<DiscoveredFeed>& feeds, QWidget* 
     lvFeeds->setAccessibleName(QStringLiteral("Kanały zapowiedziane przez stronę"));
     for (const DiscoveredFeed& feed : feeds) {
         auto* item = new QListWidgetItem(rowText(feed), lvFeeds);
-        item->setToolTip(feed.url.toString());
+        item->setToolTip(plainToolTip(feed.url.toString()));
     }
     lvFeeds->setCurrentRow(0);
     label->setBuddy(lvFeeds);

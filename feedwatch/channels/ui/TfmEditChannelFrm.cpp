@@ -7,6 +7,7 @@
 #include "DialogKeys.h"
 #include "FeedAddress.h"
 #include "ImageList.h"
+#include "PlainText.h"
 #include "RecordLimits.h"
 
 #include <QCheckBox>
@@ -52,7 +53,7 @@ QLineEdit* lineEdit(const char* name)
 
 QLabel* caption(const QString& text, QWidget* buddy = nullptr)
 {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     if (buddy)
         label->setBuddy(buddy);
     return label;
@@ -125,7 +126,7 @@ void TfmEditChannelFrm::buildControls()
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
-    lbLink = new QLabel;
+    lbLink = plainLabel();
     lbLink->setObjectName(QStringLiteral("lbLink"));
     lbLink->setTextFormat(Qt::PlainText); // a feed's link is never markup
     lbLink->setCursor(Qt::PointingHandCursor);
@@ -144,11 +145,11 @@ void TfmEditChannelFrm::buildControls()
     copyRightPalette.setColor(QPalette::Base, designcolours::background(kBackground)); // blends with the dialog
     lbCopyRight->setPalette(copyRightPalette);
 
-    lbLastUpdate = new QLabel;
+    lbLastUpdate = plainLabel();
     lbLastUpdate->setObjectName(QStringLiteral("lbLastUpdate"));
     lbLastUpdate->setTextFormat(Qt::PlainText);
     lbLastUpdate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbLastBuild = new QLabel;
+    lbLastBuild = plainLabel();
     lbLastBuild->setObjectName(QStringLiteral("lbLastBuild"));
     lbLastBuild->setTextFormat(Qt::PlainText);
     auto* lastBuildCaption = caption(QStringLiteral("Data ostatniej aktualizacji:"));
@@ -161,7 +162,7 @@ void TfmEditChannelFrm::buildControls()
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* picture = new QLabel;
+    auto* picture = plainLabel();
     picture->setPixmap(images::icon(images::Channel).pixmap(16, 16));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -260,7 +261,7 @@ void TfmEditChannelFrm::fitCopyRight()
     const int needed = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth();
     const QScreen* shown = screen();
     const int limit = shown ? shown->availableGeometry().width() / 2 : 640;
-    lbCopyRight->setToolTip(needed > limit ? text : QString());
+    lbCopyRight->setToolTip(needed > limit ? plainToolTip(text) : QString());
     lbCopyRight->setMinimumWidth(qMin(needed, limit));
     // Every layout between the edit and the dialog keeps its sizes until told.
     for (QWidget* widget = lbCopyRight; widget && widget != this; widget = widget->parentWidget())
@@ -290,7 +291,7 @@ void TfmEditChannelFrm::load(const ChannelNode& node)
     lbCopyRight->setCursorPosition(0);
     fitCopyRight();
     m_link = record.link;
-    lbLink->setToolTip(m_link);
+    lbLink->setToolTip(plainToolTip(m_link));
     lbLink->setText(lbLink->fontMetrics().elidedText(m_link, Qt::ElideRight, lbLink->width()));
 
     const QString lastUpdate = DateTimeText(m_locale).toText(record.lastupdate);

@@ -1,6 +1,7 @@
 #include "TfmNewChannelFrm.h"
 
 #include "DialogKeys.h"
+#include "PlainText.h"
 #include "StatusBarProgress.h"
 
 #include "ChannelList.h"
@@ -149,7 +150,7 @@ void TfmNewChannelFrm::buildControls()
     pgMain->setCurrentIndex(tsEnterName);
     body->addWidget(pgMain, 1);
 
-    auto* credentials = new QLabel(QStringLiteral("Jeśli kanał wymaga uwierzytelniania:"));
+    auto* credentials = plainLabel(QStringLiteral("Jeśli kanał wymaga uwierzytelniania:"));
     credentials->setObjectName(QStringLiteral("lbCredentials"));
     body->addSpacing(4);
     body->addWidget(credentials);
@@ -160,9 +161,9 @@ void TfmNewChannelFrm::buildControls()
     edPassword->setMaxLength(recordlimits::MaxPassword);
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    auto* userLabel = new QLabel(QStringLiteral("Użytkownik:"));
+    auto* userLabel = plainLabel(QStringLiteral("Użytkownik:"));
     userLabel->setBuddy(edUserName);
-    auto* passwordLabel = new QLabel(QStringLiteral("Hasło:"));
+    auto* passwordLabel = plainLabel(QStringLiteral("Hasło:"));
     passwordLabel->setBuddy(edPassword);
     auto* credentialsRow = new QHBoxLayout;
     credentialsRow->setContentsMargins(12, 0, 0, 0);
@@ -207,9 +208,9 @@ void TfmNewChannelFrm::buildControls()
     pnProgress->setObjectName(QStringLiteral("pnProgress"));
     pnProgress->setFrameShape(QFrame::StyledPanel);
     pnProgress->setAutoFillBackground(true);
-    auto* picture = new QLabel;
+    auto* picture = plainLabel();
     picture->setPixmap(images::feedMark(32));
-    auto* progressText = new QLabel(QStringLiteral("Zbieranie wymaganych informacji ...      "));
+    auto* progressText = plainLabel(QStringLiteral("Zbieranie wymaganych informacji ...      "));
     progressText->setObjectName(QStringLiteral("lbProgress"));
     QFont progressFont = progressText->font();
     progressFont.setBold(true);
@@ -241,7 +242,7 @@ QWidget* TfmNewChannelFrm::buildUrlPage()
     edURL = lineEdit("edURL");
     edURL->setMaxLength(recordlimits::MaxAddress);
     edURL->setText(kHttp);
-    auto* label = new QLabel(QStringLiteral("Adres URL:"));
+    auto* label = plainLabel(QStringLiteral("Adres URL:"));
     label->setBuddy(edURL);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(10, 14, 10, 10);
@@ -290,12 +291,12 @@ void TfmNewChannelFrm::buildStatusBar()
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     sbStatus->setSizeGripEnabled(false);
     sbStatus->setFixedHeight(kStatusHeight);
-    sbStatusPanel0 = new QLabel(QStringLiteral("Gotowe"));
+    sbStatusPanel0 = plainLabel(QStringLiteral("Gotowe"));
     sbStatusPanel0->setObjectName(QStringLiteral("sbStatusPanel0"));
     sbStatusPanel0->setContentsMargins(4, 0, 4, 0);
     sbStatusPanel0->setFixedWidth(kStatusPanel0Width);
     // Panel 1 is painted in the dialog's colour; the gauge lies over it.
-    sbStatusPanel1 = new QLabel;
+    sbStatusPanel1 = plainLabel();
     sbStatusPanel1->setObjectName(QStringLiteral("sbStatusPanel1"));
     sbStatusPanel1->setMinimumWidth(50);
     sbStatusPanel1->setAutoFillBackground(true);

@@ -1,6 +1,7 @@
 #include "FoundItemsDialog.h"
 
 #include "ImageList.h"
+#include "PlainText.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -35,7 +36,8 @@ public:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             // The columns of the headers list, the hidden CHName shown last.
             static const int columns[] = {0, 1, 2, 7};
-            return index.column() == 0 ? row.shownTitle() : row.text(columns[index.column()]);
+            const QString text = index.column() == 0 ? row.shownTitle() : row.text(columns[index.column()]);
+            return role == Qt::ToolTipRole ? plainToolTip(text) : text;
         }
         if (role == Qt::DecorationRole && index.column() == 0)
             return images::icon(row.icon());
@@ -74,7 +76,7 @@ FoundItemsDialog::FoundItemsDialog(const QList<HeaderRow>& rows, QWidget* parent
     if (!rows.isEmpty())
         m_list->setCurrentIndex(m_model->index(0, 0));
 
-    auto* count = new QLabel(QStringLiteral("Znalezione wiadomości: %1").arg(rows.size()));
+    auto* count = plainLabel(QStringLiteral("Znalezione wiadomości: %1").arg(rows.size()));
     auto* ok = new QPushButton(QStringLiteral("&OK"));
     ok->setObjectName(QStringLiteral("btOK"));
     ok->setDefault(true);

@@ -5,6 +5,7 @@
 #include "ContentView.h"
 #include "Countdown.h"
 #include "HeadersPresenter.h"
+#include "PlainText.h"
 #include "StatusWork.h"
 #include "WorkingStyleSheet.h"
 
@@ -53,7 +54,7 @@ void ReadingPane::createWidgets()
 {
     m_pane = new QWidget;
     m_pane->setObjectName(QStringLiteral("pnTop"));
-    auto* caption = new QLabel(QStringLiteral("Filtruj, słowo kluczowe:"));
+    auto* caption = plainLabel(QStringLiteral("Filtruj, słowo kluczowe:"));
     edKeyWord = new QLineEdit;
     edKeyWord->setObjectName(QStringLiteral("edKeyWord"));
     edKeyWord->setClearButtonEnabled(true);

@@ -1,4 +1,5 @@
 #include "TfmFindFrm.h"
+#include "PlainText.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -16,7 +17,7 @@ TfmFindFrm::TfmFindFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Wyszukaj:"));
     edWhat = new QLineEdit;
     edWhat->setObjectName(QStringLiteral("edWhat"));
-    auto* label = new QLabel(QStringLiteral("&Wyszukaj zawierające:"));
+    auto* label = plainLabel(QStringLiteral("&Wyszukaj zawierające:"));
     label->setBuddy(edWhat);
     cbDesc = new QRadioButton(QStringLiteral("w polu \"&Opis\""));
     cbDesc->setObjectName(QStringLiteral("cbDesc"));

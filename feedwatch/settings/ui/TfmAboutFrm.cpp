@@ -3,6 +3,7 @@
 #include "DesignColours.h"
 #include "DialogKeys.h"
 #include "ImageList.h"
+#include "PlainText.h"
 #include "RtfReader.h"
 
 #include <QFile>
@@ -81,19 +82,19 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    imLogo = new QLabel(this);
+    imLogo = plainLabel(this);
     imLogo->setObjectName(QStringLiteral("imLogo"));
     imLogo->setGeometry(0, 0, 239, 81);
     imLogo->setPixmap(logoPicture());
 
-    imFiller = new QLabel(this);
+    imFiller = plainLabel(this);
     imFiller->setObjectName(QStringLiteral("imFiller"));
     imFiller->setGeometry(237, 0, 240, 81);
     imFiller->setScaledContents(true);
     imFiller->setPixmap(fillerPicture());
     imLogo->raise(); // the logo's last pixels stay above the filler's first ones
 
-    lbName = new QLabel(QStringLiteral("Newsling"), this);
+    lbName = plainLabel(QStringLiteral("Newsling"), this);
     lbName->setObjectName(QStringLiteral("lbName"));
     QFont bold = lbName->font();
     bold.setBold(true);
@@ -102,7 +103,7 @@ TfmAboutFrm::TfmAboutFrm(const QString& firm, QWidget* parent)
     lbName->adjustSize();
 
     // The firm's name may end with a full stop ("Sp. z o.o."): it goes last.
-    lbRights = new QLabel(QStringLiteral("Wszelkie prawa zastrzeżone © 2026 ") + firm, this);
+    lbRights = plainLabel(QStringLiteral("Wszelkie prawa zastrzeżone © 2026 ") + firm, this);
     lbRights->setObjectName(QStringLiteral("lbRights"));
     lbRights->move(5, 99);
     lbRights->adjustSize();

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "IntervalSpinBox.h"
 #include "MessageBox.h"
+#include "PlainText.h"
 #include "SettingsKeys.h"
 
 #include <QCheckBox>
@@ -56,7 +57,7 @@ QLineEdit* lineEdit(const settings::Key& key)
 
 QLabel* caption(const char* name, const QString& text, QWidget* buddy)
 {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     label->setObjectName(QLatin1String(name));
     label->setBuddy(buddy);
     return label;
@@ -139,7 +140,7 @@ void TfmConfigFrm::buildControls()
     sync->setContentsMargins(4, 2, 4, 4);
     sync->setVerticalSpacing(2);
     sync->setHorizontalSpacing(4);
-    auto* minutes = new QLabel(QStringLiteral("minut."));
+    auto* minutes = plainLabel(QStringLiteral("minut."));
     minutes->setObjectName(QStringLiteral("lbMinutes"));
     sync->addWidget(cbUpdates, 0, 0);
     sync->addWidget(seInterval, 0, 1);
@@ -175,7 +176,7 @@ void TfmConfigFrm::buildControls()
     groups->addWidget(gbSync);
     groups->addWidget(gbProxy);
 
-    auto* imIcon = new QLabel;
+    auto* imIcon = plainLabel();
     imIcon->setObjectName(QStringLiteral("imIcon"));
     imIcon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(24, 24));
     imIcon->setFixedSize(24, 24);

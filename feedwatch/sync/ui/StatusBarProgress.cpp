@@ -1,4 +1,5 @@
 #include "StatusBarProgress.h"
+#include "PlainText.h"
 
 #include <QRegularExpression>
 
@@ -21,7 +22,7 @@ void StatusBarProgress::setStatusText(const QString& text)
     // A long text does not fit a narrow panel. The activity stays whole and the address loses its
     // start ("Pobieranie dokumentu …/feed.xml"); where not even a part of the address would fit,
     // the activity shows alone. The whole text is in the tip.
-    m_panel->setToolTip(text);
+    m_panel->setToolTip(plainToolTip(text));
     const int room = m_panel->contentsRect().width();
     const QFontMetrics metrics = m_panel->fontMetrics();
     if (room <= 0 || metrics.horizontalAdvance(text) <= room) {

@@ -1,6 +1,7 @@
 #include "TfmNotifyFrm.h"
 
 #include "ImageList.h"
+#include "PlainText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -186,7 +187,7 @@ void paintClose(QPainter& p, const QRectF& r, bool hovered, bool)
 
 QLabel* textLabel(const char* name, const QRect& geometry, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = plainLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     // A feed's text is never markup.

@@ -3,6 +3,7 @@
 #include "DesignColours.h"
 #include "FramePacer.h"
 #include "IniFile.h"
+#include "PlainText.h"
 #include "SettingsKeys.h"
 #include "SyncSession.h"
 
@@ -40,10 +41,8 @@ public:
             return TfmUpdateProgressFrm::reportIcon(static_cast<ReportKind>(kind));
         }
         if (role == Qt::ToolTipRole) {
-            // Long lines are cut in the list; the tip shows them whole, escaped so that a feed's
-            // text is never taken for markup.
-            const QString text = QIdentityProxyModel::data(index, Qt::DisplayRole).toString();
-            return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+            // The tip shows the line whole; a feed's text is never taken for markup.
+            return plainToolTip(QIdentityProxyModel::data(index, Qt::DisplayRole).toString());
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -165,7 +164,7 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
     btCancel->setAutoDefault(false);
     connect(btCancel, &QPushButton::clicked, this, &TfmUpdateProgressFrm::btCancelClick);
 
-    TntLabel1 = new QLabel(QStringLiteral("Bieżący element:"));
+    TntLabel1 = plainLabel(QStringLiteral("Bieżący element:"));
     TntLabel1->setObjectName(QStringLiteral("TntLabel1"));
     edCurrentFile = new QLineEdit(notApplicableText());
     edCurrentFile->setObjectName(QStringLiteral("edCurrentFile"));
