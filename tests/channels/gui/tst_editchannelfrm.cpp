@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +20,14 @@
 #include <optional>
 
 namespace {
+
+// A tip's text as the user reads it: Qt shows a tip as rich text.
+QString shownTip(const QString& tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 const QLocale polish(QLocale::Polish, QLocale::Poland);
 
@@ -522,7 +531,7 @@ private slots:
             QVERIFY(tip.isEmpty());
         } else {
             // Too long for any dialog: the whole text is a tooltip away and the dialog stays on screen.
-            QCOMPARE(tip, copyright);
+            QCOMPARE(shownTip(tip), copyright);
             QVERIFY(dialogWidth <= form.screen()->availableGeometry().width());
         }
         QVERIFY(dialogWidth >= designed.width());
@@ -567,7 +576,7 @@ private slots:
         const QString shown = lbLink->text();
         QVERIFY2(shown == link || (shown.endsWith(QChar(0x2026)) && link.startsWith(shown.chopped(1))),
                  qPrintable(shown));
-        QCOMPARE(lbLink->toolTip(), link);
+        QCOMPARE(shownTip(lbLink->toolTip()), link);
         QTest::mouseClick(lbLink, Qt::LeftButton);
         QTest::mouseClick(lbLink, Qt::RightButton);
         form.hide();
@@ -597,7 +606,7 @@ private slots:
         auto* lbLink = control<QLabel>(form, "lbLink");
         QCOMPARE(form.size(), size);
         QVERIFY(lbLink->text().endsWith(QChar(0x2026)));
-        QCOMPARE(lbLink->toolTip(), link);
+        QCOMPARE(shownTip(lbLink->toolTip()), link);
         QTest::mouseClick(lbLink, Qt::LeftButton);
         QCOMPARE(opened, QList<QUrl>{QUrl(link)});
 

@@ -3,6 +3,19 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+// A tip's text as the user reads it: Qt shows a tip as rich text.
+QString shownTip(const QString& tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+} // namespace
 
 // The status line of a download on a narrow panel, as the wizard has it.
 class TstStatusBarProgress : public QObject
@@ -40,7 +53,7 @@ private slots:
         progress.setStatusText(text);
 
         QVERIFY(panel.fontMetrics().horizontalAdvance(panel.text()) <= panel.contentsRect().width());
-        QCOMPARE(panel.toolTip(), text);
+        QCOMPARE(shownTip(panel.toolTip()), text);
         if (starts.isEmpty()) {
             QCOMPARE(panel.text(), text);
             return;
