@@ -98,6 +98,13 @@ QString field(const TtvChannel& r, const QString& name)
         return flag(r.alerts);
     if (name == u"enabled")
         return flag(r.enabled);
+    const auto optional = [](const std::optional<int>& value) {
+        return value ? QString::number(*value) : QStringLiteral("absent");
+    };
+    if (name == u"keepDays")
+        return optional(r.keepDays);
+    if (name == u"keepCap")
+        return optional(r.keepCap);
     if (name == u"lastupdate")
         return r.lastupdate.isValid() ? r.lastupdate.toString(Qt::ISODate) : QStringLiteral("invalid");
     return QStringLiteral("<unknown field %1>").arg(name);
@@ -601,10 +608,69 @@ private slots:
         QTest::newRow("carriage-return-reference-reads-back")
             << channel("<description>a&#13;\nb</description>") << "G:Moje kanały; C:C@0"
             << QStringList({"description=a\r\nb"});
+        QTest::newRow("retention-out-of-range-or-not-a-number-reads-as-in-the-settings")
+            << channel("<keepDays>-2</keepDays><keepCap>0</keepCap>") << "G:Moje kanały; C:C@0"
+            << QStringList({"keepDays=absent", "keepCap=absent"});
+        QTest::newRow("retention-of-its-own-reads-beside-the-other-fields")
+            << channel("<keepDays>36500</keepDays><keepCap>x</keepCap><enabled>True</enabled>")
+            << "G:Moje kanały; C:C@0" << QStringList({"keepDays=36500", "keepCap=absent", "enabled=true"});
         QTest::newRow("missing-children-read-as-empty")
             << "<node><type>1</type><parent>0</parent></node>"
             << "G:Moje kanały; C:@0"
-            << QStringList({"url=", "password=", "GUID=", "alerts=false", "enabled=false", "lastupdate=invalid"});
+            << QStringList({"url=", "password=", "GUID=", "alerts=false", "enabled=false", "lastupdate=invalid",
+                            "keepDays=absent", "keepCap=absent"});
+    }
+
+    // A channel's own retention is written after the other fields only when it has one, and reads
+    // back; without it the channel's bytes are those of a file from before.
+    void retentionRoundTrip_data()
+    {
+        QTest::addColumn<std::optional<int>>("keepDays");
+        QTest::addColumn<std::optional<int>>("keepCap");
+        QTest::addColumn<QString>("written"); // the lines after lastupdate
+
+        QTest::newRow("as-in-the-settings") << std::optional<int>() << std::optional<int>() << "";
+        QTest::newRow("days-and-cap") << std::optional<int>(7) << std::optional<int>(250)
+                                      << "  <keepDays>7</keepDays>\r\n  <keepCap>250</keepCap>\r\n";
+        QTest::newRow("always") << std::optional<int>(TtvChannel::KeepAlways) << std::optional<int>()
+                                << "  <keepDays>-1</keepDays>\r\n";
+        QTest::newRow("not-at-all") << std::optional<int>(TtvChannel::KeepNever) << std::optional<int>()
+                                    << "  <keepDays>0</keepDays>\r\n";
+        QTest::newRow("cap-alone") << std::optional<int>() << std::optional<int>(1) << "  <keepCap>1</keepCap>\r\n";
+    }
+
+    void retentionRoundTrip()
+    {
+        QFETCH(std::optional<int>, keepDays);
+        QFETCH(std::optional<int>, keepCap);
+        QFETCH(QString, written);
+
+        const auto treeOf = [](const std::optional<int>& days, const std::optional<int>& cap) {
+            auto tree = std::make_unique<ChannelTree>();
+            TtvChannel values;
+            values.url = QStringLiteral("http://example.com/feed");
+            values.GUID = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+            values.lastupdate = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+            values.keepDays = days;
+            values.keepCap = cap;
+            tree->addChannel(tree->root(), QStringLiteral("K"), record(values));
+            return tree;
+        };
+        const TreeFile treeFile(*m_vault, m_polish);
+        const QByteArray bytes = treeFile.serialize(*treeOf(keepDays, keepCap));
+        const QString before = fromUtf16Le(treeFile.serialize(*treeOf({}, {})));
+        const QString lastupdate = QStringLiteral("</lastupdate>\r\n");
+        QString expected = before;
+        expected.insert(before.indexOf(lastupdate) + lastupdate.size(), written);
+        QCOMPARE(fromUtf16Le(bytes), expected);
+
+        ChannelTree loaded;
+        const TreeLoadResult result = treeFile.read(bytes, loaded);
+        QVERIFY2(result.ok, qPrintable(result.errorText));
+        QCOMPARE(loaded.records().size(), size_t(1));
+        QCOMPARE(loaded.records().front()->keepDays, keepDays);
+        QCOMPARE(loaded.records().front()->keepCap, keepCap);
+        QCOMPARE(treeFile.serialize(loaded), bytes);
     }
 
     void loadEdgeCases()

@@ -122,6 +122,16 @@ QString textOf(const xmlNode* element)
     return QString::fromUtf8(text);
 }
 
+// A number within min..max; anything else reads as absent (as in the settings).
+std::optional<int> boundedNumber(const QString& text, int min, int max)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
 // The children a node element may carry; the first element of each name counts.
 enum Field {
     Name,
@@ -139,11 +149,13 @@ enum Field {
     Enabled,
     Lastbuild,
     Lastupdate,
+    KeepDays,
+    KeepCap,
     FieldCount
 };
 constexpr std::array<const char*, FieldCount> fieldNames = {
-    "name",     "type", "parent",   "url",    "link",    "image",     "copyright", "description",
-    "username", "GUID", "password", "alerts", "enabled", "lastbuild", "lastupdate"};
+    "name", "type",     "parent", "url",     "link",      "image",      "copyright", "description", "username",
+    "GUID", "password", "alerts", "enabled", "lastbuild", "lastupdate", "keepDays",  "keepCap"};
 
 class NodeFields
 {
@@ -315,6 +327,11 @@ void writeTree(Out& out, const ChannelTree& tree, const TreeAddition& addition, 
         appendElement(out, QLatin1String("enabled"), flagText(record->enabled));
         appendElement(out, QLatin1String("lastbuild"), record->lastbuild);
         appendElement(out, QLatin1String("lastupdate"), dateTimeText.toText(record->lastupdate));
+        // Only where the channel has its own: a file without them reads and writes as before.
+        if (record->keepDays)
+            appendElement(out, QLatin1String("keepDays"), QString::number(*record->keepDays));
+        if (record->keepCap)
+            appendElement(out, QLatin1String("keepCap"), QString::number(*record->keepCap));
         appendLine(out, QLatin1String("</node>"));
     }
 
@@ -459,6 +476,8 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             record->lastbuild = fields.text(Lastbuild);
             record->lastupdate = dateTimeText.fromText(fields.text(Lastupdate));
             record->enabled = text::textToFlag(fields.text(Enabled));
+            record->keepDays = boundedNumber(fields.text(KeepDays), TtvChannel::KeepAlways, TtvChannel::MaxKeepDays);
+            record->keepCap = boundedNumber(fields.text(KeepCap), 1, TtvChannel::MaxKeepCap);
             // An address with a password in it, from an older file: the password moves to its element.
             if (const feedaddress::Credentials written = feedaddress::takeCredentials(record->url); written.found) {
                 record->url = written.address;

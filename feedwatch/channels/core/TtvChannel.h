@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The data of a channel node. A new record has every text empty, both flags false and no
 // lastupdate (an invalid QDateTime: never synchronised).
 struct TtvChannel
@@ -22,6 +24,16 @@ struct TtvChannel
     QString lastbuild; // carried from file to file unchanged
     bool alerts = false;
     QString GUID; // at most 38 characters
+    // How long the store keeps items that left the feed: a number of days, KeepAlways, or
+    // KeepNever (it holds the latest download alone); and at most how many of them. Absent: as in
+    // the settings.
+    std::optional<int> keepDays;
+    std::optional<int> keepCap;
+
+    static constexpr int KeepAlways = -1;
+    static constexpr int KeepNever = 0;
+    static constexpr int MaxKeepDays = 36500;
+    static constexpr int MaxKeepCap = 20000;
 
     bool operator==(const TtvChannel&) const = default;
 };
