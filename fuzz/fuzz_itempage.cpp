@@ -67,8 +67,9 @@ bool sameTree(const xmlNode* a, const xmlNode* b)
     for (; x && y; x = x->next, y = y->next) {
         if (!xmlStrEqual(x->name, y->name) || !sameNamespace(x->ns, y->ns))
             return false;
-        const xml::CharPtr first(xmlNodeListGetString(a->doc, x->children, 0));
-        const xml::CharPtr second(xmlNodeListGetString(b->doc, y->children, 0));
+        // The values as they read, not as each document's encoding would write them.
+        const xml::CharPtr first(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(x)));
+        const xml::CharPtr second(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(y)));
         if (!xmlStrEqual(first.get(), second.get()))
             return false;
     }
