@@ -107,6 +107,8 @@ QString field(const TtvChannel& r, const QString& name)
         return optional(r.keepCap);
     if (name == u"lastupdate")
         return r.lastupdate.isValid() ? r.lastupdate.toString(Qt::ISODate) : QStringLiteral("invalid");
+    if (name == u"updateinterval")
+        return QString::number(r.updateInterval);
     return QStringLiteral("<unknown field %1>").arg(name);
 }
 
@@ -614,6 +616,18 @@ private slots:
         QTest::newRow("retention-of-its-own-reads-beside-the-other-fields")
             << channel("<keepDays>36500</keepDays><keepCap>x</keepCap><enabled>True</enabled>")
             << "G:Moje kanały; C:C@0" << QStringList({"keepDays=36500", "keepCap=absent", "enabled=true"});
+        QTest::newRow("update-interval-reads-back")
+            << channel("<updateinterval>1440</updateinterval><enabled>True</enabled>") << "G:Moje kanały; C:C@0"
+            << QStringList({"updateinterval=1440", "enabled=true"});
+        QTest::newRow("update-interval-not-a-number-is-as-the-settings-say")
+            << channel("<updateinterval>co godzinę</updateinterval>") << "G:Moje kanały; C:C@0"
+            << QStringList({"updateinterval=0"});
+        QTest::newRow("update-interval-below-the-minimum-is-raised-to-it")
+            << channel("<updateinterval>1</updateinterval>") << "G:Moje kanały; C:C@0"
+            << QStringList({"updateinterval=5"});
+        QTest::newRow("missing-update-interval-is-as-the-settings-say")
+            << channel("<lastupdate>5.03.2024</lastupdate>") << "G:Moje kanały; C:C@0"
+            << QStringList({"updateinterval=0"});
         QTest::newRow("missing-children-read-as-empty")
             << "<node><type>1</type><parent>0</parent></node>"
             << "G:Moje kanały; C:@0"
@@ -689,6 +703,55 @@ private slots:
             const QString name = expectation.section(u'=', 0, 0);
             QCOMPARE(name + u'=' + field(*tree.records().front(), name), expectation);
         }
+    }
+
+    // A file from before channels had their own interval loads and is written again byte for
+    // byte; a channel given an interval gets one line more, after lastupdate, and nothing else moves.
+    void updateIntervalLineAndOldFiles_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("as-the-settings-say-writes-no-element") << 0 << QString();
+        QTest::newRow("ninety-minutes") << 90 << "  <updateinterval>90</updateinterval>";
+        QTest::newRow("a-week") << 7 * 24 * 60 << "  <updateinterval>10080</updateinterval>";
+    }
+
+    void updateIntervalLineAndOldFiles()
+    {
+        QFETCH(int, interval);
+        QFETCH(QString, line);
+        const QString channelBlock = QStringLiteral("<node>\r\n  <name>Kanał</name>\r\n  <type>1</type>\r\n"
+                                                    "  <parent>0</parent>\r\n  <url>http://127.0.0.1/a.xml</url>\r\n"
+                                                    "  <link></link>\r\n  <image>archive.jpg</image>\r\n"
+                                                    "  <copyright></copyright>\r\n  <description>opis</description>\r\n"
+                                                    "  <username></username>\r\n"
+                                                    "  <GUID>{11111111-2222-3333-4444-555555555555}</GUID>\r\n"
+                                                    "  <password></password>\r\n  <alerts>True</alerts>\r\n"
+                                                    "  <enabled>True</enabled>\r\n  <lastbuild></lastbuild>\r\n"
+                                                    "  <lastupdate></lastupdate>\r\n");
+        const QString oldText =
+            QStringLiteral("<?xml version=\"1.0\"?>\r\n<tree>\r\n<treenodes name=\"tvChannels\">\r\n"
+                           "<node>\r\n  <name>Moje kanały</name>\r\n  <type>0</type>\r\n</node>\r\n\r\n") +
+            channelBlock + QStringLiteral("</node>\r\n</treenodes>\r\n</tree>\r\n");
+        const TreeFile treeFile(*m_vault, m_polish);
+        ChannelTree tree;
+        const TreeLoadResult result = treeFile.read(utf16Le(oldText), tree);
+        QVERIFY2(result.ok, qPrintable(result.errorText));
+        QCOMPARE(tree.records().size(), size_t(1));
+        QCOMPARE(tree.records().front()->updateInterval, 0);
+        QCOMPARE(treeFile.serialize(tree), utf16Le(oldText));
+
+        tree.records().front()->updateInterval = interval;
+        QString expected = oldText;
+        if (!line.isEmpty())
+            expected.replace(QStringLiteral("</lastupdate>\r\n"), QStringLiteral("</lastupdate>\r\n") + line + "\r\n");
+        const QByteArray written = treeFile.serialize(tree);
+        QCOMPARE(fromUtf16Le(written).split(QStringLiteral("\r\n")), expected.split(QStringLiteral("\r\n")));
+        QCOMPARE(treeFile.serializedSize(tree), qint64(written.size()));
+
+        ChannelTree loaded;
+        QVERIFY(treeFile.read(written, loaded).ok);
+        QCOMPARE(*loaded.records().front(), *tree.records().front());
     }
 
     // A hundred thousand levels in memory must neither exhaust the stack (tree order, save,

@@ -162,6 +162,7 @@ void ChannelTreeCommands::acChannelsEditChanelExecute()
     record.password = before.password;
     record.link = before.link;
     record.alerts = before.alerts;
+    record.updateInterval = before.updateInterval;
     model.rename(node, name);
     MessageBox::error(m_window, QStringLiteral("Błąd:"), editTooLargeText());
 }

@@ -7,6 +7,7 @@
 #include "SaveFileCommit.h"
 #include "TextRoutines.h"
 #include "TreeEscapes.h"
+#include "UpdateInterval.h"
 #include "XmlDocument.h"
 
 #include <QFile>
@@ -151,11 +152,12 @@ enum Field {
     Lastupdate,
     KeepDays,
     KeepCap,
+    UpdateIntervalField,
     FieldCount
 };
 constexpr std::array<const char*, FieldCount> fieldNames = {
     "name", "type",     "parent", "url",     "link",      "image",      "copyright", "description", "username",
-    "GUID", "password", "alerts", "enabled", "lastbuild", "lastupdate", "keepDays",  "keepCap"};
+    "GUID", "password", "alerts", "enabled", "lastbuild", "lastupdate", "keepDays",  "keepCap",     "updateinterval"};
 
 class NodeFields
 {
@@ -332,6 +334,8 @@ void writeTree(Out& out, const ChannelTree& tree, const TreeAddition& addition, 
             appendElement(out, QLatin1String("keepDays"), QString::number(*record->keepDays));
         if (record->keepCap)
             appendElement(out, QLatin1String("keepCap"), QString::number(*record->keepCap));
+        if (record->updateInterval > 0)
+            appendElement(out, QLatin1String("updateinterval"), QString::number(record->updateInterval));
         appendLine(out, QLatin1String("</node>"));
     }
 
@@ -478,6 +482,8 @@ TreeLoadResult TreeFile::read(const QByteArray& bytes, ChannelTree& tree, const 
             record->enabled = text::textToFlag(fields.text(Enabled));
             record->keepDays = boundedNumber(fields.text(KeepDays), TtvChannel::KeepAlways, TtvChannel::MaxKeepDays);
             record->keepCap = boundedNumber(fields.text(KeepCap), 1, TtvChannel::MaxKeepCap);
+            // Missing or not a number: as the settings say.
+            record->updateInterval = updateinterval::held(fields.text(UpdateIntervalField).toInt());
             // An address with a password in it, from an older file: the password moves to its element.
             if (const feedaddress::Credentials written = feedaddress::takeCredentials(record->url); written.found) {
                 record->url = written.address;

@@ -34,6 +34,9 @@ struct TtvChannel
     static constexpr int KeepNever = 0;
     static constexpr int MaxKeepDays = 36500;
     static constexpr int MaxKeepCap = 20000;
+    // Minutes between timed synchronisations; 0: as the settings say (the tree file then has no
+    // element for it, as files before it).
+    int updateInterval = 0;
 
     bool operator==(const TtvChannel&) const = default;
 };

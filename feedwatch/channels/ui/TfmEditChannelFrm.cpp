@@ -9,6 +9,7 @@
 #include "ImageList.h"
 #include "PlainText.h"
 #include "RecordLimits.h"
+#include "UpdateIntervalBox.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -113,6 +114,7 @@ void TfmEditChannelFrm::buildControls()
     cbEnabled->setObjectName(QStringLiteral("cbEnabled"));
     cbBalloonAlerts = new QCheckBox(QStringLiteral("Po synchronizacji informuj o nowych wiadomościach"));
     cbBalloonAlerts->setObjectName(QStringLiteral("cbBalloonAlerts"));
+    gbUpdateInterval = new UpdateIntervalBox;
 
     mmDescription = new QPlainTextEdit;
     mmDescription->setObjectName(QStringLiteral("mmDescription"));
@@ -211,6 +213,7 @@ void TfmEditChannelFrm::buildControls()
     inner->addLayout(top);
     inner->addWidget(cbEnabled);
     inner->addWidget(cbBalloonAlerts);
+    inner->addWidget(gbUpdateInterval);
     inner->addWidget(separator());
     inner->addWidget(caption(QStringLiteral("&Opis:"), mmDescription));
     inner->addWidget(mmDescription, 1);
@@ -235,7 +238,8 @@ void TfmEditChannelFrm::buildControls()
     setTabOrder(edName, edURL);
     setTabOrder(edURL, cbEnabled);
     setTabOrder(cbEnabled, cbBalloonAlerts);
-    setTabOrder(cbBalloonAlerts, mmDescription);
+    setTabOrder(cbBalloonAlerts, gbUpdateInterval->firstControl());
+    setTabOrder(gbUpdateInterval->lastControl(), mmDescription);
     setTabOrder(mmDescription, edUserName);
     setTabOrder(edUserName, edPassword);
     setTabOrder(edPassword, lbCopyRight);
@@ -285,6 +289,7 @@ void TfmEditChannelFrm::load(const ChannelNode& node)
     mmDescription->document()->setModified(false);
     cbEnabled->setChecked(record.enabled);
     cbBalloonAlerts->setChecked(record.alerts);
+    gbUpdateInterval->setMinutes(record.updateInterval);
     edUserName->setText(record.username);
     edPassword->setText(record.password);
     lbCopyRight->setText(record.copyright);
@@ -326,6 +331,7 @@ void TfmEditChannelFrm::applyTo(ChannelNode& node) const
         written.found ? recordlimits::cut(written.password, recordlimits::MaxPassword) : edPassword->text();
     record->link = m_link;
     record->alerts = cbBalloonAlerts->isChecked();
+    record->updateInterval = gbUpdateInterval->minutes();
 }
 
 bool TfmEditChannelFrm::edit(ChannelNode& node)

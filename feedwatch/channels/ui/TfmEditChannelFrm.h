@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class UpdateIntervalBox;
 
 // "Właściwości kanału:": one channel's name, address, options, description and credentials, with
 // what the feed said about itself. Created once and reused; edit() fills it from a channel node,
@@ -37,7 +38,7 @@ public:
     // The steps of edit(), for callers that show the dialog themselves.
     void load(const ChannelNode& node);
     // Writes back in this order: name (through the renamer), url, description, enabled,
-    // username, password, link, alerts. Nothing else of the record is touched.
+    // username, password, link, alerts, the update interval. Nothing else of the record is touched.
     void applyTo(ChannelNode& node) const;
 
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
@@ -65,6 +66,7 @@ private:
     QLineEdit* edURL;
     QCheckBox* cbEnabled;
     QCheckBox* cbBalloonAlerts;
+    UpdateIntervalBox* gbUpdateInterval;
     QPlainTextEdit* mmDescription;
     QLineEdit* edUserName;
     QLineEdit* edPassword;

@@ -322,7 +322,7 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
 
 namespace {
 
-bool takesPart(const ChannelNode* node)
+bool enabledChannel(const ChannelNode* node)
 {
     return node->isChannel() && node->record()->enabled;
 }
@@ -332,8 +332,12 @@ bool takesPart(const ChannelNode* node)
 SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
                               const std::function<bool()>& cancelRequested,
                               const std::function<void(int position)>& afterNode,
-                              const std::function<void(ChannelNode* node, int newItems)>& channelDone)
+                              const std::function<void(ChannelNode* node, int newItems)>& channelDone,
+                              const std::function<bool(const ChannelNode* node)>& takesTurn)
 {
+    const auto takesPart = [&takesTurn](const ChannelNode* node) {
+        return enabledChannel(node) && (!takesTurn || takesTurn(node));
+    };
     SyncAllResult result;
     result.ran = true;
     const std::vector<ChannelNode*> order = tree.treeOrder();

@@ -152,7 +152,10 @@ struct SyncAllResult
 // With downloadsAhead() above 1 the next channels' feeds download while earlier ones are merged
 // (one at a time, in tree order, so everything written is as in a run of one download at a
 // time); cancelRequested is then also asked while a channel waits, and drops those downloads.
+// takesTurn, when given, leaves out the enabled channels it refuses (not due yet, outside a group),
+// with no report line: they advance the progress as groups do.
 SyncAllResult syncAllChannels(const ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report,
                               const std::function<bool()>& cancelRequested = {},
                               const std::function<void(int position)>& afterNode = {},
-                              const std::function<void(ChannelNode* node, int newItems)>& channelDone = {});
+                              const std::function<void(ChannelNode* node, int newItems)>& channelDone = {},
+                              const std::function<bool(const ChannelNode* node)>& takesTurn = {});

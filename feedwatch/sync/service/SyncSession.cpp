@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 SyncSession::SyncSession(ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report, QObject* parent)
     : QObject(parent)
     , m_tree(tree)
@@ -31,21 +33,29 @@ bool SyncSession::canSyncAll() const
     return !busy() && !m_exitPending && m_tree.nodeCount() > 1;
 }
 
-SyncAllResult SyncSession::syncAll(bool timed)
+SyncAllResult SyncSession::syncAll(bool timed, const Turn& only)
 {
+    const Turn& turn = only ? only : timed ? m_timedTurn : only;
     if (!timed)
-        return runAll(false);
+        return runAll(false, turn);
     try {
-        return runAll(true);
+        return runAll(true, turn);
     } catch (...) {
         return {};
     }
 }
 
-SyncAllResult SyncSession::runAll(bool timed)
+SyncAllResult SyncSession::runAll(bool timed, const Turn& turn)
 {
     if (!canSyncAll())
         return {};
+    if (turn) {
+        const std::vector<ChannelNode*> nodes = m_tree.treeOrder();
+        if (std::none_of(nodes.begin(), nodes.end(), [&turn](const ChannelNode* node) {
+                return node->isChannel() && node->record()->enabled && turn(node);
+            }))
+            return {};
+    }
     m_report.clear();
     m_cancel = false;
     m_syncAll = true;
@@ -71,8 +81,14 @@ SyncAllResult SyncSession::runAll(bool timed)
             m_tree, m_sync, m_report, [this] { return m_cancel; }, [this](int position) { emit nodeDone(position); },
             [this](ChannelNode* node, int newItems) {
                 // The node is asked before the wait is over (SyncChannel has just returned).
-                emit channelDone(node->record()->GUID, newItems);
-            });
+                const QString guid = node->record()->GUID;
+                if (newItems == -1)
+                    m_failedAt.insert(guid, now());
+                else
+                    m_failedAt.remove(guid);
+                emit channelDone(guid, newItems);
+            },
+            turn);
     } catch (...) {
         if (self) {
             SyncAllResult aborted;

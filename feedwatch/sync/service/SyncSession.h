@@ -2,9 +2,14 @@
 
 #include "ChannelSynchronizer.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class ChannelNode;
 class ChannelTree;
 class SyncReport;
 struct TtvChannel;
@@ -34,10 +39,23 @@ public:
     bool canSyncAll() const;
     bool canSyncChannel() const { return !m_sync.isSyncing() && !m_exitPending; }
 
+    using Turn = std::function<bool(const ChannelNode* node)>;
+
     // Every enabled channel in tree order, with the report emptied and the new-item lists reset
     // first. Refused (nothing runs, result.ran false) unless canSyncAll(). A timed run swallows
-    // any error that escapes it.
-    SyncAllResult syncAll(bool timed = false);
+    // any error that escapes it and takes only the channels the timed turn accepts; only, when
+    // given, narrows any run the same way (a group's channels). A narrowed run that would take
+    // no channel does not start: the report of the last one stays.
+    SyncAllResult syncAll(bool timed = false, const Turn& only = {});
+    // Which enabled channels a timed sync-all takes (those due); all when none is set.
+    void setTimedTurn(Turn turn) { m_timedTurn = std::move(turn); }
+
+    // The clock the due rule reads: the system's, or a test's.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    // When the channel's last turn in a sync-all failed (its lastupdate stays older); invalid
+    // when it has not failed since it last worked.
+    QDateTime lastFailure(const QString& guid) const { return m_failedAt.value(guid); }
     // One channel by the user's request; -1 when it could not be synchronised or was refused
     // (another channel synchronises, or the program is ending).
     int syncChannel(TtvChannel& record, const QString& name);
@@ -80,7 +98,7 @@ signals:
     void storeCounted(const QString& guid, int unreadItems);
 
 private:
-    SyncAllResult runAll(bool timed);
+    SyncAllResult runAll(bool timed, const Turn& turn);
     void settleLater();
     void settle();
 
@@ -93,4 +111,7 @@ private:
     bool m_timedPending = false;
     bool m_settleQueued = false;
     QString m_showGuid;
+    Turn m_timedTurn;
+    std::function<QDateTime()> m_clock;
+    QHash<QString, QDateTime> m_failedAt;
 };

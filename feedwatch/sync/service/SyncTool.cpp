@@ -12,6 +12,7 @@
 #include "SyncReport.h"
 #include "SyncSession.h"
 #include "TreeFile.h"
+#include "UpdateInterval.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,8 @@ namespace synctool {
 
 QString helpText()
 {
-    return QStringLiteral("Użycie: feedwatch-sync [--base FOLDER] [--import-opml PLIK | --export-opml PLIK]\n"
+    return QStringLiteral("Użycie: feedwatch-sync [--base FOLDER] [--due]\n"
+                          "                      [--import-opml PLIK | --export-opml PLIK]\n"
                           "\n"
                           "Synchronizuje wszystkie włączone kanały programu Newsling, w kolejności drzewa kanałów,\n"
                           "i zapisuje listę kanałów. Każdy wiersz raportu (\"Uaktualniono ...\" i opisy błędów)\n"
@@ -30,6 +32,13 @@ QString helpText()
                           "Opcje:\n"
                           "  --base FOLDER  folder bazowy z podfolderami data i temp (domyślnie ten sam,\n"
                           "                 którego używa program Newsling)\n"
+                          "  --due          synchronizuje tylko kanały, których czas aktualizacji minął: własny\n"
+                          "                 czas kanału z jego właściwości, a dla kanałów \"jak w ustawieniach\"\n"
+                          "                 czas seInterval z ustawień programu (także gdy okno programu nie\n"
+                          "                 uaktualnia kanałów samo); kanał nigdy nie synchronizowany jest zawsze\n"
+                          "                 do synchronizacji. Uruchamiane z crona co kilka minut robi to samo,\n"
+                          "                 co zegar okna programu; bez tej opcji synchronizują się wszystkie\n"
+                          "                 włączone kanały\n"
                           "  --import-opml PLIK\n"
                           "                 zamiast synchronizacji dodaje kanały z pliku OPML na najwyższym\n"
                           "                 poziomie drzewa, z grupami pliku; kanały już obecne i adresy inne niż\n"
@@ -56,9 +65,12 @@ QString helpText()
 
 namespace {
 
+constexpr qint64 DueSlackSeconds = 60;
+
 struct Options
 {
     bool help = false;
+    bool due = false;
     QString base;
     QString importOpml;
     QString exportOpml;
@@ -72,6 +84,8 @@ Options parse(const QStringList& arguments)
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
             options.help = true;
+        } else if (argument == QLatin1String("--due")) {
+            options.due = true;
         } else if (argument == QLatin1String("--base")) {
             if (i + 1 >= arguments.size()) {
                 options.error = QStringLiteral("Brak nazwy folderu po opcji --base.");
@@ -193,7 +207,17 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     synchronizer.setDownloadsAhead(settings::readInt(IniFile(configPath), settings::key::seDownloadsAhead));
 
     SyncSession session(tree, synchronizer, report);
-    const SyncAllResult result = session.syncAll();
+    SyncSession::Turn due;
+    if (options.due) {
+        // Counted from lastupdate, which is taken as each download ends: a run from cron a little
+        // less than an interval after the last one still takes the channel.
+        const int minutes = settings::readInt(IniFile(configPath), settings::key::seInterval);
+        const QDateTime now = session.now();
+        due = [minutes, now](const ChannelNode* node) {
+            return updateinterval::isDue(*node->record(), minutes, now, DueSlackSeconds);
+        };
+    }
+    const SyncAllResult result = session.syncAll(false, due);
 
     if (!treeFile.save(treePath, tree)) {
         err << QStringLiteral("Nie można zapisać listy kanałów %1.\n").arg(QDir::toNativeSeparators(treePath));

@@ -105,11 +105,11 @@ void TestTabOrder::tabVisitsEveryControlInOrder_data()
         << QStringList{"edURL", "edUserName", "edPassword", "cbBalloonAlerts", "btNext", "btCancel", "QTabBar"}
         << QStringLiteral("http://127.0.0.1:9/kanal.xml");
     // Its buttons are reached by Enter, Escape and their mnemonics.
-    QTest::newRow("properties")
-        << DialogMaker([](TestFolders&) { return std::make_unique<TfmEditChannelFrm>(nullptr, QLocale::c()); })
-        << QStringList{"edName",     "edURL",      "cbEnabled",  "cbBalloonAlerts",
-                       "mmDescription", "edUserName", "edPassword", "lbCopyRight"}
-        << QString();
+    QTest::newRow("properties") << DialogMaker([](TestFolders&) {
+        return std::make_unique<TfmEditChannelFrm>(nullptr, QLocale::c());
+    }) << QStringList{"edName",        "edURL",      "cbEnabled",  "cbBalloonAlerts", "rbIntervalDefault",
+                      "mmDescription", "edUserName", "edPassword", "lbCopyRight"}
+                                << QString();
     QTest::newRow("about")
         << DialogMaker([](TestFolders&) { return std::make_unique<TfmAboutFrm>(QStringLiteral("Firma")); })
         << QStringList{"reLicense", "meEdition", "btClose"} << QString();

@@ -4,12 +4,15 @@
 #include "TreeFile.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -70,6 +73,7 @@ QString differences(const TtvChannel& a, const TtvChannel& b)
     check(a.lastbuild == b.lastbuild, "lastbuild");
     check(a.alerts == b.alerts, "alerts");
     check(a.GUID == b.GUID, "GUID");
+    check(a.updateInterval == b.updateInterval, "updateInterval");
     return names.join(u' ');
 }
 
@@ -178,8 +182,8 @@ private slots:
                 chain << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != control<QWidget>(form, "edName") && chain.size() < 20);
-        QCOMPARE(chain, QStringList({"edName", "edURL", "cbEnabled", "cbBalloonAlerts", "mmDescription", "edUserName",
-                                     "edPassword", "lbCopyRight"}));
+        QCOMPARE(chain, QStringList({"edName", "edURL", "cbEnabled", "cbBalloonAlerts", "rbIntervalDefault",
+                                     "rbIntervalOwn", "mmDescription", "edUserName", "edPassword", "lbCopyRight"}));
     }
 
     void loadShowsEveryField()
@@ -320,6 +324,78 @@ private slots:
         // The name goes back first, while the record still holds its old values.
         QCOMPARE(renames, 1);
         QCOMPARE(differences(recordWhenRenamed, sampleRecord()), QString());
+    }
+
+    // The channel's own interval: shown in the largest unit that divides it, written back in
+    // minutes; "jak w ustawieniach" writes 0 and leaves the number and its unit disabled.
+    void updateInterval_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("shownOwn");
+        QTest::addColumn<int>("shownValue");
+        QTest::addColumn<QString>("shownUnit");
+        QTest::addColumn<QString>("choose"); // "" (untouched), "default", or "own N unit"
+        QTest::addColumn<int>("written");
+
+        QTest::newRow("as-the-settings-say-untouched") << 0 << false << 1 << "godzin"
+                                                       << "" << 0;
+        QTest::newRow("ninety-minutes-untouched") << 90 << true << 90 << "minut"
+                                                  << "" << 90;
+        QTest::newRow("two-hours-shown-in-hours") << 120 << true << 2 << "godzin"
+                                                  << "" << 120;
+        QTest::newRow("a-week-shown-in-days") << 7 * 1440 << true << 7 << "dni"
+                                              << "" << 7 * 1440;
+        QTest::newRow("own-three-days-chosen") << 0 << false << 1 << "godzin"
+                                               << "own 3 dni" << 3 * 1440;
+        QTest::newRow("back-to-the-settings") << 1440 << true << 1 << "dni"
+                                              << "default" << 0;
+        QTest::newRow("minutes-held-to-the-shortest") << 0 << false << 1 << "godzin"
+                                                      << "own 1 minut" << 5;
+    }
+
+    void updateInterval()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, shownOwn);
+        QFETCH(int, shownValue);
+        QFETCH(QString, shownUnit);
+        QFETCH(QString, choose);
+        QFETCH(int, written);
+
+        ChannelTree tree;
+        TtvChannel record = sampleRecord();
+        record.updateInterval = stored;
+        ChannelNode* node =
+            tree.addChannel(tree.root(), QStringLiteral("Gazeta"), std::make_unique<TtvChannel>(record));
+        TfmEditChannelFrm form(nullptr, polish);
+        const std::optional<bool> accepted = editWhileOpen(form, *node, [&] {
+            QCOMPARE(control<QGroupBox>(form, "gbUpdateInterval")->title(), QStringLiteral("Aktualizacja: "));
+            auto* own = control<QRadioButton>(form, "rbIntervalOwn");
+            auto* number = control<QSpinBox>(form, "seChannelInterval");
+            auto* unit = control<QComboBox>(form, "cbIntervalUnit");
+            QCOMPARE(own->isChecked(), shownOwn);
+            QCOMPARE(control<QRadioButton>(form, "rbIntervalDefault")->isChecked(), !shownOwn);
+            QCOMPARE(number->value(), shownValue);
+            QCOMPARE(unit->currentText(), shownUnit);
+            QCOMPARE(number->isEnabled(), shownOwn);
+            QCOMPARE(unit->isEnabled(), shownOwn);
+            if (choose == u"default") {
+                QTest::mouseClick(control<QRadioButton>(form, "rbIntervalDefault"), Qt::LeftButton);
+            } else if (choose.startsWith(u"own")) {
+                QTest::mouseClick(own, Qt::LeftButton);
+                QVERIFY(number->isEnabled() && unit->isEnabled());
+                unit->setCurrentText(choose.section(u' ', 2, 2));
+                number->setFocus();
+                number->selectAll();
+                QTest::keyClicks(number, choose.section(u' ', 1, 1));
+                number->interpretText();
+            }
+            QTest::mouseClick(control<QPushButton>(form, "btOK"), Qt::LeftButton);
+        });
+        QCOMPARE(accepted, std::optional<bool>(true));
+        TtvChannel want = sampleRecord();
+        want.updateInterval = written;
+        QCOMPARE(differences(*node->record(), want), QString());
     }
 
     // A password typed into the address takes the place of the channel's user name and password;

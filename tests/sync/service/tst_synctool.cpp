@@ -38,6 +38,7 @@ private slots:
     void downloadsAtOnceComeFromTheSettings();
     void keepsToTheServersWaitAndAsksConditionally();
     void hostileServerCostsOnlyItsOwnChannel();
+    void dueTakesOnlyChannelsWhoseIntervalHasPassed();
     void usage_data();
     void usage();
     void refusesBaseFolderInUse();
@@ -254,15 +255,77 @@ void TestSyncTool::hostileServerCostsOnlyItsOwnChannel()
         QVERIFY(QFile::exists(base() + "data/" + kGuids[i] + ".xml"));
 }
 
+// --due: the channels whose own interval, or the settings' one, has passed since lastupdate,
+// and those never synchronised; periodic synchronisation being off in the window changes nothing.
+void TestSyncTool::dueTakesOnlyChannelsWhoseIntervalHasPassed()
+{
+    QDir().mkpath(base() + "data");
+    QDir().mkpath(base() + "temp");
+    QVERIFY(TestFolders::writeFile(base() + "data/config.ini", "[config]\r\ncbUpdates=0\r\nseInterval=30\r\n"));
+    m_server.setEndpoint("/e.xml", HttpTestServer::ok(kFeed));
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Channel
+    {
+        const char* name;
+        const char* path;
+        int interval;
+        qint64 sinceLast; // seconds; -1: never synchronised
+    };
+    const Channel channels[] = {{"Nowy", "/a.xml", 0, -1},
+                                {"Tygodnik", "/c.xml", 7 * 24 * 60, 2 * 86400},
+                                {"Świeży", "/d.xml", 0, 10 * 60},
+                                {"Dawny", "/e.xml", 0, 2 * 3600}};
+    const PasswordVault vault(m_folders->configFolder() + "Newsling/password.key");
+    ChannelTree tree;
+    int i = 0;
+    for (const Channel& channel : channels) {
+        auto record = std::make_unique<TtvChannel>();
+        record->url = m_server.url(channel.path);
+        record->GUID = kGuids[i++];
+        record->enabled = true;
+        record->updateInterval = channel.interval;
+        if (channel.sinceLast >= 0)
+            record->lastupdate = now.addSecs(-channel.sinceLast);
+        tree.addChannel(tree.root(), QString::fromUtf8(channel.name), std::move(record));
+    }
+    QVERIFY(TreeFile(vault).save(base() + "data/tvChannels.xml", tree));
+    const auto hits = [this] {
+        return QList<int>{m_server.hits("/a.xml"), m_server.hits("/c.xml"), m_server.hits("/d.xml"),
+                          m_server.hits("/e.xml")};
+    };
+    const QList<int> before = hits();
+
+    const SyncToolRun due = runTool({"--base", base(), "--due"});
+
+    QCOMPARE(due.exitCode, 0);
+    QCOMPARE(due.out.split('\n', Qt::SkipEmptyParts), (QStringList{"Uaktualniono Nowy", "Uaktualniono Dawny"}));
+    QCOMPARE(hits(), (QList<int>{before[0] + 1, before[1], before[2], before[3] + 1}));
+    ChannelTree saved;
+    QVERIFY(TreeFile(vault).load(base() + "data/tvChannels.xml", saved).ok);
+    QCOMPARE(saved.recordByGuid(kGuids[1])->updateInterval, 7 * 24 * 60);
+
+    // Just synchronised, nothing is due: no request, no line.
+    const SyncToolRun again = runTool({"--base", base(), "--due"});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QString());
+    QCOMPARE(hits(), (QList<int>{before[0] + 1, before[1], before[2], before[3] + 1}));
+
+    // Without it, every enabled channel.
+    const SyncToolRun all = runTool({"--base", base()});
+    QCOMPARE(all.exitCode, 0);
+    QCOMPARE(hits(), (QList<int>{before[0] + 2, before[1] + 1, before[2] + 1, before[3] + 2}));
+}
+
 void TestSyncTool::usage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("helpOn"); // "out", "err"
+    QTest::addColumn<QString>("helpOn"); // "out", "err", or an option the help on standard output names
     QTest::newRow("help") << QStringList{"--help"} << 0 << "out";
     QTest::newRow("short-help") << QStringList{"-h"} << 0 << "out";
     QTest::newRow("unknown-option") << QStringList{"--bogus"} << 2 << "err";
     QTest::newRow("base-without-folder") << QStringList{"--base"} << 2 << "err";
+    QTest::newRow("help-tells-of-due") << QStringList{"--help"} << 0 << "--due";
 }
 
 void TestSyncTool::usage()
@@ -274,7 +337,9 @@ void TestSyncTool::usage()
     const SyncToolRun run = runTool(arguments);
 
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY((helpOn == "out" ? run.out : run.err).contains("Użycie: feedwatch-sync"));
+    QVERIFY((helpOn == "err" ? run.err : run.out).contains("Użycie: feedwatch-sync"));
+    if (helpOn.startsWith("--"))
+        QVERIFY(run.out.contains("  " + helpOn + " "));
 }
 
 void TestSyncTool::refusesBaseFolderInUse()
