@@ -15,4 +15,9 @@ QColor background(const QColor& designed, QPalette::ColorRole role)
     return isDark(palette) ? palette.color(role) : designed;
 }
 
+QColor foreground(const QColor& designed, QPalette::ColorRole role)
+{
+    return background(designed, role);
+}
+
 } // namespace designcolours

@@ -10,5 +10,8 @@ namespace designcolours {
 
 bool isDark(const QPalette& palette);
 QColor background(const QColor& designed, QPalette::ColorRole role = QPalette::Window);
+// A designed colour of text (a link's navy) drawn on the palette's background: on a dark desktop
+// the palette's own colour of that role.
+QColor foreground(const QColor& designed, QPalette::ColorRole role);
 
 } // namespace designcolours

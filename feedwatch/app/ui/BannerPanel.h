@@ -25,7 +25,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The designed sizes at the default font; a larger font makes them grow with its text.
+    QFont titleFont() const;
+    int leftWidth() const;
+    int bannerHeight() const;
+    QSize linkSize(const QString& text, QSize designed) const;
     QRect stripRect() const;
 };

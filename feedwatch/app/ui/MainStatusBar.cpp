@@ -10,7 +10,9 @@ MainStatusBar::MainStatusBar(const QColor& gaugeBackground, QWidget* parent)
 {
     setObjectName(QStringLiteral("sbStatus"));
     setSizeGripEnabled(false);
-    setFixedHeight(19);
+    // 19 pixels at the designed font, more where a larger one needs them.
+    const int height = qMax(19, fontMetrics().height() + 4);
+    setFixedHeight(height);
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = plainLabel();
         m_panels[i]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
@@ -32,7 +34,7 @@ MainStatusBar::MainStatusBar(const QColor& gaugeBackground, QWidget* parent)
     pbDownloadProgress->setObjectName(QStringLiteral("pbDownloadProgress"));
     pbDownloadProgress->setRange(1, 10001);
     pbDownloadProgress->setTextVisible(false);
-    pbDownloadProgress->setGeometry(0, 2, 200, 19 - 2 - 2);
+    pbDownloadProgress->setGeometry(0, 2, 200, height - 2 - 2);
     pbDownloadProgress->hide();
 }
 

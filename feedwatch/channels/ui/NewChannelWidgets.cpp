@@ -1,5 +1,7 @@
 #include "NewChannelWidgets.h"
 
+#include "DesignColours.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -81,7 +83,7 @@ void WizardTabBar::paintEvent(QPaintEvent*)
     for (int index = 0; index < count(); ++index) {
         const bool current = index == currentIndex();
         const QRect face = current ? tabRect(index) : tabRect(index).adjusted(0, 3, 0, -1);
-        painter.fillRect(face, kDialogBackground);
+        painter.fillRect(face, designcolours::background(kDialogBackground));
         if (current) {
             painter.setPen(kTabBorder);
             painter.drawLine(face.topLeft(), face.bottomLeft());

@@ -65,7 +65,9 @@ QPushButton* button(const char* name, const QString& text, QStyle::StandardPixma
     auto* result = new QPushButton(style->standardIcon(picture), text);
     result->setObjectName(QLatin1String(name));
     result->setFlat(true);
-    result->setFixedSize(kButtonSize);
+    // The designed size, or what a larger font needs for the caption.
+    result->setMinimumSize(kButtonSize);
+    result->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Speed buttons: reached by the mouse, their mnemonics, Enter and Escape, not by Tab.
     result->setFocusPolicy(Qt::NoFocus);
     result->setAutoDefault(false);
@@ -137,7 +139,7 @@ void TfmEditChannelFrm::buildControls()
     linkFont.setUnderline(true);
     lbLink->setFont(linkFont);
     QPalette linkPalette = lbLink->palette();
-    linkPalette.setColor(QPalette::WindowText, kLinkColour);
+    linkPalette.setColor(QPalette::WindowText, designcolours::foreground(kLinkColour, QPalette::Link));
     lbLink->setPalette(linkPalette);
 
     lbCopyRight = lineEdit("lbCopyRight");

@@ -1,5 +1,6 @@
 #include "TfmNewChannelFrm.h"
 
+#include "DesignColours.h"
 #include "DialogKeys.h"
 #include "PlainText.h"
 #include "StatusBarProgress.h"
@@ -80,7 +81,7 @@ TfmNewChannelFrm::TfmNewChannelFrm(Downloader& http, ChannelSink sink, const QSt
     setFont(QFont(QStringLiteral("MS Shell Dlg 2")));
 #endif
     QPalette background = palette();
-    background.setColor(QPalette::Window, newchannel::kDialogBackground);
+    background.setColor(QPalette::Window, designcolours::background(newchannel::kDialogBackground));
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -290,7 +291,7 @@ void TfmNewChannelFrm::buildStatusBar()
     sbStatus = new QStatusBar;
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     sbStatus->setSizeGripEnabled(false);
-    sbStatus->setFixedHeight(kStatusHeight);
+    sbStatus->setFixedHeight(qMax(kStatusHeight, fontMetrics().height() + 4)); // a larger font keeps its line
     sbStatusPanel0 = plainLabel(QStringLiteral("Gotowe"));
     sbStatusPanel0->setObjectName(QStringLiteral("sbStatusPanel0"));
     sbStatusPanel0->setContentsMargins(4, 0, 4, 0);
@@ -301,7 +302,7 @@ void TfmNewChannelFrm::buildStatusBar()
     sbStatusPanel1->setMinimumWidth(50);
     sbStatusPanel1->setAutoFillBackground(true);
     QPalette panel = sbStatusPanel1->palette();
-    panel.setColor(QPalette::Window, newchannel::kDialogBackground);
+    panel.setColor(QPalette::Window, designcolours::background(newchannel::kDialogBackground));
     sbStatusPanel1->setPalette(panel);
     sbStatus->addWidget(sbStatusPanel0);
     sbStatus->addWidget(sbStatusPanel1, 1);

@@ -1,3 +1,4 @@
+#include "BannerPanel.h"
 #include "BaseFolderLock.h"
 #include "ChannelTreeModel.h"
 #include "FileSizeLimit.h"
@@ -547,6 +548,19 @@ void TestMainWindow::toolbarGrowsWithALargerFont()
             QVERIFY(button->width() >= 147);
             QVERIFY(toolbar->height() >= button->height());
         }
+        // The banner's name and subtitle, its links and the status line keep their text whole.
+        auto* banner = form.findChild<BannerPanel*>(QStringLiteral("pnBanner"));
+        QVERIFY(banner);
+        QVERIFY(banner->height() >= 81);
+        QFont title = banner->font();
+        title.setPointSizeF(title.pointSizeF() * 2.0);
+        title.setBold(true);
+        QVERIFY(banner->height() >= 16 + QFontMetrics(title).height() + banner->fontMetrics().height());
+        QVERIFY(banner->firstLinkArea().width() >= banner->fontMetrics().horizontalAdvance("Serwis wydawcy"));
+        QVERIFY(banner->secondLinkArea().width() >= banner->fontMetrics().horizontalAdvance("Pomoc techniczna"));
+        QVERIFY(!banner->firstLinkArea().intersects(banner->secondLinkArea()));
+        auto* status = form.findChild<QWidget*>(QStringLiteral("sbStatus"));
+        QVERIFY(status->height() >= status->fontMetrics().height());
     }
     QApplication::setFont(original);
 }

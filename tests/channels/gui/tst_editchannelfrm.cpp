@@ -3,6 +3,7 @@
 #include "TfmEditChannelFrm.h"
 #include "TreeFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,6 +24,45 @@
 #include <optional>
 
 namespace {
+
+// A dark desktop's palette, as a dark theme gives it: light text on dark backgrounds.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Link, QColor(120, 180, 255));
+    return dark;
+}
+
+// Text and its background at least this far apart in lightness read on any screen.
+bool readable(const QColor& text, const QColor& background)
+{
+    return qAbs(text.lightness() - background.lightness()) >= 100;
+}
+
+// The application's palette and font for one test; the next test gets the old ones back.
+struct DesktopLook
+{
+    QPalette palette = QApplication::palette();
+    QFont font = QApplication::font();
+    DesktopLook(const QPalette& dark, qreal points)
+    {
+        QApplication::setPalette(dark);
+        QFont large = font;
+        large.setPointSizeF(points);
+        QApplication::setFont(large);
+    }
+    ~DesktopLook()
+    {
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    }
+};
 
 // A tip's text as the user reads it: Qt shows a tip as rich text.
 QString shownTip(const QString& tip)
@@ -184,6 +224,32 @@ private slots:
         } while (widget != control<QWidget>(form, "edName") && chain.size() < 20);
         QCOMPARE(chain, QStringList({"edName", "edURL", "cbEnabled", "cbBalloonAlerts", "rbIntervalDefault",
                                      "rbIntervalOwn", "mmDescription", "edUserName", "edPassword", "lbCopyRight"}));
+    }
+
+    // A dark desktop at 16 points: the link reads in the palette's link colour (navy on dark grey
+    // did not), the dialog's background and labels are the palette's, and no field is cut.
+    void followsADarkPaletteAndALargeFont()
+    {
+        const DesktopLook look(darkPalette(), 16);
+        ChannelTree tree;
+        ChannelNode* node =
+            tree.addChannel(tree.root(), QStringLiteral("Gazeta"), std::make_unique<TtvChannel>(sampleRecord()));
+        TfmEditChannelFrm form(nullptr, polish);
+        form.load(*node);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const QColor background = form.palette().color(QPalette::Window);
+        QVERIFY(readable(form.palette().color(QPalette::WindowText), background));
+        QVERIFY(readable(control<QLabel>(form, "lbLink")->palette().color(QPalette::WindowText), background));
+        auto* copyright = control<QLineEdit>(form, "lbCopyRight");
+        QVERIFY(readable(copyright->palette().color(QPalette::Text), copyright->palette().color(QPalette::Base)));
+        for (QLineEdit* field : form.findChildren<QLineEdit*>()) {
+            if (field->isVisible())
+                QVERIFY2(field->height() >= field->minimumSizeHint().height(), qPrintable(field->objectName()));
+        }
+        for (QPushButton* button : form.findChildren<QPushButton*>())
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
     }
 
     void loadShowsEveryField()

@@ -18,12 +18,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -61,6 +64,45 @@ HttpTestServer::Endpoint feedFile(const QString& name)
     endpoint.headers = {{"Content-Type", "text/xml"}};
     return endpoint;
 }
+
+// A dark desktop's palette, as a dark theme gives it: light text on dark backgrounds.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Link, QColor(120, 180, 255));
+    return dark;
+}
+
+// Text and its background at least this far apart in lightness read on any screen.
+bool readable(const QColor& text, const QColor& background)
+{
+    return qAbs(text.lightness() - background.lightness()) >= 100;
+}
+
+// The application's palette and font for one test; the next test gets the old ones back.
+struct DesktopLook
+{
+    QPalette palette = QApplication::palette();
+    QFont font = QApplication::font();
+    DesktopLook(const QPalette& dark, qreal points)
+    {
+        QApplication::setPalette(dark);
+        QFont large = font;
+        large.setPointSizeF(points);
+        QApplication::setFont(large);
+    }
+    ~DesktopLook()
+    {
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    }
+};
 
 // One wizard over a real tree, a real downloader and a server on 127.0.0.1.
 struct Harness
@@ -191,6 +233,32 @@ private slots:
         QVERIFY(QFile::exists(h.temp() + QStringLiteral("lvChannels.xml")));
         pages->setCurrentIndex(TfmNewChannelFrm::tsEnterName);
         QVERIFY(!h.next()->isEnabled()); // "http://" alone
+    }
+
+    // A dark desktop at 16 points: the wizard's own colours give way to the palette's, so its
+    // text reads, and the status line grows with the text instead of cutting it.
+    void followsADarkPaletteAndALargeFont()
+    {
+        const DesktopLook look(darkPalette(), 16);
+        Harness h;
+        h.showUrlPage();
+        QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+        const QPalette shown = h.form->palette();
+        QVERIFY(readable(shown.color(QPalette::WindowText), shown.color(QPalette::Window)));
+        auto* status = h.control<QLabel>("sbStatusPanel1");
+        QVERIFY(readable(shown.color(QPalette::WindowText), status->palette().color(QPalette::Window)));
+        // The tab bar paints its faces itself: a face's colour is the dialog's.
+        auto* pages = h.control<QTabWidget>("pgMain");
+        const QImage tabs = pages->tabBar()->grab().toImage();
+        const QRect face = pages->tabBar()->tabRect(1);
+        QVERIFY(readable(shown.color(QPalette::WindowText), tabs.pixelColor(face.right() - 3, face.center().y())));
+        auto* bar = h.control<QStatusBar>("sbStatus");
+        QVERIFY(bar->height() >= h.control<QLabel>("sbStatusPanel0")->fontMetrics().height());
+        for (const char* name : {"btNext", "btCancel"}) {
+            auto* button = h.control<QPushButton>(name);
+            QVERIFY2(button->width() >= button->sizeHint().width(), name);
+        }
+        h.form->hide();
     }
 
     // The keys typed right after the wizard opens go into its field: the address (over the
