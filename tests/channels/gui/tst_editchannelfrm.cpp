@@ -3,6 +3,7 @@
 #include "TfmEditChannelFrm.h"
 #include "TreeFile.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,8 +245,11 @@ private slots:
         QVERIFY(readable(control<QLabel>(form, "lbLink")->palette().color(QPalette::WindowText), background));
         auto* copyright = control<QLineEdit>(form, "lbCopyRight");
         QVERIFY(readable(copyright->palette().color(QPalette::Text), copyright->palette().color(QPalette::Base)));
-        for (QLineEdit* field : form.findChildren<QLineEdit*>()) {
-            if (field->isVisible())
+        // The dialog's fields; a spin box's own editor is the spin box's to size.
+        for (QWidget* field : form.findChildren<QWidget*>()) {
+            const bool ownField = qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field) ||
+                                  qobject_cast<QComboBox*>(field);
+            if (ownField && field->isVisible() && !field->objectName().startsWith(QLatin1String("qt_")))
                 QVERIFY2(field->height() >= field->minimumSizeHint().height(), qPrintable(field->objectName()));
         }
         for (QPushButton* button : form.findChildren<QPushButton*>())
