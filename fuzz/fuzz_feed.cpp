@@ -58,5 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ReadMarks marks = readOldMarks(streamed);
     if (merge.newItems > 0 && marks.isEmpty())
         fuzz::broken("the merged store lost its items");
+
+    // The store as the old one of a download that no longer holds its items: both routes keep
+    // the same ones, and the store with them parses and reads back with them.
+    const ReadMarks history = readOldMarks(streamed, {}, true);
+    static const QByteArray next = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>K</title>"
+                                   "<item><title>Następna</title></item></channel></rss>\n";
+    const Retention retention{Retention::Always, MaxFeedItems, QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC)};
+    const auto bytes = [](const QByteArray& text) { return reinterpret_cast<const uint8_t*>(text.constData()); };
+    const QString keptStreamed = fuzz::writeInput(QStringLiteral("kept.xml"), bytes(next), size_t(next.size()));
+    const MergeResult kept = mergeDownloadedFile(keptStreamed, history, true, {}, kAddress, retention);
+    const QByteArray nextPrepared = prepareDownloadedText(next, kAddress);
+    const QString keptReference =
+        fuzz::writeInput(QStringLiteral("kept_reference.xml"), bytes(nextPrepared), size_t(nextPrepared.size()));
+    const MergeResult keptExpected = mergeDownload(keptReference, history, true, {}, kAddress, retention);
+    if (!kept.ok || !keptExpected.ok || kept.keptItems != keptExpected.keptItems ||
+        kept.unreadItems != keptExpected.unreadItems || kept.newItems != keptExpected.newItems)
+        fuzz::broken("the streamed and the reference merge keep items differently");
+    if (withoutGuids(readAll(keptStreamed)) != withoutGuids(readAll(keptReference)))
+        fuzz::broken("the streamed and the reference merge store different kept items");
+    const ReadMarks again = readOldMarks(keptStreamed, {}, true);
+    if (!again.items() || again.items()->size() != 1 + kept.keptItems)
+        fuzz::broken("the store with kept items does not read back with them");
     return 0;
 }

@@ -92,6 +92,7 @@ struct StoredItem
     QString guid;
     QString pubDate;
     xmlNode* node = nullptr;
+    QDateTime left;
 };
 
 // The items of a store as the headers list reads them.
@@ -108,7 +109,7 @@ QList<StoredItem> storedItems(XmlDocument& doc, const QString& path)
         xmlNode* pubDate = xml::childElement(node, "pubDate");
         items.append({xml::textContent(xml::childElementByAnyName(node, "title")),
                       xml::textContent(xml::childElement(node, "unread")), xml::attribute(node, "GUID"),
-                      pubDate ? xml::textContent(pubDate) : QString(), node});
+                      pubDate ? xml::textContent(pubDate) : QString(), node, leftMoment(node)});
     }
     return items;
 }
@@ -135,12 +136,13 @@ public:
 
     // The route a synchronisation takes: the raw download merged in one streamed pass.
     MergeResult sync(const QByteArray& download, bool alerts = false, const std::function<void()>& idle = {},
-                     const QString& address = QStringLiteral("http://example.com/feed"))
+                     const QString& address = QStringLiteral("http://example.com/feed"),
+                     const Retention& retention = {})
     {
-        const ReadMarks marks = readOldMarks(storePath);
+        const ReadMarks marks = readOldMarks(storePath, {}, retention.keeps());
         if (!TestFolders::writeFile(tempPath, download))
             return {};
-        MergeResult result = mergeDownloadedFile(tempPath, marks, alerts, idle, address);
+        MergeResult result = mergeDownloadedFile(tempPath, marks, alerts, idle, address, retention);
         if (result.ok && !replaceStore(tempPath, storePath))
             result.ok = false;
         return result;
@@ -268,6 +270,9 @@ private slots:
     void mergeCarriesMarksByTitle();
     void marksFollowIdentity_data();
     void marksFollowIdentity();
+    void itemsThatLeftTheFeedStay_data();
+    void itemsThatLeftTheFeedStay();
+    void keptItemKeepsWhatItHad();
     void windowsCodePageWhereverItsBytesStand_data();
     void windowsCodePageWhereverItsBytesStand();
     void otherFormatsAreStoredAsRss20_data();
@@ -519,6 +524,131 @@ void TestItemStore::marksFollowIdentity()
     QCOMPARE(result.unreadItems, unread.count(QStringLiteral("1")));
     QCOMPARE(result.newTitles, announced);
     QCOMPARE(result.newItems, announced.size());
+}
+
+// Each step syncs the feed "day:titles" that day; the titles read after the first step are marked
+// read. Every step keeps items for 30 days up to 1,000 of them, the last one as the row says.
+void TestItemStore::itemsThatLeftTheFeedStay_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("read");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QString>("expected"); // title:unread:day it left (- for the feed's items)
+    QTest::addColumn<int>("newItems");
+
+    QTest::newRow("left-items-stay-after-the-feeds-with-their-marks")
+        << QStringList{"0:A B C", "1:A"} << QStringList{"B"} << 30 << 1000 << "A:1:- B:0:1 C:1:1" << 0;
+    QTest::newRow("the-moment-an-item-left-stays-what-it-was")
+        << QStringList{"0:A B C", "1:A", "5:D A"} << QStringList{} << 30 << 1000 << "D:1:- A:1:- B:1:1 C:1:1" << 1;
+    QTest::newRow("an-item-back-in-the-feed-is-the-feeds-again-read-as-it-was")
+        << QStringList{"0:A B C", "1:A", "2:B A C"} << QStringList{"B"} << 30 << 1000 << "B:0:- A:1:- C:1:-" << 0;
+    QTest::newRow("read-items-stay-until-the-days-are-over")
+        << QStringList{"0:A B C D", "1:", "30:"} << QStringList{"A", "C"} << 30 << 1000 << "A:0:1 B:1:1 C:0:1 D:1:1"
+        << 0;
+    QTest::newRow("read-items-go-after-the-days-unread-ones-stay")
+        << QStringList{"0:A B C D", "1:", "31:"} << QStringList{"A", "C"} << 30 << 1000 << "B:1:1 D:1:1" << 0;
+    QTest::newRow("unread-items-stay-for-years")
+        << QStringList{"0:A B", "1:B", "2000:B"} << QStringList{} << 30 << 1000 << "B:1:- A:1:1" << 0;
+    QTest::newRow("always-keeps-read-items-too")
+        << QStringList{"0:A B", "1:", "400:"} << QStringList{"A"} << Retention::Always << 1000 << "A:0:1 B:1:1" << 0;
+    QTest::newRow("not-at-all-holds-the-latest-download-alone")
+        << QStringList{"0:A B C", "1:C", "2:C"} << QStringList{"A"} << 0 << 1000 << "C:1:-" << 0;
+    QTest::newRow("beyond-the-cap-those-that-left-first-go-read-or-not")
+        << QStringList{"0:A B C D", "1:B C D", "2:C D", "3:D", "4:"} << QStringList{"C"} << 30 << 2 << "D:1:4 C:0:3"
+        << 0;
+    QTest::newRow("a-kept-item-is-never-new")
+        << QStringList{"0:A", "1:B", "2:C"} << QStringList{} << 30 << 1000 << "C:1:- B:1:2 A:1:1" << 1;
+}
+
+void TestItemStore::itemsThatLeftTheFeedStay()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, read);
+    QFETCH(int, days);
+    QFETCH(int, cap);
+    QFETCH(QString, expected);
+    QFETCH(int, newItems);
+
+    const QDateTime start(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC);
+    Channel channel;
+    MergeResult result;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const int day = steps.at(i).section(u':', 0, 0).toInt();
+        const QStringList titles = steps.at(i).section(u':', 1).split(u' ', Qt::SkipEmptyParts);
+        const bool last = i == steps.size() - 1;
+        result = channel.sync(rssFeed(titles), false, {}, QStringLiteral("http://example.com/feed"),
+                              {last ? days : 30, last ? cap : 1000, start.addDays(day)});
+        QVERIFY2(result.ok, qPrintable(result.error));
+        if (i == 0) {
+            QList<int> positions;
+            for (const QString& title : read)
+                positions.append(int(titles.indexOf(title)));
+            QVERIFY(channel.markRead(positions));
+        }
+    }
+
+    QStringList stored;
+    int unread = 0;
+    int left = 0;
+    for (const StoredItem& item : channel.items()) {
+        stored.append(item.title + u':' + item.unread + u':' +
+                      (item.left.isValid() ? QString::number(start.daysTo(item.left)) : QStringLiteral("-")));
+        unread += item.unread == u"1" ? 1 : 0;
+        left += item.left.isValid() ? 1 : 0;
+    }
+    QCOMPARE(stored.join(u' '), expected);
+    QCOMPARE(result.newItems, newItems);
+    QCOMPARE(result.unreadItems, unread);
+    QCOMPARE(result.keptItems, left);
+}
+
+// A kept item is the old store's item with all it had (its namespaced children, its GUID), with
+// the mark in our namespace, and the store stays a feed that every reader of stores reads.
+void TestItemStore::keptItemKeepsWhatItHad()
+{
+    Channel channel;
+    const QDateTime now(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC);
+    const Retention keeping{30, 1000, now};
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+                            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>K</title>\n";
+    QVERIFY(channel
+                .sync(head + "<item><title>Stara &#261;</title><dc:creator>Ala</dc:creator><guid>g1</guid>"
+                             "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item>\n"
+                             "<item><title>Nowa</title></item>\n</channel></rss>\n",
+                      false, {}, QStringLiteral("http://example.com/feed"), keeping)
+                .ok);
+    const QString guid = channel.items().at(0).guid;
+    // The feed now declares no dc namespace at all.
+    const MergeResult result =
+        channel.sync("<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>K</title>\n"
+                     "<item><title>Nowa</title></item>\n</channel></rss>\n",
+                     false, {}, QStringLiteral("http://example.com/feed"), {30, 1000, now.addDays(1)});
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.keptItems, 1);
+
+    const QList<StoredItem> items = channel.items();
+    QCOMPARE(column(items, &StoredItem::title), QStringList({"Nowa", "Stara ą"}));
+    const StoredItem& kept = items.at(1);
+    QCOMPARE(kept.guid, guid);
+    QCOMPARE(kept.pubDate, QStringLiteral("2003-06-10"));
+    QCOMPARE(kept.left, now.addDays(1));
+    QCOMPARE(xml::textContent(xml::childElement(kept.node, "dc:creator")), QStringLiteral("Ala"));
+    QCOMPARE(identityOf(kept.node).guid, QStringLiteral("g1"));
+    const QByteArray bytes = TestFolders::readFile(channel.storePath);
+    QVERIFY2(bytes.contains("<nl:left xmlns:nl=\"urn:newsling:store\">2027-01-06T06:00:00Z</nl:left></item>"),
+             bytes.constData());
+
+    // Read back as the next synchronisation reads it: the kept item's mark and its moment.
+    QVERIFY(channel
+                .sync("<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>K</title>\n"
+                      "</channel></rss>\n",
+                      false, {}, QStringLiteral("http://example.com/feed"), {30, 1000, now.addDays(2)})
+                .ok);
+    const QList<StoredItem> again = channel.items();
+    QCOMPARE(column(again, &StoredItem::title), QStringList({"Nowa", "Stara ą"}));
+    QCOMPARE(again.at(0).left, now.addDays(2));
+    QCOMPARE(again.at(1).left, now.addDays(1));
 }
 
 void TestItemStore::windowsCodePageWhereverItsBytesStand_data()
@@ -1179,27 +1309,53 @@ void TestItemStore::onePassMergeWritesWhatPrepareAndMergeWrite()
     QFETCH(bool, ok);
 
     QTemporaryDir dir;
-    const QString twoPasses = dir.filePath(QStringLiteral("two.xml"));
-    const QString onePass = dir.filePath(QStringLiteral("one.xml"));
-    QVERIFY(TestFolders::writeFile(twoPasses, download));
-    QVERIFY(TestFolders::writeFile(onePass, download));
-    ReadMarks old;
-    old.add(QStringLiteral("Znana"), true);
+    ReadMarks titles;
+    titles.add(QStringLiteral("Znana"), true);
+    // An old store with items that are in no row's feed: kept, one of them since earlier, with
+    // namespaces of its own and text that not every encoding holds.
+    const QString oldStore = dir.filePath(QStringLiteral("old.xml"));
+    QVERIFY(TestFolders::writeFile(
+        oldStore,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>K</title>\n"
+        "<item GUID=\"{00000000-0000-0000-0000-000000000001}\"><title>Znana</title><unread>0</unread></item>\n"
+        "<item GUID=\"{00000000-0000-0000-0000-000000000002}\"><title>Odeszła ąę 雪</title>"
+        "<dc:creator>Ala</dc:creator><guid>urn:odeszla</guid><unread>1</unread></item>\n"
+        "<item GUID=\"{00000000-0000-0000-0000-000000000003}\"><title>Dawniej</title><unread>0</unread>"
+        "<nl:left xmlns:nl=\"urn:newsling:store\">2027-01-01T00:00:00Z</nl:left></item>\n"
+        "</channel></rss>\n"));
+    const ReadMarks history = ::readOldMarks(oldStore, {}, true);
+    QCOMPARE(history.items() ? history.items()->size() : 0, 3);
+    const Retention keeping{30, 1000, QDateTime(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC)};
 
     const QString address = QStringLiteral("http://example.com/feeds/feed.xml");
-    QVERIFY(prepareDownloadedFile(twoPasses, nullptr, address));
-    const MergeResult expected = mergeDownload(twoPasses, old, true, {}, address);
-    const MergeResult result = mergeDownloadedFile(onePass, old, true, {}, address);
-    QCOMPARE(expected.ok, ok);
-    QCOMPARE(result.ok, ok);
-    QCOMPARE(result.newItems, expected.newItems);
-    QCOMPARE(result.unreadItems, expected.unreadItems);
-    QCOMPARE(result.newTitles, expected.newTitles);
-    if (ok) {
-        QCOMPARE(withoutGuids(TestFolders::readFile(onePass)), withoutGuids(TestFolders::readFile(twoPasses)));
-    } else {
-        QVERIFY(!result.error.isEmpty());
-        QCOMPARE(TestFolders::readFile(onePass), download);
+    for (const bool keeps : {false, true}) {
+        const ReadMarks& old = keeps ? history : titles;
+        const Retention retention = keeps ? keeping : Retention();
+        const QString twoPasses = dir.filePath(QStringLiteral("two.xml"));
+        const QString onePass = dir.filePath(QStringLiteral("one.xml"));
+        QVERIFY(TestFolders::writeFile(twoPasses, download));
+        QVERIFY(TestFolders::writeFile(onePass, download));
+        QVERIFY(prepareDownloadedFile(twoPasses, nullptr, address));
+        const MergeResult expected = mergeDownload(twoPasses, old, true, {}, address, retention);
+        const MergeResult result = mergeDownloadedFile(onePass, old, true, {}, address, retention);
+        QCOMPARE(expected.ok, ok);
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.newItems, expected.newItems);
+        QCOMPARE(result.unreadItems, expected.unreadItems);
+        QCOMPARE(result.newTitles, expected.newTitles);
+        QCOMPARE(result.keptItems, expected.keptItems);
+        if (ok) {
+            QCOMPARE(withoutGuids(TestFolders::readFile(onePass)), withoutGuids(TestFolders::readFile(twoPasses)));
+            if (keeps) {
+                QVERIFY(result.keptItems >= 2);
+                XmlDocument store = XmlDocument::fromFile(onePass);
+                QVERIFY2(!store.isNull(), qPrintable(store.errorString()));
+            }
+        } else {
+            QVERIFY(!result.error.isEmpty());
+            QCOMPARE(TestFolders::readFile(onePass), download);
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& result)
+void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& result, ReadMarks& inFeed)
 {
     xmlNode* titleNode = xml::childElementByAnyName(item, "title");
     QString title;
@@ -24,7 +24,10 @@ void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& re
         }
     }
 
-    const ReadMarks::Mark mark = old.mark(identityOf(item, title));
+    const ItemIdentity identity = identityOf(item, title);
+    if (old.items())
+        inFeed.add(identity, false);
+    const ReadMarks::Mark mark = old.mark(identity);
     xml::setTextContent(xml::childElementOrNew(item, "unread"),
                         mark == ReadMarks::Mark::Read ? QStringLiteral("0") : QStringLiteral("1"));
     if (mark != ReadMarks::Mark::Read)
@@ -38,6 +41,23 @@ void mergeItem(xmlNode* item, const ReadMarks& old, bool alerts, MergeResult& re
     xml::setAttribute(item, "GUID", NewGuidString());
     if (xmlNode* pubDate = xml::childElement(item, "pubDate"))
         xml::setTextContent(pubDate, ConvertPubDate(xml::textContent(pubDate)));
+}
+
+std::vector<StoreItems::Kept> keptItems(const ReadMarks& old, const ReadMarks& inFeed, const Retention& retention,
+                                        qsizetype feedItems)
+{
+    return old.items() ? old.items()->kept(inFeed, retention, feedItems) : std::vector<StoreItems::Kept>();
+}
+
+xmlNode* keptNode(const StoreItems::Kept& kept, xmlDoc* doc, MergeResult& result)
+{
+    xmlNode* node = keptCopy(kept, doc);
+    if (!node)
+        return nullptr;
+    ++result.keptItems;
+    if (xml::textContent(xml::childElement(node, "unread")) != QLatin1String("0"))
+        ++result.unreadItems;
+    return node;
 }
 
 void setTooManyItems(MergeResult& result)

@@ -2,6 +2,7 @@
 
 #include "FeedRecognition.h"
 #include "ItemStream.h"
+#include "StoreHistory.h"
 
 #include <QFile>
 
@@ -77,56 +78,76 @@ ReadMarks::Mark ReadMarks::mark(const ItemIdentity& item) const
 
 namespace {
 
-void addMark(ReadMarks& marks, const xmlNode* item)
+void addMark(ReadMarks& marks, StoreItems* items, const xmlNode* item)
 {
     const QString unread = xml::textContent(xml::childElement(item, "unread"));
-    marks.add(identityOf(item), unread == QLatin1String("0"));
+    const ItemIdentity identity = identityOf(item);
+    const bool read = unread == QLatin1String("0");
+    marks.add(identity, read);
+    if (items)
+        items->add(item, identity, read);
 }
 
 // The read marks of a store taken while it is parsed.
 class MarksStream : public ItemStream
 {
 public:
-    using ItemStream::ItemStream;
+    MarksStream(const IdleCallback& idle, bool withItems)
+        : ItemStream(idle)
+        , m_withItems(withItems)
+    {
+    }
 
     ReadMarks marks;
+    std::shared_ptr<StoreItems> items;
 
 protected:
-    void restart() override { marks = {}; }
+    void restart() override
+    {
+        marks = {};
+        items = m_withItems ? std::make_shared<StoreItems>() : nullptr;
+    }
     bool firstItem(xmlParserCtxt* context, xmlNode*) override
     {
         // Entity references are measured against the whole tree; an ISO-8859-2 store is rewritten.
         const xmlDoc* doc = context->myDoc;
         return !(doc->intSubset && doc->intSubset->entities) && !isIso88592(parsedEncoding(context));
     }
-    void itemEnded(xmlNode* item) override { addMark(marks, item); }
+    void itemEnded(xmlNode* item) override { addMark(marks, items.get(), item); }
     void passed(xmlNode*) override {}
+
+private:
+    const bool m_withItems;
 };
 
-ReadMarks marksOf(const QString& storePath, const IdleCallback& idle)
+ReadMarks marksOf(const QString& storePath, const IdleCallback& idle, bool withItems)
 {
-    MarksStream stream(idle);
+    MarksStream stream(idle, withItems);
     XmlDocument doc = XmlDocument::fromFile(storePath, idle, XmlDocument::Use::ReadOnly, &stream);
     if (doc.isNull())
         return {};
-    if (stream.following())
+    if (stream.following()) {
+        stream.marks.setItems(std::move(stream.items));
         return stream.marks;
+    }
     ReadMarks marks;
     xmlNode* firstItem = nullptr;
     QString version;
     if (!RecognizeFeed(doc, storePath, firstItem, version))
         return marks;
-    forEachItem(firstItem, {}, [&](xmlNode* item) { addMark(marks, item); });
+    const std::shared_ptr<StoreItems> items = withItems ? std::make_shared<StoreItems>() : nullptr;
+    forEachItem(firstItem, {}, [&](xmlNode* item) { addMark(marks, items.get(), item); });
+    marks.setItems(items);
     return marks;
 }
 
 } // namespace
 
-ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle)
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle, bool withItems)
 {
     if (!QFile::exists(storePath))
         return {};
-    ReadMarks marks = marksOf(storePath, idle);
+    ReadMarks marks = marksOf(storePath, idle, withItems);
 #ifdef __GLIBC__
     // The parse leaves the heap full of small free pieces; the download that follows would
     // otherwise grow the heap past them and the peak by about a feed's size.

@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
+class StoreItems;
+
 // What identifies an item across synchronisations: the feed's own guid (an Atom or JSON id), its
 // link and its title. The store's GUID attribute is new at every synchronisation and is no part of it.
 struct ItemIdentity
@@ -37,15 +41,21 @@ public:
     qsizetype readCount() const { return m_readTitles; }
     qsizetype unreadCount() const { return m_titles.size() - m_readTitles; }
 
+    // The old store's items themselves, when they were asked for; null otherwise.
+    const StoreItems* items() const { return m_items.get(); }
+    void setItems(std::shared_ptr<const StoreItems> items) { m_items = std::move(items); }
+
 private:
     // key -> read
     QHash<QString, bool> m_guids;
     QHash<QString, bool> m_links;
     QHash<QString, bool> m_titles; // case-folded
     qsizetype m_readTitles = 0;
+    std::shared_ptr<const StoreItems> m_items;
 };
 
 // The read marks of the item store at storePath. A missing store, or one that cannot be read,
 // gives no marks: the synchronisation then treats every item as never seen.
-// The store is parsed in pieces, an item at a time; idle runs between them.
-ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle = {});
+// The store is parsed in pieces, an item at a time; idle runs between them. withItems copies the
+// items too, for a merge that keeps those which left the feed.
+ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle = {}, bool withItems = false);

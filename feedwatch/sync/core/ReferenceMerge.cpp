@@ -4,8 +4,24 @@
 #include "FeedLimits.h"
 #include "FeedRecognition.h"
 
+namespace {
+
+// Where kept items go when the download has no item: the end of the element that holds items.
+xmlNode* itemContainer(xmlNode* root)
+{
+    if (!xml::hasQualifiedName(root, "rss") || xml::attribute(root, "version") == QLatin1String("1.0"))
+        return root;
+    for (xmlNode* node = root->children; node; node = node->next) {
+        if (xml::hasQualifiedName(node, "channel"))
+            return node;
+    }
+    return root;
+}
+
+} // namespace
+
 MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMarks& old, bool alerts,
-                        const IdleCallback& perItem, const QString& feedAddress)
+                        const IdleCallback& perItem, const QString& feedAddress, const Retention& retention)
 {
     MergeResult result;
     if (doc.isNull()) {
@@ -35,7 +51,23 @@ MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMar
         setTooManyItems(result);
         return result;
     }
-    forEachItem(firstItem, perItem, [&](xmlNode* item) { mergeItem(item, old, alerts, result); });
+    ReadMarks inFeed;
+    xmlNode* lastItem = nullptr;
+    forEachItem(firstItem, perItem, [&](xmlNode* item) {
+        mergeItem(item, old, alerts, result, inFeed);
+        lastItem = item;
+    });
+    // Right after the feed's last item, in the order the streamed route writes them.
+    for (const StoreItems::Kept& kept : keptItems(old, inFeed, retention, items)) {
+        xmlNode* node = keptNode(kept, doc.get(), result);
+        if (!node)
+            continue;
+        if (lastItem)
+            xmlAddNextSibling(lastItem, node);
+        else
+            xmlAddChild(itemContainer(doc.root()), node);
+        lastItem = node;
+    }
 
     if (!doc.saveToFile(tempPath, &result.error, perItem)) {
         result.writeFailed = true;
@@ -46,8 +78,8 @@ MergeResult mergeParsed(XmlDocument& doc, const QString& tempPath, const ReadMar
 }
 
 MergeResult mergeDownload(const QString& tempPath, const ReadMarks& old, bool alerts,
-                          const std::function<void()>& perItem, const QString& feedAddress)
+                          const std::function<void()>& perItem, const QString& feedAddress, const Retention& retention)
 {
     XmlDocument doc = XmlDocument::fromFile(tempPath, perItem, XmlDocument::Use::Edit, nullptr, MaxFeedNodes);
-    return mergeParsed(doc, tempPath, old, alerts, perItem, feedAddress);
+    return mergeParsed(doc, tempPath, old, alerts, perItem, feedAddress, retention);
 }

@@ -17,13 +17,14 @@ public:
     enum class Outcome { NotStreamed, Written, Again };
 
     StreamedStore(const QString& path, const ReadMarks& old, bool alerts, const IdleCallback& idle,
-                  const QString& feedAddress)
+                  const QString& feedAddress, const Retention& retention)
         : ItemStream(idle)
         , m_path(path)
         , m_old(old)
         , m_alerts(alerts)
         , m_idle(idle)
         , m_feedAddress(feedAddress)
+        , m_retention(retention)
     {
     }
 
@@ -42,6 +43,7 @@ public:
             return Outcome::Again;
         }
         xmlNode* root = doc.root();
+        writeKept(doc.get());
         for (xmlNode* node = container()->children; node; node = node->next)
             m_writer->writeNode(node);
         m_writer->writeEndTag(container());
@@ -71,6 +73,8 @@ protected:
     {
         cancel();
         m_result = {};
+        m_inFeed = {};
+        m_feedItems = 0;
     }
 
     bool takesAtom() const override { return true; }
@@ -112,13 +116,14 @@ protected:
 
     void itemEnded(xmlNode* item) override
     {
+        ++m_feedItems;
         if (!isAtom()) {
-            mergeItem(item, m_old, m_alerts, m_result);
+            mergeItem(item, m_old, m_alerts, m_result, m_inFeed);
             return;
         }
         // The entry becomes an RSS item of its own document, written and freed at once.
         xmlNode* converted = xmlAddChild(m_channel, m_converter->itemFromEntry(item, m_rss.get()));
-        mergeItem(converted, m_old, m_alerts, m_result);
+        mergeItem(converted, m_old, m_alerts, m_result, m_inFeed);
         m_writer->writeNode(converted);
         freeNode(converted);
     }
@@ -158,8 +163,23 @@ private:
         return true;
     }
 
+    // The items that left the feed, right after its last item, each written and freed at once.
+    void writeKept(xmlDoc* doc)
+    {
+        for (const StoreItems::Kept& kept : keptItems(m_old, m_inFeed, m_retention, m_feedItems)) {
+            xmlNode* node = keptNode(kept, doc, m_result);
+            if (!node)
+                continue;
+            m_writer->writeNode(node);
+            xmlFreeNode(node);
+            if (m_idle)
+                m_idle();
+        }
+    }
+
     Outcome finishAtom(MergeResult& result)
     {
+        writeKept(m_rss.get());
         m_writer->writeEndTag(m_channel);
         m_writer->writeEndTag(xmlDocGetRootElement(m_rss.get()));
         return commit(result);
@@ -184,6 +204,9 @@ private:
     const bool m_alerts;
     const IdleCallback& m_idle;
     const QString m_feedAddress;
+    const Retention m_retention;
+    ReadMarks m_inFeed;
+    qsizetype m_feedItems = 0;
     QByteArray m_parsedEncoding;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<XmlPieceWriter> m_writer;
@@ -196,10 +219,10 @@ private:
 } // namespace
 
 MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, bool alerts, const IdleCallback& idle,
-                                const QString& feedAddress)
+                                const QString& feedAddress, const Retention& retention)
 {
     MergeResult result;
-    StreamedStore streamed(tempPath, old, alerts, idle, feedAddress);
+    StreamedStore streamed(tempPath, old, alerts, idle, feedAddress, retention);
     bool tooManyJsonItems = false;
     XmlDocument doc =
         parsePrepared(tempPath, feedAddress, idle, &streamed, result.error, MaxFeedItems, &tooManyJsonItems);
@@ -218,5 +241,5 @@ MergeResult mergeDownloadedFile(const QString& tempPath, const ReadMarks& old, b
     case StreamedStore::Outcome::NotStreamed:
         break;
     }
-    return mergeParsed(doc, tempPath, old, alerts, idle, feedAddress);
+    return mergeParsed(doc, tempPath, old, alerts, idle, feedAddress, retention);
 }
