@@ -1,6 +1,7 @@
 #include "ChannelProbe.h"
 
 #include "AtomFeed.h"
+#include "FeedLimits.h"
 #include "FeedRecognition.h"
 #include "JsonFeed.h"
 #include "RecordLimits.h"
@@ -62,7 +63,8 @@ XmlDocument readFeedAsRss(const QString& fileName, const QString& url, QString* 
         return XmlDocument::fromBuffer(converted.rss);
     }
     file.close();
-    XmlDocument doc = XmlDocument::fromFile(fileName);
+    // The wizard reads what a sync would: a feed past the merge's node budget is refused here too.
+    XmlDocument doc = XmlDocument::fromFile(fileName, {}, XmlDocument::Use::Edit, nullptr, MaxFeedNodes);
     if (doc.isNull()) {
         fail(error, doc.errorString());
         return doc;

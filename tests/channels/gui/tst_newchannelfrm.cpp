@@ -2,6 +2,7 @@
 #include "ChannelTree.h"
 #include "Downloader.h"
 #include "FeedChoiceDialog.h"
+#include "FeedLimits.h"
 #include "HttpTestServer.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -720,6 +721,23 @@ private slots:
         ChannelTree loaded;
         QVERIFY(TreeFile(h.vault).load(path, loaded).ok);
         QCOMPARE(loaded.records().front()->description, record.description);
+    }
+
+    // The wizard's probe holds a feed to the merge's node budget: a feed that no sync would read is
+    // not subscribed, and its tree is never built whole.
+    void feedPastTheNodeBudgetIsRefused()
+    {
+        Harness h;
+        QByteArray body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title>";
+        body += QByteArray("<x/>").repeated(int(MaxFeedNodes) + 1);
+        body += "</channel></rss>";
+        h.server.setEndpoint(QStringLiteral("/wezly.xml"), HttpTestServer::ok(body, "text/xml"));
+        h.showUrlPage();
+        h.control<QLineEdit>("edURL")->setText(h.server.url(QStringLiteral("/wezly.xml")));
+        QTest::mouseClick(h.next(), Qt::LeftButton);
+
+        QCOMPARE(MessageBox::shownTexts(), QStringList{TfmNewChannelFrm::badFormatText()});
+        QCOMPARE(h.tree.records().size(), size_t(0));
     }
 
     // A channel whose record would take the tree file past what its load accepts is not added.
