@@ -564,6 +564,7 @@ private slots:
         QTest::newRow("first-run-sorted-by-title") << firstRun << "nColumnToSort" << QVariant(0);
         QTest::newRow("first-run-sorted-ascending") << firstRun << "bDescendingSort" << QVariant(false);
         QTest::newRow("first-run-progress-dialog-shown") << firstRun << "cbDontShow" << QVariant(false);
+        QTest::newRow("first-run-lists-every-row") << firstRun << "cbUnreadOnly" << QVariant(false);
         QTest::newRow("channel-list-address-read")
             << firstRun << "ChannelsListURL" << QVariant(QStringLiteral("http://127.0.0.1/list.xml"));
         QTest::newRow("missing-channel-list-address-is-empty")

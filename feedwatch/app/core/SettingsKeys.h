@@ -35,7 +35,7 @@ inline constexpr std::string_view Channels = "Channels";
 inline constexpr std::string_view config = "config";
 } // namespace section
 
-inline constexpr std::array<Key, 18> keyTable{{
+inline constexpr std::array<Key, 19> keyTable{{
     {section::Channels, "ChannelsListURL", KeyType::Text, ""},
     {section::config, "seInterval", KeyType::Integer, "60"},
     {section::config, "cbUpdates", KeyType::Flag, "0"},
@@ -53,6 +53,7 @@ inline constexpr std::array<Key, 18> keyTable{{
     {section::config, "seDownloadsAhead", KeyType::Integer, "8"}, // feeds a sync-all downloads at once
     {section::config, "seUserAgent", KeyType::Text, ""},          // the name the client sends; empty: its own
     {section::config, "seZoom", KeyType::Integer, "100"},         // the pages' zoom in percent
+    {section::config, "cbUnreadOnly", KeyType::Flag, "0"},        // the headers list shows unread rows only
     {section::config, "fmMainState", KeyType::Integer, "", false},
 }};
 
@@ -86,6 +87,7 @@ inline constexpr const Key& cbDontShow = detail::lookup("cbDontShow");
 inline constexpr const Key& seDownloadsAhead = detail::lookup("seDownloadsAhead");
 inline constexpr const Key& seUserAgent = detail::lookup("seUserAgent");
 inline constexpr const Key& seZoom = detail::lookup("seZoom");
+inline constexpr const Key& cbUnreadOnly = detail::lookup("cbUnreadOnly");
 inline constexpr const Key& fmMainState = detail::lookup("fmMainState");
 } // namespace key
 

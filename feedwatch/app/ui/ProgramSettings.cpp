@@ -32,6 +32,15 @@ ProgramSettings::ProgramSettings(QWidget& window, ReadingPane& pane, SyncSchedul
     if (auto* app = qobject_cast<FeedwatchApplication*>(QCoreApplication::instance()))
         fmConfig->setErrorHandler([app](const QString& message) { app->handleError(message); });
     createAutorun(options);
+    // Kept for the next start as soon as it changes, as the zoom is.
+    connect(&pane, &ReadingPane::unreadOnlyChanged, this, [this](bool on) {
+        try {
+            IniFile ini(m_settingsPath);
+            settings::writeFlag(ini, settings::key::cbUnreadOnly, on);
+        } catch (const std::exception&) {
+            // The list still follows it; only the next start will not.
+        }
+    });
     connect(fmConfig, &TfmConfigFrm::settingsApplied, this, [this] {
         // An unchanged interval keeps the countdown: opening the settings must not postpone a sync.
         const int interval = fmConfig->updatesOn() ? settings::updatesTimerInterval(fmConfig->interval()) : 0;
@@ -51,6 +60,7 @@ void ProgramSettings::readStartKeys()
         const bool descending = settings::readFlag(ini, settings::key::bDescendingSort);
         m_pane.headers().setSort(settings::readInt(ini, settings::key::nColumnToSort), descending);
         m_pane.content().setZoomPercent(zoom::clamp(settings::readInt(ini, settings::key::seZoom)));
+        m_pane.setUnreadOnly(settings::readFlag(ini, settings::key::cbUnreadOnly));
         int interval = 0;
         if (settings::readFlag(ini, settings::key::cbUpdates))
             interval = settings::updatesTimerInterval(settings::readInt(ini, settings::key::seInterval));

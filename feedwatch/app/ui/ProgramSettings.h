@@ -19,8 +19,8 @@ class ProgramSettings : public QObject
 {
     Q_OBJECT
 public:
-    // Reads the channel list's address, the headers list's sort, the pages' zoom and the timed
-    // sync-all's interval at once.
+    // Reads the channel list's address, the headers list's sort and "Tylko nieprzeczytane", the
+    // pages' zoom and the timed sync-all's interval at once.
     ProgramSettings(QWidget& window, ReadingPane& pane, SyncSchedule& schedule, const QString& settingsPath,
                     const PasswordVault& vault, const StartupOptions& options);
 

@@ -46,7 +46,7 @@ const QColor kWindowColour(223, 226, 231);
 void TfmMainFrm::createMenus()
 {
     const QList<QAction*> markRead{m_unread->acMarkChannelRead, m_unread->acMarkAllRead};
-    m_actions.fillMenuBar(menuBar(), markRead + QList<QAction*>{m_unread->acNextUnread});
+    m_actions.fillMenuBar(menuBar(), markRead + QList<QAction*>{m_unread->acNextUnread, m_pane->unreadOnlyAction()});
     m_channels->setContextMenu(m_actions.channelsMenu(this, markRead));
     QMenu* headersMenu = m_actions.headersMenu(this, m_unread->acNextUnread);
     connect(m_pane->list(), &QWidget::customContextMenuRequested, headersMenu,

@@ -92,8 +92,9 @@ void UnreadCommands::listChanged()
 void UnreadCommands::countOnView()
 {
     // The document in memory holds marks the file gets only later; it counts every item, also
-    // those a keyword leaves out of the list. Rows listing every item carry the same marks, and
-    // counting them spares a walk of a big store after each relist.
+    // those a keyword leaves out of the list. Rows listing every item carry the same marks (a list
+    // of unread rows only leaves out read ones), and counting them spares a walk of a big store
+    // after each relist.
     ReadingPane& pane = m_window.readingPane();
     const OnView& onView = pane.onView();
     const ChannelStoreSource& store = pane.channelStore();

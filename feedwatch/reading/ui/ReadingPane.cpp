@@ -7,8 +7,10 @@
 #include "HeadersPresenter.h"
 #include "PlainText.h"
 #include "StatusWork.h"
+#include "UnreadRows.h"
 #include "WorkingStyleSheet.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,6 +48,21 @@ ReadingPane::ReadingPane(const BaseFolder& folders, const ChannelTree& tree, QWi
         if (m_headers->rowCount() > 0)
             filterClicked();
     });
+
+    acUnreadOnly = new QAction(QStringLiteral("Tylko nieprzeczytane"), this);
+    acUnreadOnly->setObjectName(QStringLiteral("acUnreadOnly"));
+    acUnreadOnly->setCheckable(true);
+    acUnreadOnly->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U));
+    acUnreadOnly->setShortcutContext(Qt::WindowShortcut);
+    acUnreadOnly->setEnabled(false);
+    window->addAction(acUnreadOnly);
+    // The box and the command are one setting: each follows the other, the list follows once.
+    connect(acUnreadOnly, &QAction::toggled, cbUnreadOnly, &QCheckBox::setChecked);
+    connect(cbUnreadOnly, &QCheckBox::toggled, acUnreadOnly, &QAction::setChecked);
+    connect(cbUnreadOnly, &QCheckBox::toggled, this, [this](bool on) {
+        unreadOnlyToggled();
+        emit unreadOnlyChanged(on);
+    });
 }
 
 ReadingPane::~ReadingPane() = default;
@@ -65,12 +82,18 @@ void ReadingPane::createWidgets()
     m_allArchive = new QCheckBox(QStringLiteral("Całe archiwum"));
     m_allArchive->setObjectName(QStringLiteral("cbAllArchiveFilter"));
     m_allArchive->hide();
+    cbUnreadOnly = new QCheckBox(QStringLiteral("Tylko nieprzeczytane"));
+    cbUnreadOnly->setObjectName(QStringLiteral("cbUnreadOnly"));
+    cbUnreadOnly->setAccessibleName(QStringLiteral("Tylko nieprzeczytane"));
+    cbUnreadOnly->setToolTip(QStringLiteral("Tylko nieprzeczytane (Ctrl+Shift+U)"));
+    cbUnreadOnly->setEnabled(false);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 3, 4, 3);
     bar->addWidget(caption);
     bar->addWidget(edKeyWord, 1);
     bar->addWidget(btFilter);
+    bar->addWidget(cbUnreadOnly);
     bar->addWidget(m_allArchive);
 
     lvHeaders = new QTreeView;
@@ -137,7 +160,20 @@ void ReadingPane::setSource(HeaderSource* source, OnView::Source kind)
     m_shownId = -1;
 }
 
-void ReadingPane::fill(QString guid, bool fromMemory)
+bool ReadingPane::unreadOnly() const
+{
+    return cbUnreadOnly->isChecked();
+}
+
+void ReadingPane::setUnreadOnly(bool on)
+{
+    const QSignalBlocker quietBox(cbUnreadOnly);
+    const QSignalBlocker quietAction(acUnreadOnly);
+    cbUnreadOnly->setChecked(on);
+    acUnreadOnly->setChecked(on);
+}
+
+void ReadingPane::fill(QString guid, bool fromMemory, const QSet<QString>& kept)
 {
     if (m_archive)
         m_archive->leave(); // showing a channel always leaves the archive
@@ -145,6 +181,7 @@ void ReadingPane::fill(QString guid, bool fromMemory)
     m_onView.channel = guid;
     m_onView.filter = edKeyWord->text();
     m_reopened = false;
+    m_listedUnreadOnly = unreadOnly();
     const QString name = channelName(guid);
     if (!isGuidString(guid)) {
         m_headers->clear();
@@ -157,6 +194,8 @@ void ReadingPane::fill(QString guid, bool fromMemory)
     // The download of a running synchronisation must keep its working copy.
     const ChannelStoreSource::Fill result =
         m_store.fill(guid, name, m_onView.filter, fromMemory, m_syncRunning, rows, &prepared);
+    if (m_listedUnreadOnly)
+        rows = unreadRows(std::move(rows), kept); // what stays of sorted rows is still sorted
     m_headers->listRows(std::move(rows), prepared ? m_preparedOrder : std::nullopt);
     if (result == ChannelStoreSource::Fill::NoStore)
         navigateBlank();
@@ -180,14 +219,18 @@ void ReadingPane::relist(const QString& guid, bool documentIsFile)
 {
     // The rows on the list are already the document as it stands: nothing to list again.
     if (documentIsFile && m_onView.showsChannel(guid) && m_onView.filter == edKeyWord->text() &&
-        m_store.listsCurrentDocument(guid))
+        m_listedUnreadOnly == unreadOnly() && m_store.listsCurrentDocument(guid))
         return;
     // Every synchronisation gives the items new GUIDs: the page on view is shown again for the
     // row of the same item, so it does not point at an item the store no longer has.
     const HeaderRow* shown = m_headers->firstSelected();
     const HeaderRow was = shown ? *shown : HeaderRow();
+    // Rows read while listed stay on a list of unread rows until the user lists it anew.
+    QSet<QString> kept;
+    if (m_listedUnreadOnly && unreadOnly() && m_onView.showsChannel(guid))
+        kept = rowItemKeys(m_headers->rows());
     // A store the synchronisation has just handed back is in memory already: not parsed twice.
-    fill(guid, (m_reopened || documentIsFile) && m_store.holds(guid));
+    fill(guid, (m_reopened || documentIsFile) && m_store.holds(guid), kept);
     if (m_headers->rowCount() == 0) {
         navigateBlank();
         return;
@@ -235,6 +278,7 @@ void ReadingPane::enterArchive(const QString& archivedChannel)
     m_onView.channel = archivedChannel;
     m_onView.filter = edKeyWord->text();
     navigateBlank();
+    updateUnreadOnly();
 }
 
 void ReadingPane::showArchiveRows(const QString& archivedChannel, const QList<HeaderRow>& rows)
@@ -343,6 +387,15 @@ void ReadingPane::navigateBlank()
 void ReadingPane::updateFilterButton()
 {
     btFilter->setEnabled(lvHeaders->isEnabled() && (m_headers->filterOn() || m_headers->rowCount() > 0));
+    updateUnreadOnly();
+}
+
+void ReadingPane::updateUnreadOnly()
+{
+    // The archive is listed whole: its marks are the archive's, a page at a time from the database.
+    const bool works = lvHeaders->isEnabled() && m_onView.source != OnView::Source::Archive;
+    cbUnreadOnly->setEnabled(works);
+    acUnreadOnly->setEnabled(works);
 }
 
 void ReadingPane::filterClicked()
@@ -357,6 +410,39 @@ void ReadingPane::filterClicked()
     else if (m_onView.source == OnView::Source::Channel)
         fill(m_onView.channel, true);
     updateFilterButton();
+}
+
+void ReadingPane::unreadOnlyToggled()
+{
+    // Otherwise the next listing applies it.
+    if (m_onView.source != OnView::Source::Channel || !lvHeaders->isEnabled())
+        return;
+    // Listed anew from memory, as the keyword filter lists. The row being read stays selected
+    // when it is still listed, its page and read mark's delay as they stood.
+    const HeaderRow* selected = m_headers->firstSelected();
+    const QString rowGuid = selected ? selected->guid : QString();
+    const int rowId = selected ? selected->id : -1;
+    const QString shownRow = m_onView.row;
+    const int shownId = m_shownId;
+    fill(m_onView.channel, true);
+    int again = -1;
+    for (int i = 0; !rowGuid.isEmpty() && i < m_headers->rowCount() && again < 0; ++i) {
+        if (m_headers->row(i).guid == rowGuid && m_headers->row(i).id == rowId)
+            again = i;
+    }
+    if (again < 0) {
+        m_read->stop();
+        showSelectedRow();
+        return;
+    }
+    // The same document: the page on view is still the row's.
+    m_onView.row = shownRow;
+    m_shownId = shownId;
+    {
+        const QSignalBlocker quiet(m_headers); // one report of the selection, below
+        m_headers->select(again);
+    }
+    showSelectedRow();
 }
 
 void ReadingPane::markSelected(bool read)

@@ -7,6 +7,7 @@
 #include "TfmFindFrm.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ class ChannelTree;
 class ContentView;
 class Countdown;
 class HeadersPresenter;
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +42,12 @@ public:
     QTreeView* list() const;
     HeadersPresenter& headers() const { return *m_headers; }
     QCheckBox* archiveFilterBox() const { return m_allArchive; }
+    // "Tylko nieprzeczytane": the box over the list and the command with its key, one setting.
+    QCheckBox* unreadOnlyBox() const { return cbUnreadOnly; }
+    QAction* unreadOnlyAction() const { return acUnreadOnly; }
+    bool unreadOnly() const;
+    // The setting as a start reads it; lists nothing.
+    void setUnreadOnly(bool on);
     TfmFindFrm& findDialog() const { return *m_find; }
     // The bulk actions' status line and gauge (marking many rows).
     void setStatusWork(StatusWork* work) { m_work = work; }
@@ -109,7 +117,8 @@ public slots:
     void setSyncRunning(bool running) { m_syncRunning = running; }
     void markSelected(bool read);
     void markSelectedUnread();
-    // Filtering needs rows, or a filter on to switch off, and a list that is not being replaced.
+    // Filtering needs rows, or a filter on to switch off, and a list that is not being replaced;
+    // "Tylko nieprzeczytane" a list that is not being replaced and does not show the archive.
     void updateFilterButton();
 
 signals:
@@ -121,10 +130,14 @@ signals:
     void archiveFilterChanged();
     // A channel's store could not be read.
     void errorReported(const QString& message);
+    // The user switched "Tylko nieprzeczytane" on or off.
+    void unreadOnlyChanged(bool on);
 
 private:
     void createWidgets();
-    void fill(QString guid, bool fromMemory); // by value: callers pass m_onView.channel
+    // by value: callers pass m_onView.channel. With unread rows only, the read rows whose items
+    // are in kept are listed too.
+    void fill(QString guid, bool fromMemory, const QSet<QString>& kept = {});
     void setSource(HeaderSource* source, OnView::Source kind);
     // A change of the selection: the row is shown and its read mark's delay starts.
     void rowChanged();
@@ -134,6 +147,8 @@ private:
     void enterArchive(const QString& archivedChannel);
     void navigateBlank();
     void filterClicked();
+    void unreadOnlyToggled();
+    void updateUnreadOnly();
     void readTimeout();
     QString channelName(const QString& guid) const;
 
@@ -146,6 +161,7 @@ private:
     bool m_reopened = false; // the store was read again after a synchronisation and not listed since
     std::optional<SortOrder> m_preparedOrder; // of the rows the store made after reading again
     bool m_syncRunning = false;
+    bool m_listedUnreadOnly = false; // the rows on the list are the unread ones (and those kept)
     std::unique_ptr<Countdown> m_read;
     StatusWork* m_work = nullptr;
 
@@ -154,6 +170,8 @@ private:
     QLineEdit* edKeyWord = nullptr;
     QPushButton* btFilter = nullptr;
     QCheckBox* m_allArchive = nullptr;
+    QCheckBox* cbUnreadOnly = nullptr;
+    QAction* acUnreadOnly = nullptr;
     HeadersPresenter* m_headers = nullptr;
     ContentView* m_content = nullptr;
     TfmFindFrm* m_find = nullptr;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -58,6 +59,8 @@ private slots:
     void nextUnreadWithNothingUnread();
     void searchOfEveryChannelOpensTheItemChosen();
     void commandsSitInTheirMenus();
+    void unreadOnlyKeepsRowsReadWhileListed();
+    void unreadOnlyAcrossSynchronisationsAndTheArchive();
 
 private:
     void startForm();
@@ -89,6 +92,7 @@ private:
         return row.isValid() ? headerRow(list(), row.row()).title : QString();
     }
     QString onView() const { return m_form->readingPane().onView().channel; }
+    QCheckBox* unreadOnlyBox() const { return m_form->findChild<QCheckBox*>("cbUnreadOnly"); }
 
     std::unique_ptr<MainWindowFixture> m_fixture;
     std::unique_ptr<HttpTestServer> m_server;
@@ -372,6 +376,130 @@ void TestUnreadWindow::commandsSitInTheirMenus()
     QVERIFY(text.contains("Wiadomości"));
     QVERIFY(!text.contains("Wiadomości ("));
     QVERIFY(!text.contains("(2)"));
+}
+
+// "Tylko nieprzeczytane" lists the unread rows of every channel shown; a row read while listed
+// stays until the channel is listed anew.
+void TestUnreadWindow::unreadOnlyKeepsRowsReadWhileListed()
+{
+    startForm();
+    QVERIFY(unreadOnlyBox());
+    QCOMPARE(unreadOnlyBox()->accessibleName(), QStringLiteral("Tylko nieprzeczytane"));
+    QCOMPARE(action("acUnreadOnly")->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U));
+    select(2); // Pierwszy: alfa (read), Beta, Gamma
+    for (int round = 0; round < 2; ++round) {
+        // The command the first time, the box the second: one setting.
+        if (round == 0) {
+            QVERIFY(trigger("acUnreadOnly"));
+        } else {
+            QVERIFY(QTest::qWaitFor([this] { return unreadOnlyBox()->isEnabled(); }, 5000));
+            QTest::mouseClick(unreadOnlyBox(), Qt::LeftButton);
+        }
+        QVERIFY(unreadOnlyBox()->isChecked());
+        QVERIFY(action("acUnreadOnly")->isChecked());
+        QCOMPARE(titles(list()), (QStringList{"Beta 1", "Gamma 1"}));
+
+        // Read by the delay, read by hand and back to unread: the rows stay.
+        selectRow(list(), 0);
+        m_clock->advance(2000);
+        QCOMPARE(headerRow(list(), 0).unread, false);
+        selectRow(list(), 1);
+        QVERIFY(trigger("acMarkAsRead"));
+        QCOMPARE(titles(list()), (QStringList{"Beta 1", "Gamma 1"}));
+        QVERIFY(trigger("acMarkAsUnread"));
+        QCOMPARE(titles(list()), (QStringList{"Beta 1", "Gamma 1"}));
+        QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (1)")); // counts as ever
+
+        // Another channel keeps the setting.
+        select(4);
+        QCOMPARE(titles(list()), (QStringList{"Beta 2", "Gamma 2"}));
+        QVERIFY(unreadOnlyBox()->isChecked());
+        // Listed anew: the row read is gone; the keyword applies as well.
+        select(2);
+        QCOMPARE(titles(list()), QStringList{"Gamma 1"});
+        auto* keyword = m_form->findChild<QLineEdit*>("edKeyWord");
+        auto* filter = m_form->findChild<QPushButton*>("btFilter");
+        keyword->setText("beta");
+        select(4);
+        QCOMPARE(titles(list()), QStringList{"Beta 2"});
+        QTest::mouseClick(filter, Qt::LeftButton); // on, then off: the keyword goes
+        QTest::mouseClick(filter, Qt::LeftButton);
+        QCOMPARE(titles(list()), (QStringList{"Beta 2", "Gamma 2"}));
+
+        // Off: every row, the read ones too.
+        select(2);
+        QVERIFY(trigger("acUnreadOnly"));
+        QVERIFY(!unreadOnlyBox()->isChecked());
+        QCOMPARE(titles(list()), (QStringList{"alfa 1", "Beta 1", "Gamma 1"}));
+        QCOMPARE(selectedTitle(), QStringLiteral("Gamma 1")); // the row being read stays selected
+        selectRow(list(), 1);
+        QVERIFY(trigger("acMarkAsUnread")); // Beta unread again for the second round
+        selectRow(list(), 0);
+        QTRY_COMPARE(shown(2), QStringLiteral("Pierwszy (2)"));
+    }
+}
+
+// A synchronisation of the channel on view lists it again keeping the rows read meanwhile; the
+// archive lists every row, with the setting out of reach; a restart keeps it.
+void TestUnreadWindow::unreadOnlyAcrossSynchronisationsAndTheArchive()
+{
+    startForm();
+    QVERIFY(trigger("acUnreadOnly"));
+    select(5); // Trzeci
+    QCOMPARE(onView(), MainWindowFixture::guid(3));
+    QVERIFY(!titles(list()).contains("alfa 3"));
+    QVERIFY(trigger("acSyncSelected"));
+    QTRY_VERIFY_WITH_TIMEOUT(titles(list()).contains("Wiadomość 3"), 10000);
+
+    for (int round = 0; round < 2; ++round) {
+        const QString read = QStringLiteral("Wiadomość %1").arg(round + 1);
+        const QString added = QStringLiteral("Wiadomość %1").arg(round + 4);
+        QVERIFY(titles(list()).contains(read));
+        selectRow(list(), rowCount(list()) - 1); // from another row, as the row read may be the one selected
+        selectRow(list(), int(titles(list()).indexOf(read)));
+        m_clock->advance(2000);
+        QCOMPARE(headerRow(list(), int(titles(list()).indexOf(read))).unread, false);
+        m_server->setEndpoint("/3.xml", HttpTestServer::ok(feed(round + 4)));
+        QVERIFY(trigger("acSyncSelected"));
+        QTRY_VERIFY_WITH_TIMEOUT(titles(list()).contains(added), 10000);
+        QVERIFY(titles(list()).contains(read)); // read while listed: kept, still the one being read
+        QCOMPARE(selectedTitle(), read);
+
+        // The user lists it anew: gone.
+        select(2);
+        select(5);
+        QCOMPARE(onView(), MainWindowFixture::guid(3));
+        QVERIFY(!titles(list()).contains(read));
+        QVERIFY(titles(list()).contains(added));
+    }
+
+    // The archive holds a read item of Pierwszy; it lists it whatever the setting.
+    select(2);
+    QCOMPARE(titles(list()), (QStringList{"Beta 1", "Gamma 1"}));
+    selectRow(list(), 1);
+    QVERIFY(trigger("acMarkAsRead"));
+    QVERIFY(trigger("acAddToArchive"));
+    auto* tabs = m_form->findChild<QTabWidget*>("pcLeftPanel");
+    for (int round = 0; round < 2; ++round) {
+        tabs->setCurrentIndex(1);
+        QTRY_COMPARE(m_form->readingPane().onView().source, OnView::Source::Archive);
+        QCOMPARE(titles(list()), QStringList{"Gamma 1"});
+        QVERIFY(waitUntilEnabled(action("acUnreadOnly"), false));
+        QVERIFY(!unreadOnlyBox()->isEnabled());
+        QVERIFY(unreadOnlyBox()->isChecked());
+        tabs->setCurrentIndex(0);
+        select(4);
+        QVERIFY(waitUntilEnabled(action("acUnreadOnly"), true));
+        QCOMPARE(titles(list()), (QStringList{"Beta 2", "Gamma 2"}));
+    }
+
+    MessageBox::setNextAnswer(QMessageBox::Yes); // no notification area here: the close asks
+    QVERIFY(m_form->close());
+    m_form.reset();
+    startForm();
+    QVERIFY(unreadOnlyBox()->isChecked());
+    select(2);
+    QCOMPARE(titles(list()), QStringList{"Beta 1"});
 }
 
 QTEST_MAIN(TestUnreadWindow)
