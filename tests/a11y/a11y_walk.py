@@ -221,6 +221,7 @@ def main(program, tool):
             ("page tab", "Archiwum"),
             ("tree", "Lista kanałów"),
             ("tree", "Lista nagłówków"),
+            ("check box", "Tylko nieprzeczytane"),
         ])
         check_columns(main_window, "main window", "Lista nagłówków", ["Tytuł:", "Data publikacji:", "Autor:", "Załącznik"])
         open_dialog("Konfiguracja", "Ustawienia programu:", [
