@@ -399,8 +399,11 @@ void TestUnreadWindow::unreadOnlyKeepsRowsReadWhileListed()
         QVERIFY(action("acUnreadOnly")->isChecked());
         QCOMPARE(titles(list()), (QStringList{"Beta 1", "Gamma 1"}));
 
+        // The row being read (alfa) is gone; "Następna nieprzeczytana" goes to the first unread.
+        QCOMPARE(selectedRowCount(list()), 0);
+        QVERIFY(trigger("acNextUnread"));
+        QCOMPARE(selectedTitle(), QStringLiteral("Beta 1"));
         // Read by the delay, read by hand and back to unread: the rows stay.
-        selectRow(list(), 0);
         m_clock->advance(2000);
         QCOMPARE(headerRow(list(), 0).unread, false);
         selectRow(list(), 1);
