@@ -2,7 +2,8 @@
 // from a local server (one of 10,000 items, about 23 MB; the others 50 items each), the window
 // shown on the offscreen platform with the big channel on view; the measured run brings the big
 // channel five new items. A 5 ms timer on the main thread records how late each tick fires; the
-// run prints "max_stall_ms=... p99_stall_ms=...".
+// run prints "max_stall_ms=... p99_stall_ms=..." and its CPU time: the whole process's (every thread but the server's,
+// and the browser engine's processes) and the main thread's.
 #include "BaseFolder.h"
 #include "ChannelTree.h"
 #include "EngineSandbox.h"
@@ -10,6 +11,7 @@
 #include "HttpTestServer.h"
 #include "IniFile.h"
 #include "PasswordVault.h"
+#include "ProcessFigures.h"
 #include "StartupOptions.h"
 #include "SyncReport.h"
 #include "TestFolders.h"
@@ -84,6 +86,13 @@ public:
         m_thread.wait();
     }
     QString url(const QString& path) const { return m_url + path; }
+    double cpuSeconds()
+    {
+        double seconds = 0;
+        QMetaObject::invokeMethod(
+            m_context.get(), [&seconds] { seconds = threadCpuSeconds(); }, Qt::BlockingQueuedConnection);
+        return seconds;
+    }
     // The big feed as the measured run finds it.
     void setBigFeed(const QByteArray& body)
     {
@@ -180,10 +189,15 @@ int main(int argc, char** argv)
                          static_cast<double>(now) / 1e6, static_cast<long long>(form.report().lines().size()),
                          qPrintable(statusPanelText(form, 0)));
     });
+    const double serverBefore = server.cpuSeconds();
+    const double cpuBefore = wholeProcessCpuSeconds();
+    const double mainBefore = threadCpuSeconds();
     clock.start();
     tick.start();
     wall.restart();
     form.SyncAllChannels();
+    const double mainThread = threadCpuSeconds() - mainBefore;
+    const double cpu = wholeProcessCpuSeconds() - cpuBefore - (server.cpuSeconds() - serverBefore);
     // The tick that ends the run's last step counts too.
     const qint64 now = clock.nsecsElapsed();
     late.push_back(std::max(0.0, static_cast<double>(now - last) / 1e6 - TickMs));
@@ -195,7 +209,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "measured run: %lld ms, %d of %d channels updated, %zu ticks, %d rows on view\n",
                  static_cast<long long>(wall.elapsed()), updated, Feeds, late.size(),
                  form.findChild<QTreeView*>(QStringLiteral("lvHeaders"))->model()->rowCount());
-    std::printf("max_stall_ms=%.1f p99_stall_ms=%.1f\n", *std::max_element(late.begin(), late.end()),
-                percentile(late, 0.99));
+    std::printf("max_stall_ms=%.1f p99_stall_ms=%.1f cpu_s=%.2f main_thread_cpu_s=%.2f\n",
+                *std::max_element(late.begin(), late.end()), percentile(late, 0.99), cpu, mainThread);
     return 0;
 }

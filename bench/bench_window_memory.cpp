@@ -8,6 +8,7 @@
 #include "EngineSandbox.h"
 #include "HeapTuning.h"
 #include "PasswordVault.h"
+#include "ProcessFigures.h"
 #include "ReadingPane.h"
 #include "StartupOptions.h"
 #include "TestFolders.h"
@@ -16,11 +17,9 @@
 #include "TtvChannel.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMap>
 #include <QTimer>
 
 #include <cstdio>
@@ -47,29 +46,6 @@ QByteArray store(int channel)
 QString guid(int n)
 {
     return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'));
-}
-
-// The process and every process below it, found through the parent ids in /proc/<pid>/stat.
-QList<int> processTree(int root)
-{
-    QMap<int, QList<int>> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toInt()].append(pid);
-    }
-    QList<int> tree{root};
-    for (int i = 0; i < tree.size(); ++i)
-        tree += children.value(tree.at(i));
-    return tree;
 }
 
 struct Memory
@@ -122,8 +98,10 @@ bool waitForPage(ContentView& view)
 
 void print(const char* point, const Memory& memory, bool engine)
 {
-    std::printf("%-28s processes=%d rss_mb=%.0f pss_mb=%.0f engine=%s\n", point, memory.processes, memory.rssMb,
-                memory.pssMb, engine ? "started" : "not started");
+    // CPU since the start, all processes and the main thread's alone.
+    std::printf("%-28s processes=%d rss_mb=%.0f pss_mb=%.0f engine=%s cpu_s=%.2f main_thread_cpu_s=%.2f\n", point,
+                memory.processes, memory.rssMb, memory.pssMb, engine ? "started" : "not started",
+                wholeProcessCpuSeconds(), threadCpuSeconds());
     std::fflush(stdout);
 }
 

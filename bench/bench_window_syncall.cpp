@@ -1,8 +1,9 @@
 // The main window's "Synchronizuj wszystkie" beside feedwatch-sync on the same tree: 200 feeds of
-// 50 items from a server on 127.0.0.1 that answers each request 50 ms late (in a thread of its own, whose CPU is not
-// counted). Each side runs twice, the first run making the stores and the second merging into them; every run prints
-// its wall time and CPU time; the medians over a few rounds, each on fresh bases, give the window's figures as a
-// multiple of the tool's.
+// 50 items from a server on 127.0.0.1 that answers each request 50 ms late, or as "--latency" says (in a thread of
+// its own, whose CPU is not counted). Each side runs twice, the first run making the stores and the second finding every feed unchanged (each
+// answers 304 to the tag of its first answer); every run prints its wall time and the CPU time of the whole process
+// (every thread, and for the window the browser engine's processes too, the main thread's beside it); the medians
+// over a few rounds, each on fresh bases, give the window's figures as a multiple of the tool's.
 #include "BaseFolder.h"
 #include "ChannelTree.h"
 #include "ContentView.h"
@@ -10,6 +11,7 @@
 #include "HeapTuning.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
+#include "ProcessFigures.h"
 #include "ReadingPane.h"
 #include "StartupOptions.h"
 #include "SyncReport.h"
@@ -27,9 +29,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -39,7 +38,8 @@ namespace {
 
 constexpr int Feeds = 200;
 constexpr int Items = 50;
-constexpr int LatencyMs = 50; // each answer's delay, as from a server on the network
+// Each answer's delay, as from a server on the network; "--latency MS" sets another (0: none).
+int latencyMs = 50;
 
 QByteArray feedOf(int channel)
 {
@@ -71,21 +71,6 @@ QString guidOf(int channel)
     return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(channel, 12, 10, QLatin1Char('0'));
 }
 
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The server answers from a thread of its own, so that its sending is neither the window's work
 // nor held up by it.
 class ServerThread
@@ -101,7 +86,8 @@ public:
                 m_server = new HttpTestServer;
                 for (int n = 1; n <= Feeds; ++n) {
                     HttpTestServer::Endpoint endpoint = HttpTestServer::ok(feedOf(n));
-                    endpoint.latencyMs = LatencyMs;
+                    endpoint.latencyMs = latencyMs;
+                    endpoint.etag = "\"" + QByteArray::number(n) + "\"";
                     m_server->setEndpoint(QStringLiteral("/%1.xml").arg(n), endpoint);
                 }
                 m_url = m_server->url(QString());
@@ -134,8 +120,9 @@ private:
 struct Figures
 {
     double wall = 0;
-    double cpu = 0;
+    double cpu = 0;           // every thread and child process
     double mainThreadCpu = 0; // the window's: what its own thread spent
+    double engineCpu = 0;     // the window's: the browser engine's processes
 };
 
 // A base folder as the program makes it, with the shipped data and the bench's channel tree.
@@ -175,7 +162,7 @@ Figures runTool(Base& base)
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(300000, &loop, &QEventLoop::quit); // bounded
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double cpuBefore = rusageCpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer wall;
     wall.start();
     process.start(QStringLiteral(FEEDWATCH_SYNC_TOOL), {QStringLiteral("--base"), base.base});
@@ -189,10 +176,10 @@ Figures runTool(Base& base)
     } else if (process.exitCode() != 0) {
         std::fprintf(stderr, "feedwatch-sync failed: %s\n", process.readAllStandardError().constData());
     }
-    return {elapsed, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
+    return {elapsed, rusageCpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
 }
 
-Figures runWindow(TfmMainFrm& form, ServerThread& server)
+Figures runWindow(TfmMainFrm& form, ServerThread& server, int run)
 {
     auto* syncAll = form.findChild<QAction*>(QStringLiteral("acSyncAll"));
     form.updateActions();
@@ -201,26 +188,31 @@ Figures runWindow(TfmMainFrm& form, ServerThread& server)
         return {};
     }
     const double serverBefore = server.cpuSeconds();
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double engineBefore = descendantsCpuSeconds();
+    const double cpuBefore = wholeProcessCpuSeconds();
     const double mainBefore = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     syncAll->trigger();
     const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - (server.cpuSeconds() - serverBefore);
-    int updated = 0;
+    const double mainThread = threadCpuSeconds() - mainBefore;
+    const double engine = descendantsCpuSeconds() - engineBefore;
+    const double cpu = wholeProcessCpuSeconds() - cpuBefore - (server.cpuSeconds() - serverBefore);
+    // The first run updates every channel, the second finds each unchanged.
+    const QString expected = run == 0 ? QStringLiteral("Uaktualniono ") : QStringLiteral("Bez zmian: ");
+    int done = 0;
     for (const ReportLine& line : form.report().lines())
-        updated += line.text.startsWith(QStringLiteral("Uaktualniono ")) ? 1 : 0;
-    if (updated != Feeds)
-        std::fprintf(stderr, "the window updated %d of %d channels\n", updated, Feeds);
-    return {elapsed, cpu, threadCpuSeconds() - mainBefore};
+        done += line.text.startsWith(expected) ? 1 : 0;
+    if (done != Feeds)
+        std::fprintf(stderr, "run %d: \"%s\" for %d of %d channels\n", run + 1, qPrintable(expected), done, Feeds);
+    return {elapsed, cpu, mainThread, engine};
 }
 
 void print(const char* what, int run, const Figures& figures)
 {
     std::printf("%-6s run %d: wall %.2f s, cpu %.2f s", what, run, figures.wall, figures.cpu);
     if (figures.mainThreadCpu > 0)
-        std::printf(" (main thread %.2f s)", figures.mainThreadCpu);
+        std::printf(" (main thread %.2f s, engine processes %.2f s)", figures.mainThreadCpu, figures.engineCpu);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -274,20 +266,22 @@ int runRound()
     if (!form)
         return 1;
     for (int run = 0; run < 2; ++run)
-        print("window", run + 1, runWindow(*form, server));
+        print("window", run + 1, runWindow(*form, server, run));
     return 0;
 }
 
-// The figures of one side's run from a round's output: "wall W s, cpu C s".
-bool parseRun(const QString& line, const QString& side, int& run, double& wall, double& cpu)
+// The figures of one side's run from a round's output: "wall W s, cpu C s", and the window's "(main thread M s".
+bool parseRun(const QString& line, const QString& side, int& run, double& wall, double& cpu, double& mainThread)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\w+) +run (\\d): wall ([0-9.]+) s, cpu ([0-9.]+) s"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\w+) +run (\\d): wall ([0-9.]+) s, cpu ([0-9.]+) s(?: \\(main thread ([0-9.]+) s)?"));
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch() || match.captured(1) != side)
         return false;
     run = match.captured(2).toInt() - 1;
     wall = match.captured(3).toDouble();
     cpu = match.captured(4).toDouble();
+    mainThread = match.captured(5).toDouble();
     return run == 0 || run == 1;
 }
 
@@ -300,20 +294,26 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     turnEngineSandboxOffForRoot(runningAsRoot());
     QApplication app(argc, argv);
-    if (app.arguments().contains(QStringLiteral("--round")))
+    const QStringList arguments = app.arguments();
+    const qsizetype latencyAt = arguments.indexOf(QStringLiteral("--latency"));
+    if (latencyAt > 0 && latencyAt + 1 < arguments.size())
+        latencyMs = std::max(0, arguments.at(latencyAt + 1).toInt());
+    if (arguments.contains(QStringLiteral("--round")))
         return runRound();
+    std::printf("answers %d ms late\n", latencyMs);
 
     // The CPU of both sides swings from round to round on a shared machine, and a second window in
     // the same process costs more than the first: each round runs in a process of its own, and the
     // medians are compared.
     constexpr int Rounds = 5;
-    std::vector<double> wall[2][2], cpu[2][2]; // [tool, window][first run, second run]
+    std::vector<double> wall[2][2], cpu[2][2], mainThread[2][2]; // [tool, window][first run, second run]
     for (int round = 0; round < Rounds; ++round) {
         std::printf("round %d\n", round + 1);
         std::fflush(stdout);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--round")});
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--round"), QStringLiteral("--latency"), QString::number(latencyMs)});
         if (!process.waitForFinished(300000) || process.exitCode() != 0) { // bounded
             process.kill();
             std::fprintf(stderr, "round %d failed\n", round + 1);
@@ -322,11 +322,12 @@ int main(int argc, char** argv)
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             int run = 0;
-            double w = 0, c = 0;
+            double w = 0, c = 0, m = 0;
             for (int side = 0; side < 2; ++side) {
-                if (parseRun(line, side ? QStringLiteral("window") : QStringLiteral("tool"), run, w, c)) {
+                if (parseRun(line, side ? QStringLiteral("window") : QStringLiteral("tool"), run, w, c, m)) {
                     wall[side][run].push_back(w);
                     cpu[side][run].push_back(c);
+                    mainThread[side][run].push_back(m);
                 }
             }
             if (!line.isEmpty())
@@ -341,9 +342,9 @@ int main(int argc, char** argv)
         const double toolWall = median(wall[0][run]), toolCpu = median(cpu[0][run]);
         const double windowWall = median(wall[1][run]), windowCpu = median(cpu[1][run]);
         std::printf("run %d, medians of %d: tool wall %.2f s, cpu %.2f s; window wall %.2f s, cpu %.2f s"
-                    "  (%.2fx wall, %.2fx cpu of the tool)\n",
-                    run + 1, Rounds, toolWall, toolCpu, windowWall, windowCpu, windowWall / toolWall,
-                    windowCpu / toolCpu);
+                    " (main thread %.2f s)  (%.2fx wall, %.2fx cpu of the tool)\n",
+                    run + 1, Rounds, toolWall, toolCpu, windowWall, windowCpu, median(mainThread[1][run]),
+                    windowWall / toolWall, windowCpu / toolCpu);
     }
     return 0;
 }
