@@ -3,6 +3,7 @@
 #include "ContentPage.h"
 #include "ContentUrls.h"
 #include "ContentZoom.h"
+#include "EngineComposition.h"
 #include "LocalFileGuard.h"
 
 #include <QEvent>
@@ -76,6 +77,7 @@ void ContentView::startEngine()
 {
     if (wbContent)
         return;
+    enginecomposition::chooseBeforeFirstView();
     // An off-the-record profile of our own: nothing of the pages is kept on disk.
     m_profile = new QWebEngineProfile(this);
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
