@@ -1,6 +1,7 @@
 #include "TfmUpdateProgressFrm.h"
 
 #include "DesignColours.h"
+#include "FittedRows.h"
 #include "FramePacer.h"
 #include "IniFile.h"
 #include "PlainText.h"
@@ -145,14 +146,26 @@ void TfmUpdateProgressFrm::buildControls(SyncReport* report)
     lvLog->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lvLog->verticalHeader()->hide();
     lvLog->verticalHeader()->setMinimumSectionSize(qMax(20, fontMetrics().height() + 6));
-    lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     QHeaderView* header = lvLog->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
-    // The newest line is the one to see: follow the report as it grows.
-    connect(model, &QAbstractItemModel::rowsInserted, lvLog, [this] { lvLog->scrollToBottom(); });
+    new FittedRows(lvLog);
+    // The newest line is the one to see: follow the report as it grows, once for the lines of one
+    // turn of the event loop.
+    connect(model, &QAbstractItemModel::rowsInserted, lvLog, [this] {
+        if (m_scrollDue)
+            return;
+        m_scrollDue = true;
+        QMetaObject::invokeMethod(
+            lvLog,
+            [this] {
+                m_scrollDue = false;
+                lvLog->scrollToBottom();
+            },
+            Qt::QueuedConnection);
+    });
 
     cbDontShow = new QCheckBox(QStringLiteral("Nie pokazuj domyślnie tego okna"));
     cbDontShow->setObjectName(QStringLiteral("cbDontShow"));

@@ -68,6 +68,7 @@ private:
     QLineEdit* edCurrentFile;
 
     bool m_placed = false;
+    bool m_scrollDue = false; // lvLog scrolls to the newest line at the next turn
     int m_position = 0;             // of the session's run, shown at most once a frame
     QElapsedTimer m_positionShown; // since the bar last moved
 };

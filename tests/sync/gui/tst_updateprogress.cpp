@@ -133,6 +133,46 @@ private slots:
         QTRY_VERIFY(lvLog->rowHeight(1) < narrowHeight);
     }
 
+    // Every row is as tall as its line needs at the list's width, however the lines came: before
+    // the dialog was shown, one at a time while it shows, and after it was made wider or narrower.
+    void everyRowFitsItsLine()
+    {
+        SyncReport report;
+        TfmUpdateProgressFrm form(&report, fixture("missing.ini"));
+        auto* lvLog = control<QTableView>(form, "lvLog");
+        const QString longLine = QStringLiteral("Nie można pobrać nowych nagłówków z kanału ") +
+                                 QStringLiteral("Wiadomości ze świata i z kraju ").repeated(6);
+        const auto add = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                report.AddReportLine(i % 3 ? QStringLiteral("Uaktualniono kanał %1").arg(i) : longLine,
+                                     i % 3 ? ReportKind::Information : ReportKind::Error);
+            }
+        };
+        const auto fitted = [lvLog] {
+            const QHeaderView* rows = lvLog->verticalHeader();
+            const QAbstractItemView* view = lvLog; // where sizeHintForRow is public
+            for (int row = 0; row < lvLog->model()->rowCount(); ++row) {
+                const int needed = std::max(view->sizeHintForRow(row), rows->minimumSectionSize());
+                if (lvLog->rowHeight(row) != needed)
+                    return false;
+            }
+            return true;
+        };
+        add(0, 6);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        add(6, 12);
+        QTRY_VERIFY(fitted());
+        const int wrapped = lvLog->rowHeight(0);
+        QVERIFY(wrapped >= 2 * lvLog->rowHeight(1));
+        for (const int width : {form.width() * 2, form.minimumWidth()}) {
+            form.resize(width, form.height());
+            QTRY_COMPARE(lvLog->horizontalHeader()->sectionSize(0), lvLog->viewport()->width());
+            QTRY_VERIFY(fitted());
+        }
+        QVERIFY(lvLog->rowHeight(0) > wrapped); // narrower than at first: more lines
+    }
+
     void reportShownAfterARunOpensAtTheNewestLine()
     {
         SyncReport report;
