@@ -35,7 +35,7 @@ inline constexpr std::string_view Channels = "Channels";
 inline constexpr std::string_view config = "config";
 } // namespace section
 
-inline constexpr std::array<Key, 19> keyTable{{
+inline constexpr std::array<Key, 20> keyTable{{
     {section::Channels, "ChannelsListURL", KeyType::Text, ""},
     {section::config, "seInterval", KeyType::Integer, "60"},
     {section::config, "cbUpdates", KeyType::Flag, "0"},
@@ -54,6 +54,7 @@ inline constexpr std::array<Key, 19> keyTable{{
     {section::config, "seUserAgent", KeyType::Text, ""},          // the name the client sends; empty: its own
     {section::config, "seZoom", KeyType::Integer, "100"},         // the pages' zoom in percent
     {section::config, "cbUnreadOnly", KeyType::Flag, "0"},        // the headers list shows unread rows only
+    {section::config, "cbSyncAtStart", KeyType::Flag, "0"},       // a sync-all once the program has started
     {section::config, "fmMainState", KeyType::Integer, "", false},
 }};
 
@@ -84,6 +85,7 @@ inline constexpr const Key& edProxyPassword = detail::lookup("edProxyPassword");
 inline constexpr const Key& bDescendingSort = detail::lookup("bDescendingSort");
 inline constexpr const Key& nColumnToSort = detail::lookup("nColumnToSort");
 inline constexpr const Key& cbDontShow = detail::lookup("cbDontShow");
+inline constexpr const Key& cbSyncAtStart = detail::lookup("cbSyncAtStart");
 inline constexpr const Key& seDownloadsAhead = detail::lookup("seDownloadsAhead");
 inline constexpr const Key& seUserAgent = detail::lookup("seUserAgent");
 inline constexpr const Key& seZoom = detail::lookup("seZoom");

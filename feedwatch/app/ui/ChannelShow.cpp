@@ -63,7 +63,20 @@ void ChannelShow::showSelected()
 void ChannelShow::syncSelected()
 {
     ChannelNode* node = m_page.selectedNode();
-    if (!node || !node->isChannel() || !m_session.canSyncChannel())
+    if (node && !node->isChannel()) {
+        // The enabled channels below the group, as a sync-all of their own; the group itself is
+        // only compared, never read, while the run lets the window work.
+        const ChannelNode* group = node;
+        m_session.syncAll(false, [group](const ChannelNode* channel) {
+            for (const ChannelNode* above = channel->parent(); above; above = above->parent()) {
+                if (above == group)
+                    return true;
+            }
+            return false;
+        });
+        return;
+    }
+    if (!node || !m_session.canSyncChannel())
         return;
     syncAndShow(*node->record(), node->name);
 }

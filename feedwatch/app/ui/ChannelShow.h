@@ -22,7 +22,8 @@ public:
 
     // The selected node was chosen (a press, or a new current node).
     void showSelected();
-    // "Synchronizuj kanał": the selected channel, listed again afterwards.
+    // "Synchronizuj kanał": the selected channel, listed again afterwards; for a group, its
+    // enabled channels at any depth, as a sync-all.
     void syncSelected();
     // The user's synchronisation of one channel; its result, -1 when it failed.
     int syncAndShow(TtvChannel& record, const QString& name);

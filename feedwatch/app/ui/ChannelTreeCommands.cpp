@@ -150,6 +150,7 @@ void ChannelTreeCommands::acChannelsEditChanelExecute()
     const QString name = node->name;
     if (!fmEditChannel->edit(*node))
         return;
+    emit channelEdited();
     // A change that would make the tree file too large for the next start is taken back.
     node = model.node(index);
     if (!node || !node->record() || TreeFile(m_vault).fits(model.tree()))

@@ -53,6 +53,8 @@ public:
 
 signals:
     void statusChanged(const QString& text);
+    // The properties dialog closed with OK (its interval may be another now).
+    void channelEdited();
     // A node went with its stores; sent while removing() still holds.
     void removed();
 

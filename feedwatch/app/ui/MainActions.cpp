@@ -71,8 +71,10 @@ MainActions::MainActions(QWidget* window)
     acChannelsEditChanel =
         makeAction(window, "acChannelsEditChanel", QStringLiteral("&Edytuj kanał"), QStringLiteral("Edytuj kanał"));
     acChannelsSendChannel = makeAction(window, "acChannelsSendChannel", QStringLiteral("&Poleć znajomemu"));
-    acSyncAll = makeAction(window, "acSyncAll", QStringLiteral("&Synchronizuj wszystkie"));
-    acSyncSelected = makeAction(window, "acSyncSelected", QStringLiteral("&Synchronizuj kanał"));
+    acSyncAll = makeAction(window, "acSyncAll", QStringLiteral("&Synchronizuj wszystkie"), QString(),
+                           QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    acSyncSelected = makeAction(window, "acSyncSelected", QStringLiteral("&Synchronizuj kanał"), QString(),
+                                QKeySequence(Qt::Key_F5));
     acShowReport = makeAction(window, "acShowReport", QStringLiteral("&Raport synchronizacji"), QString(),
                               QKeySequence(Qt::CTRL | Qt::Key_R));
     acChannelsGetSelected =
@@ -141,7 +143,7 @@ QMenu* MainActions::channelsMenu(QWidget* parent, const QList<QAction*>& markRea
     menu->addSeparator();
     menu->addActions({acChannelsEditChanel, acChannelsSendChannel});
     menu->addSeparator();
-    menu->addAction(acSyncAll);
+    menu->addActions({acSyncSelected, acSyncAll});
     menu->addSeparator();
     menu->addActions(markRead);
     menu->addSeparator();

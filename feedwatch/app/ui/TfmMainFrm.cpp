@@ -74,6 +74,10 @@ TfmMainFrm::TfmMainFrm(const StartupOptions& options, QWidget* parent)
     // follow the channel-sync flag at once.
     connect(m_sync, &ChannelSynchronizer::syncingChanged, this, &TfmMainFrm::updateActions);
     updateActions();
+    // Once the main loop runs: after the window is shown, or in the notification area alone
+    // when started hidden (at log-in the news is then ready when the window is opened).
+    if (m_settings->dialog().syncAtStartOn())
+        QMetaObject::invokeMethod(this, &TfmMainFrm::syncAtStart, Qt::QueuedConnection);
 }
 
 TfmMainFrm::~TfmMainFrm() = default;
@@ -91,8 +95,9 @@ bool TfmMainFrm::create(const StartupOptions& options)
     m_unread->countAll(); // off the main thread: the tree is usable at once
 
     setWindowTitle(appinfo::title());
-    m_settings = new ProgramSettings(*this, *m_pane, *tmUpdates, m_folders.dataFile(QStringLiteral("config.ini")),
-                                     m_vault, m_options);
+    m_settings = new ProgramSettings(*this, *m_pane, *tmUpdates, *tmChannelIntervals, m_tree, *m_session,
+                                     m_folders.dataFile(QStringLiteral("config.ini")), m_vault, m_options);
+    connect(m_treeCommands, &ChannelTreeCommands::channelEdited, m_settings, &ProgramSettings::applySchedule);
     createDialogs();
     createTray();
     setStatusText(2, QString());
@@ -255,6 +260,7 @@ void TfmMainFrm::closeEvent(QCloseEvent* event)
     }
     m_session->requestCancel();
     tmUpdates->stop();
+    tmChannelIntervals->stop();
     m_pane->readCountdown().stop();
     m_ending = true;
     event->accept();
@@ -266,6 +272,7 @@ void TfmMainFrm::acExitExecute()
     if (m_ending || m_session->exitPending())
         return;
     tmUpdates->stop();
+    tmChannelIntervals->stop();
     m_pane->readCountdown().stop();
     m_session->requestCancel(); // a sync-all stops before its next channel
     if (m_session->busy())
@@ -295,6 +302,7 @@ void TfmMainFrm::terminateFromOutside()
     m_endingFromOutside = true;
     m_session->requestCancel();
     tmUpdates->stop();
+    tmChannelIntervals->stop();
     m_pane->readCountdown().stop();
     if (m_session->busy())
         SaveState(); // what is on screen now, in case the rest of the run is cut short
@@ -391,7 +399,8 @@ void TfmMainFrm::updateActions()
     m_actions.acChannelsEditChanel->setEnabled(channel);
     m_actions.acChannelsEdit->setEnabled(node != nullptr);
     m_actions.acRename->setEnabled(node != nullptr);
-    m_actions.acSyncSelected->setEnabled(channel && !channelSyncing);
+    // A group's channels go as one sync-all of their own.
+    m_actions.acSyncSelected->setEnabled(channel ? !channelSyncing : node && m_session->canSyncAll());
     m_actions.acChannelsGetSelected->setEnabled(channel && !channelSyncing);
     m_actions.acMarkAsRead->setEnabled(selectedRows > 0);
     m_actions.acMarkAsUnread->setEnabled(selectedRows > 0);
@@ -450,11 +459,22 @@ TfmNotifyFrm& TfmMainFrm::notifyWindow() const
     return m_syncFrame->notices();
 }
 
+void TfmMainFrm::syncAtStart()
+{
+    // Every enabled channel, whatever its interval: a start is a moment the user reads. Quiet as
+    // a timed run: no progress dialog over the window being opened.
+    if (m_ending || !m_session->canSyncAll())
+        return;
+    m_session->syncAll(true, [](const ChannelNode*) { return true; });
+}
+
 void TfmMainFrm::tmUpdatesTimer()
 {
     // A timed run never shows the dialog and keeps its errors to the report. A tick during any
     // synchronisation runs once that one has returned.
     if (m_ending || m_tree.root()->childCount() == 0)
         return;
+    // A channel removed or added since may change how often the schedule needs to look.
+    m_settings->applySchedule();
     m_session->requestTimedRun();
 }

@@ -113,6 +113,8 @@ private:
 
     // Handlers.
     void tmUpdatesTimer();
+    // "Synchronizuj przy starcie".
+    void syncAtStart();
     void openExternally(const QUrl& url);
     void acFindExecute();
     void saveAndEnd();
@@ -157,4 +159,5 @@ private:
     QSplitter* m_rightSplitter = nullptr;
     MainStatusBar* m_status = nullptr;
     SyncSchedule* tmUpdates = nullptr;
+    SyncSchedule* tmChannelIntervals = nullptr; // looks for channels whose own interval has passed
 };

@@ -69,6 +69,8 @@ void TfmMainFrm::createWidgets()
 
     tmUpdates = new SyncSchedule(this);
     tmUpdates->setObjectName(QStringLiteral("tmUpdates"));
+    tmChannelIntervals = new SyncSchedule(this);
+    tmChannelIntervals->setObjectName(QStringLiteral("tmChannelIntervals"));
 
     pnBanner = new BannerPanel;
     connect(pnBanner, &BannerPanel::linkActivated, this, &TfmMainFrm::openExternally);
@@ -211,6 +213,7 @@ void TfmMainFrm::createDialogs()
         app->setCancelRequest([this] { m_session->requestCancel(); });
     m_settings->renewAutorun();
     connect(tmUpdates, &SyncSchedule::due, this, &TfmMainFrm::tmUpdatesTimer);
+    connect(tmChannelIntervals, &SyncSchedule::due, this, &TfmMainFrm::tmUpdatesTimer);
     connect(m_actions.acSyncAll, &QAction::triggered, this, &TfmMainFrm::SyncAllChannels);
     connect(m_actions.acConfig, &QAction::triggered, m_settings, &ProgramSettings::showDialog);
 }

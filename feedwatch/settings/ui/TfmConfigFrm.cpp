@@ -33,11 +33,11 @@ constexpr int kIntervalWidth = 55;
 constexpr int kPortWidth = 63;
 
 // The order in which creation fills the controls.
-constexpr std::array<const settings::Key*, 10> readOrder{
+constexpr std::array<const settings::Key*, 11> readOrder{
     &settings::key::seInterval,    &settings::key::cbUpdates,       &settings::key::cbBalloon,
     &settings::key::cbEnableProxy, &settings::key::edProxyServer,   &settings::key::edProxyPort,
     &settings::key::edProxyUser,   &settings::key::edProxyPassword, &settings::key::cbCloseAction,
-    &settings::key::cbAutorun,
+    &settings::key::cbAutorun,     &settings::key::cbSyncAtStart,
 };
 
 // Controls carry the names of the keys they hold.
@@ -113,6 +113,7 @@ void TfmConfigFrm::buildControls()
     seInterval->setFixedWidth(qMax(kIntervalWidth, seInterval->minimumSizeHint().width()));
     cbUpdates = checkBox(settings::key::cbUpdates, QStringLiteral("&Uaktualniaj kanały co:"));
     cbBalloon = checkBox(settings::key::cbBalloon, QStringLiteral("Pokazuj powiadomienia o nowych wiadomościach"));
+    cbSyncAtStart = checkBox(settings::key::cbSyncAtStart, QStringLiteral("Synchronizuj przy starcie"));
 
     cbEnableProxy = checkBox(settings::key::cbEnableProxy, QStringLiteral("&Używaj Proxy"));
     edProxyServer = lineEdit(settings::key::edProxyServer);
@@ -146,6 +147,7 @@ void TfmConfigFrm::buildControls()
     sync->addWidget(seInterval, 0, 1);
     sync->addWidget(minutes, 0, 2);
     sync->addWidget(cbBalloon, 1, 0, 1, 4);
+    sync->addWidget(cbSyncAtStart, 2, 0, 1, 4);
     sync->setColumnStretch(3, 1);
 
     auto* gbProxy = new QGroupBox(QStringLiteral(" Ustawienia Proxy "));
@@ -213,7 +215,8 @@ void TfmConfigFrm::buildControls()
 
     setTabOrder(seInterval, cbUpdates);
     setTabOrder(cbUpdates, cbBalloon);
-    setTabOrder(cbBalloon, edProxyServer);
+    setTabOrder(cbBalloon, cbSyncAtStart);
+    setTabOrder(cbSyncAtStart, edProxyServer);
     setTabOrder(edProxyServer, edProxyUser);
     setTabOrder(edProxyUser, edProxyPassword);
     setTabOrder(edProxyPassword, cbEnableProxy);
@@ -275,6 +278,13 @@ bool TfmConfigFrm::writeSettings(QString* error)
             return false;
         }
     }
+    // Written once it is used: a file that never had the key keeps its bytes while it stays off.
+    const settings::Key& atStart = settings::key::cbSyncAtStart;
+    const bool stored = ini.readString(atStart.sectionName(), atStart.keyName(), QStringLiteral("\n")) != u"\n";
+    if ((stored || cbSyncAtStart->isChecked()) && !settings::writeFlag(ini, atStart, cbSyncAtStart->isChecked())) {
+        *error = ini.lastError();
+        return false;
+    }
     return true;
 }
 
@@ -286,6 +296,11 @@ int TfmConfigFrm::interval() const
 bool TfmConfigFrm::updatesOn() const
 {
     return cbUpdates->isChecked();
+}
+
+bool TfmConfigFrm::syncAtStartOn() const
+{
+    return cbSyncAtStart->isChecked();
 }
 
 bool TfmConfigFrm::balloonOn() const
@@ -370,6 +385,7 @@ TfmConfigFrm::Shown TfmConfigFrm::current() const
     values.interval = seInterval->value();
     values.updates = cbUpdates->isChecked();
     values.balloon = cbBalloon->isChecked();
+    values.syncAtStart = cbSyncAtStart->isChecked();
     values.closeAction = cbCloseAction->isChecked();
     values.proxy = proxy();
     return values;
@@ -380,6 +396,7 @@ void TfmConfigFrm::restore(const Shown& values)
     seInterval->setValue(values.interval);
     cbUpdates->setChecked(values.updates);
     cbBalloon->setChecked(values.balloon);
+    cbSyncAtStart->setChecked(values.syncAtStart);
     cbCloseAction->setChecked(values.closeAction);
     cbEnableProxy->setChecked(values.proxy.enabled);
     edProxyServer->setText(values.proxy.server);

@@ -24,7 +24,7 @@ struct ProxyValues
 
 // "Ustawienia programu:": the periodic synchronisation, notifications, proxy, autorun and close
 // action. Created once at start-up and kept for the run: its controls are the program's live
-// settings, which other windows read through the getters. The constructor reads the ten keys of
+// settings, which other windows read through the getters. The constructor reads its keys from
 // the settings file; OK writes them back (the proxy password protected) and reports
 // settingsApplied(); Cancel puts the controls back as they were when the dialog was shown.
 // The window sees every key first: Enter anywhere is OK, Escape is Cancel.
@@ -35,12 +35,14 @@ public:
     // Receives the error text of a failed write; the default shows the internal-error message.
     using ErrorHandler = std::function<void(const QString& message)>;
 
-    // Reads the ten keys at once. The vault is copied (it is no more than where its key lives).
+    // Reads its keys at once. The vault is copied (it is no more than where its key lives).
     TfmConfigFrm(const QString& settingsPath, const PasswordVault& vault, QWidget* parent = nullptr);
 
     int interval() const; // minutes, always within 30..2000
     bool updatesOn() const;
     bool balloonOn() const;
+    // "Synchronizuj przy starcie" (cbSyncAtStart).
+    bool syncAtStartOn() const;
     bool autorunOn() const;
     bool closeActionHides() const;
     ProxyValues proxy() const;
@@ -79,12 +81,13 @@ private:
         int interval = 60;
         bool updates = false;
         bool balloon = true;
+        bool syncAtStart = false;
         bool closeAction = true;
         ProxyValues proxy;
     };
 
-    // OK: checks the port, writes the ten keys in order, reports settingsApplied() and closes.
-    // A failed write goes to the error handler and leaves the dialog open.
+    // OK: checks the port, writes the ten keys in order (and cbSyncAtStart once it has been used), reports
+    // settingsApplied() and closes. A failed write goes to the error handler and leaves the dialog open.
     void btOKClick();
     void btCancelClick();
 
@@ -97,6 +100,7 @@ private:
     IntervalSpinBox* seInterval;
     QCheckBox* cbUpdates;
     QCheckBox* cbBalloon;
+    QCheckBox* cbSyncAtStart;
     QCheckBox* cbEnableProxy;
     QLineEdit* edProxyServer;
     QLineEdit* edProxyPort;

@@ -11,6 +11,10 @@ class SyncSchedule : public QObject
 public:
     explicit SyncSchedule(QObject* parent = nullptr);
 
+    // How often the window looks for channels whose own interval has passed: the shortest a
+    // channel may ask for, so each is kept to within half of it.
+    static constexpr int ChannelTickMs = 5 * 60 * 1000;
+
     // Counts the interval afresh; an interval of 0 or less stops the schedule.
     void start(int intervalMs);
     void stop();

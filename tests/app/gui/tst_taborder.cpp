@@ -93,9 +93,10 @@ void TestTabOrder::tabVisitsEveryControlInOrder_data()
     QTest::addColumn<QString>("typed"); // into the first control once the dialog is up
 
     QTest::newRow("settings") << DialogMaker(settingsDialog)
-                              << QStringList{"seInterval",     "cbUpdates",     "cbBalloon",   "edProxyServer",
-                                             "edProxyUser",    "edProxyPassword", "cbEnableProxy", "edProxyPort",
-                                             "cbAutorun",      "cbCloseAction", "btCancel",    "btOK"}
+                              << QStringList{"seInterval",    "cbUpdates",   "cbBalloon",       "cbSyncAtStart",
+                                             "edProxyServer", "edProxyUser", "edProxyPassword", "cbEnableProxy",
+                                             "edProxyPort",   "cbAutorun",   "cbCloseAction",   "btCancel",
+                                             "btOK"}
                               << QString();
     QTest::newRow("wizard, no address yet")
         << DialogMaker(wizard) << QStringList{"edURL", "edUserName", "edPassword", "cbBalloonAlerts", "btCancel", "QTabBar"}

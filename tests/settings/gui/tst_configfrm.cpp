@@ -175,10 +175,19 @@ private slots:
     {
         TfmConfigFrm form(install(QByteArray()), vault());
         const QStringList expected = {
-            QStringLiteral("seInterval"),    QStringLiteral("cbUpdates"),   QStringLiteral("cbBalloon"),
-            QStringLiteral("edProxyServer"), QStringLiteral("edProxyUser"), QStringLiteral("edProxyPassword"),
-            QStringLiteral("cbEnableProxy"), QStringLiteral("edProxyPort"), QStringLiteral("cbAutorun"),
-            QStringLiteral("cbCloseAction"), QStringLiteral("btCancel"),    QStringLiteral("btOK"),
+            QStringLiteral("seInterval"),
+            QStringLiteral("cbUpdates"),
+            QStringLiteral("cbBalloon"),
+            QStringLiteral("cbSyncAtStart"),
+            QStringLiteral("edProxyServer"),
+            QStringLiteral("edProxyUser"),
+            QStringLiteral("edProxyPassword"),
+            QStringLiteral("cbEnableProxy"),
+            QStringLiteral("edProxyPort"),
+            QStringLiteral("cbAutorun"),
+            QStringLiteral("cbCloseAction"),
+            QStringLiteral("btCancel"),
+            QStringLiteral("btOK"),
         };
         QStringList order;
         QWidget* widget = spin(form);
@@ -558,6 +567,49 @@ private slots:
         expected.replace(QStringLiteral("edProxyPassword=stare&hasło").toUtf8(),
                          QStringLiteral("edProxyPassword=%1").arg(stored).toUtf8());
         QCOMPARE(TestFolders::readFile(path), expected);
+    }
+
+    // "Synchronizuj przy starcie" reads its key (absent: off) and is written only once used, so
+    // a file that never had it keeps its bytes while it stays off; Cancel takes a tick back.
+    void syncAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray plain = "[config]\r\ncbUpdates=0\r\n";
+        QTest::newRow("absent-stays-absent") << plain << false << false << false << QByteArray();
+        QTest::newRow("ticked-is-written") << plain << false << true << false << QByteArray("cbSyncAtStart=1");
+        QTest::newRow("unticked-after-use-is-written")
+            << QByteArray("[config]\r\ncbSyncAtStart=1\r\n") << true << true << false << QByteArray("cbSyncAtStart=0");
+        QTest::newRow("kept-on") << QByteArray("[config]\r\ncbSyncAtStart=1\r\n") << true << false << false
+                                 << QByteArray("cbSyncAtStart=1");
+        QTest::newRow("cancel-takes-the-tick-back") << plain << false << true << true << QByteArray();
+    }
+
+    void syncAtStart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, shown);
+        QFETCH(bool, click);
+        QFETCH(bool, cancel);
+        QFETCH(QByteArray, after);
+        const QString path = install(before);
+        TfmConfigFrm form(path, vault());
+        QCOMPARE(box(form, "cbSyncAtStart")->text(), QStringLiteral("Synchronizuj przy starcie"));
+        QCOMPARE(form.syncAtStartOn(), shown);
+        form.open();
+        if (click)
+            QTest::mouseClick(box(form, "cbSyncAtStart"), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>(cancel ? "btCancel" : "btOK"), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        const QByteArray written = TestFolders::readFile(path);
+        if (after.isEmpty())
+            QVERIFY2(!written.contains("cbSyncAtStart="), written.constData());
+        else
+            QVERIFY2(written.contains(after + "\r\n"), written.constData());
+        QCOMPARE(form.syncAtStartOn(), cancel ? shown : shown != click);
     }
 
     void cancelRestoresTheControlsAndWritesNothing()
