@@ -351,7 +351,8 @@
       </xsl:if>
     </xsl:variable>
     <li>
-      <a href="{$url}">
+      <!-- A file is for the user's own program, never for the page: it opens as a new window does. -->
+      <a href="{$url}" target="_blank">
         <xsl:call-template name="fileName">
           <xsl:with-param name="url" select="$url"/>
         </xsl:call-template>

@@ -511,7 +511,7 @@ void TestStylesheets::listsEnclosures_data()
     QTest::addColumn<QStringList>("entries");
 
     const auto entry = [](const QString& url, const QString& name, const QString& details = {}) {
-        const QString link = QStringLiteral("<a href=\"%1\">%2</a>").arg(url, name);
+        const QString link = QStringLiteral("<a href=\"%1\" target=\"_blank\">%2</a>").arg(url, name);
         return details.isEmpty() ? link : link + QStringLiteral(" <span class=\"details\">%1</span>").arg(details);
     };
     QTest::newRow("two-with-type-and-size-names-read-from-their-escapes")

@@ -14,11 +14,13 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <libxml/tree.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -75,14 +77,15 @@ struct ItemOnView
         view->resize(800, 600);
     }
 
-    bool show(const QByteArray& description)
+    // itemChildren: more elements of the item (an enclosure), written as they stand.
+    bool show(const QByteArray& description, const QByteArray& itemChildren = {})
     {
         const QByteArray store =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
             "<rss version=\"2.0\"><channel><title>Kanał</title><link>http://127.0.0.1/</link>\n<item GUID=\"" +
             kItem.toUtf8() + "\"><title>Wpis na widoku</title><link>http://127.0.0.1/1</link><description>" +
             QString::fromUtf8(description).toHtmlEscaped().toUtf8() +
-            "</description><unread>1</unread></item></channel></rss>\n";
+            "</description>" + itemChildren + "<unread>1</unread></item></channel></rss>\n";
         const QString storePath = base.dataFile(kChannel + ".xml");
         ChannelDocument doc;
         if (!TestFolders::writeFile(storePath, store) || !doc.open(storePath) ||
@@ -107,19 +110,35 @@ struct ItemOnView
     ContentPage* page() const { return view->page(); }
     bool onItemPage() const { return page()->url().toLocalFile().endsWith(itempage::fileName()); }
 
-    // A click in the middle of the page, where a link laid over the whole page waits: the pointer
-    // comes over the link first, as a hand's does.
-    bool click(Qt::MouseButton button = Qt::LeftButton) const
+    // A click in the middle of the page, where a link laid over the whole page waits, or at the
+    // point given: the pointer comes over the link first, as a hand's does.
+    bool click(Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> at = {}) const
     {
         QWidget* area = view->browser()->focusProxy();
         QSignalSpy hovered(page(), &QWebEnginePage::linkHovered);
-        const QPoint centre = area->rect().center();
-        QMouseEvent move(QEvent::MouseMove, centre, area->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, {});
+        const QPoint point = at.value_or(area->rect().center());
+        QMouseEvent move(QEvent::MouseMove, point, area->mapToGlobal(point), Qt::NoButton, Qt::NoButton, {});
         QCoreApplication::sendEvent(area, &move);
         if (!QTest::qWaitFor([&] { return !hovered.isEmpty(); }, 10000))
             return false;
-        QTest::mouseClick(area, button, {}, area->rect().center());
+        QTest::mouseClick(area, button, {}, point);
         return true;
+    }
+
+    // The centre of the first element the selector finds, as the page lays it out.
+    std::optional<QPoint> centreOf(const QString& selector) const
+    {
+        std::optional<QVariant> result;
+        page()->runJavaScript(QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                                             "return [r.left+r.width/2, r.top+r.height/2];})()")
+                                  .arg(selector),
+                              QWebEngineScript::ApplicationWorld, [&](const QVariant& value) { result = value; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
+            return {};
+        const QVariantList xy = result->toList();
+        if (xy.size() != 2)
+            return {};
+        return QPoint(qRound(xy.at(0).toDouble()), qRound(xy.at(1).toDouble()));
     }
 };
 
@@ -147,6 +166,7 @@ private slots:
     void newWindowLinksGoToTheBrowser_data();
     void newWindowLinksGoToTheBrowser();
     void framesShowNoFileOfTheDataFolder();
+    void enclosureGoesToTheDesktop();
 };
 
 void TestPageNavigation::pageDoesNotNavigateByItself_data()
@@ -314,6 +334,26 @@ void TestPageNavigation::framesShowNoFileOfTheDataFolder()
     // A picture from the web still loads.
     QTRY_COMPARE_WITH_TIMEOUT(server.hits("/obraz.png"), 1, 20000);
     QVERIFY(pageText(item.page()).contains("Wpis na widoku"));
+}
+
+// A click on an enclosure hands the file to the user's program; the page stays on the item and
+// the engine fetches nothing itself.
+void TestPageNavigation::enclosureGoesToTheDesktop()
+{
+    HttpTestServer server;
+    server.setEndpoint("/audycja.mp3", HttpTestServer::ok("ID3", "audio/mpeg"));
+    DesktopCatcher desktop;
+    ItemOnView item;
+    const QUrl file(server.url("/audycja.mp3"));
+    QVERIFY(item.show("<p>Treść</p>", "<enclosure url=\"" + file.toString().toUtf8() +
+                                          "\" type=\"audio/mpeg\" length=\"3\"/>"));
+    const std::optional<QPoint> link = item.centreOf(".enclosures a");
+    QVERIFY(link);
+
+    QVERIFY(item.click(Qt::LeftButton, link));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.opened, QList<QUrl>{file}, 20000);
+    QVERIFY2(item.onItemPage(), qPrintable(item.page()->url().toString()));
+    QCOMPARE(server.hits("/audycja.mp3"), 0);
 }
 
 QTEST_MAIN(TestPageNavigation)
