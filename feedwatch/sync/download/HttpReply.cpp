@@ -78,8 +78,12 @@ public:
 
     void feed(const QByteArray& bytes)
     {
-        if (!m_ended)
-            m_pending += bytes;
+        if (m_ended)
+            return;
+        if (!m_begun)
+            m_gzip = bytes.startsWith("\x1f\x8b");
+        m_begun = true;
+        m_pending += bytes;
     }
     bool hasPending() const { return !m_pending.isEmpty(); }
 
@@ -88,6 +92,19 @@ public:
     bool inflateInto(QByteArray& out, qint64 room, bool* progressed)
     {
         *progressed = false;
+        if (m_memberEnded) {
+            // Members written one after another are one body, as gzip(1) reads them.
+            if (m_pending.size() < 2 && QByteArrayView("\x1f").startsWith(m_pending))
+                return true; // the next member's header is still to come
+            if (!m_pending.startsWith("\x1f\x8b")) {
+                m_ended = true; // whatever else follows the stream is not part of the body
+                m_pending.clear();
+                return true;
+            }
+            m_memberEnded = false;
+            m_triedRaw = true; // a later member is gzip or damaged
+            inflateReset(&m_stream);
+        }
         while (true) {
             const qsizetype start = out.size();
             out.resize(start + room);
@@ -109,8 +126,12 @@ public:
             m_pending.remove(0, consumed);
             *progressed = produced > 0 || consumed > 0;
             if (rc == Z_STREAM_END) {
-                m_ended = true; // whatever follows the stream is not part of the body
-                m_pending.clear();
+                if (m_gzip) {
+                    m_memberEnded = true;
+                } else {
+                    m_ended = true; // whatever follows the stream is not part of the body
+                    m_pending.clear();
+                }
                 return true;
             }
             return rc == Z_OK || rc == Z_BUF_ERROR;
@@ -127,6 +148,9 @@ private:
     z_stream m_stream;
     QByteArray m_pending;
     bool m_triedRaw = false;
+    bool m_begun = false;
+    bool m_gzip = false;
+    bool m_memberEnded = false;
     bool m_ended = false;
 };
 

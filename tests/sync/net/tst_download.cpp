@@ -951,6 +951,17 @@ void tst_Download::answersAreReadAsTheyCome_data()
     QTest::newRow("gzip-in-chunks") << ok + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n" +
                                            gzip.left(9) + "\r\n20\r\n" + gzip.mid(9) + "\r\n0\r\n\r\n"
                                     << feed;
+    // Two members, the second one's header cut between chunks.
+    const QByteArray members =
+        QByteArray::fromHex("1f8b0800000000000203b3292a2e56000079160e0a05000000"
+                            "1f8b08000000000002032b4b2d2acecccfb35532d23350d2b7e30200d8b35ffb10000000");
+    QTest::newRow("gzip-members-one-after-another")
+        << ok + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n1a\r\n" + members.left(26) +
+               "\r\n23\r\n" + members.mid(26) + "\r\n0\r\n\r\n"
+        << feed;
+    QTest::newRow("gzip-then-bytes-that-are-no-member")
+        << ok + "Content-Encoding: gzip\r\nContent-Length: 45\r\n\r\n" + gzip + QByteArray(4, '\0')
+        << feed;
     QTest::newRow("deflate-without-its-zlib-wrapper")
         << ok + "Content-Encoding: deflate\r\nContent-Length: 23\r\n\r\n" + bareDeflate << feed;
     QTest::newRow("head-of-200-kb-is-read")
