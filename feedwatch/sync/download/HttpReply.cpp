@@ -308,8 +308,11 @@ bool HttpReply::readHead()
         // Never more than one byte past the limit is taken from the connection.
         if (const qint64 room = MaxHeadBytes + 1 - m_in.size(); room > 0)
             m_in += m_socket->read(std::min(room, m_socket->bytesAvailable()));
-        const qsizetype lf = m_in.indexOf("\n\n");
-        const qsizetype crlf = m_in.indexOf("\n\r\n");
+        // What was looked through already is not looked through again as more comes.
+        const qsizetype from = std::max<qsizetype>(0, m_headScanned - 2);
+        m_headScanned = m_in.size();
+        const qsizetype lf = m_in.indexOf("\n\n", from);
+        const qsizetype crlf = m_in.indexOf("\n\r\n", from);
         qsizetype end = -1;
         if (lf >= 0 && (crlf < 0 || lf < crlf))
             end = lf + 2;
@@ -324,6 +327,7 @@ bool HttpReply::readHead()
         }
         const QByteArray head = m_in.left(end);
         m_in.remove(0, end);
+        m_headScanned = 0;
         if (!takeHead(head))
             return false;
     }

@@ -85,6 +85,7 @@ private:
     bool m_pumpQueued = false;
     bool m_socketClosed = false;
     bool m_needMore = false; // what m_in holds is part of a line still to come
+    qsizetype m_headScanned = 0; // of m_in, while a head is read
 
     int m_status = 0;
     Framing m_framing = Framing::None;
