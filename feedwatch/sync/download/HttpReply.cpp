@@ -410,8 +410,9 @@ bool HttpReply::takeHead(const QByteArray& head)
     } else if (hasRawHeader("Content-Length")) {
         // The same length sent twice (some proxies repeat the field) is still one length.
         const QList<QByteArray> lengths = rawHeader("Content-Length").split(',');
-        bool ok = std::all_of(lengths.begin(), lengths.end(),
-                              [&lengths](const QByteArray& length) { return length.trimmed() == lengths[0].trimmed(); });
+        bool ok = std::all_of(lengths.begin(), lengths.end(), [&lengths](const QByteArray& length) {
+            return length.trimmed() == lengths[0].trimmed();
+        });
         m_total = ok ? lengths[0].trimmed().toLongLong(&ok) : -1;
         if (!ok || m_total < 0) {
             fail(ProtocolFailure, QStringLiteral("A malformed Content-Length"));

@@ -84,7 +84,7 @@ private:
     QByteArray m_out; // decoded body bytes the caller has not read yet
     bool m_pumpQueued = false;
     bool m_socketClosed = false;
-    bool m_needMore = false; // what m_in holds is part of a line still to come
+    bool m_needMore = false;     // what m_in holds is part of a line still to come
     qsizetype m_headScanned = 0; // of m_in, while a head is read
 
     int m_status = 0;
