@@ -8,30 +8,21 @@
 //
 // --sync-tool runs another build of feedwatch-sync (an older one, for figures before a change).
 // Every child runs under an 8 GB address-space limit, so that an unbounded one fails there.
+#include "BenchChild.h"
 #include "ChannelDocument.h"
-#include "ChannelTree.h"
 #include "FeedLimits.h"
 #include "HeaderRows.h"
 #include "HttpTestServer.h"
 #include "PasswordVault.h"
-#include "TreeFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <functional>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -166,61 +157,6 @@ const QList<Case>& cases()
     return all;
 }
 
-struct ChildRun
-{
-    bool ok = false;
-    int status = -1;
-    double seconds = 0;
-    double peakMB = 0;
-};
-
-double highWaterMB(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6;
-    }
-    return 0;
-}
-
-// Runs argv while this thread's event loop serves the feed; the peak is read from the child
-// while it runs (wait4's figure would include this process's, shared until the exec).
-ChildRun run(const QList<QByteArray>& args)
-{
-    ChildRun result;
-    std::vector<char*> argv;
-    for (const QByteArray& arg : args)
-        argv.push_back(const_cast<char*>(arg.constData()));
-    argv.push_back(nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return result;
-    int status = 0;
-    for (;;) {
-        result.peakMB = std::max(result.peakMB, highWaterMB(pid));
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 && errno != EINTR)
-            return result;
-        if (clock.elapsed() > 600000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return result;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    result.seconds = double(clock.nsecsElapsed()) / 1e9;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
-
 // The child's part: the store opened and listed as the window lists it.
 int openStore(const QString& path)
 {
@@ -264,24 +200,17 @@ int main(int argc, char** argv)
         HttpTestServer server;
         const QByteArray feed = c.make();
         server.setEndpoint(QStringLiteral("/feed"), HttpTestServer::ok(feed));
-        ChannelTree tree;
-        auto record = std::make_unique<TtvChannel>();
-        record->url = server.url(QStringLiteral("/feed"));
-        record->GUID = kGuid;
-        record->enabled = true;
-        tree.addChannel(tree.root(), QStringLiteral("K"), std::move(record));
         const QString base = dir.path() + "/base/";
         const QString store = base + "data/" + kGuid + ".xml";
-        QDir().mkpath(base + "data");
-        QDir().mkpath(base + "temp");
-        TreeFile(vault).save(base + "data/tvChannels.xml", tree);
+        writeOneChannelBase(base, server.url(QStringLiteral("/feed")), kGuid, QStringLiteral("K"), vault);
 
-        const ChildRun sync = run({tool, "--base", QFile::encodeName(base)});
+        const ChildRun sync = runChild({tool, "--base", QFile::encodeName(base)}, 600000);
         const double storeMB = QFileInfo(store).size() / 1e6;
         ChildRun open;
         if (QFile::exists(store))
-            open = run(
-                {QFile::encodeName(QCoreApplication::applicationFilePath()), "--open-store", QFile::encodeName(store)});
+            open = runChild(
+                {QFile::encodeName(QCoreApplication::applicationFilePath()), "--open-store", QFile::encodeName(store)},
+                600000);
         std::printf("%-36s %9.1f %8s %10.1f %8.1f %9.1f %10.1f %8s\n", c.name, feed.size() / 1e6,
                     sync.ok ? "stored" : (sync.status == 1 ? "refused" : "failed"), sync.peakMB, sync.seconds, storeMB,
                     open.peakMB, QFile::exists(store) ? (open.ok ? "ok" : "failed") : "-");
