@@ -16,10 +16,6 @@ bool isQuote(char32_t c)
 
 bool StartTagMeter::pass(QByteArrayView bytes)
 {
-    if (!m_started) {
-        m_started = true;
-        m_skip = m_order.bomLength;
-    }
     for (const char byte : bytes) {
         if (m_exceeded)
             return false;

@@ -13,6 +13,7 @@ class StartTagMeter
 public:
     explicit StartTagMeter(ByteOrder order)
         : m_order(order)
+        , m_skip(order.bomLength)
     {
     }
 
@@ -34,7 +35,6 @@ private:
     char32_t m_bangFirst = 0;
     char32_t m_unit = 0;
     int m_unitBytes = 0;
-    qint64 m_skip = 0; // the byte-order mark
-    bool m_started = false;
+    qint64 m_skip = 0; // of the byte-order mark
     bool m_exceeded = false;
 };
