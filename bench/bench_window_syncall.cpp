@@ -254,19 +254,29 @@ std::unique_ptr<TfmMainFrm> startWindow(const Base& base)
     return form;
 }
 
-// One round in a process of its own, as the window runs: the tool's two runs, then the window's on a base of its own.
-int runRound()
+// One round in a process of its own, as the window runs: the tool's two runs and the window's, each side on a base of
+// its own. The side that goes second finds the file system after the first side's hundreds of new and replaced files
+// (a new file's inode is found past those just freed): the sides take turns to go first, round by round.
+int runRound(bool windowFirst)
 {
     ServerThread server;
-    Base toolBase(server);
-    for (int run = 0; run < 2; ++run)
-        print("tool", run + 1, runTool(toolBase));
-    Base windowBase(server);
-    const std::unique_ptr<TfmMainFrm> form = startWindow(windowBase);
-    if (!form)
-        return 1;
-    for (int run = 0; run < 2; ++run)
-        print("window", run + 1, runWindow(*form, server, run));
+    const auto tool = [&server] {
+        Base toolBase(server);
+        for (int run = 0; run < 2; ++run)
+            print("tool", run + 1, runTool(toolBase));
+    };
+    if (!windowFirst)
+        tool();
+    {
+        Base windowBase(server);
+        const std::unique_ptr<TfmMainFrm> form = startWindow(windowBase);
+        if (!form)
+            return 1;
+        for (int run = 0; run < 2; ++run)
+            print("window", run + 1, runWindow(*form, server, run));
+    }
+    if (windowFirst)
+        tool();
     return 0;
 }
 
@@ -299,21 +309,23 @@ int main(int argc, char** argv)
     if (latencyAt > 0 && latencyAt + 1 < arguments.size())
         latencyMs = std::max(0, arguments.at(latencyAt + 1).toInt());
     if (arguments.contains(QStringLiteral("--round")))
-        return runRound();
+        return runRound(arguments.contains(QStringLiteral("--window-first")));
     std::printf("answers %d ms late\n", latencyMs);
 
     // The CPU of both sides swings from round to round on a shared machine, and a second window in
     // the same process costs more than the first: each round runs in a process of its own, and the
     // medians are compared.
-    constexpr int Rounds = 5;
+    constexpr int Rounds = 6; // as many with the window first as with the tool first
     std::vector<double> wall[2][2], cpu[2][2], mainThread[2][2]; // [tool, window][first run, second run]
     for (int round = 0; round < Rounds; ++round) {
         std::printf("round %d\n", round + 1);
         std::fflush(stdout);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--round"), QStringLiteral("--latency"), QString::number(latencyMs)});
+        QStringList roundArguments{QStringLiteral("--round"), QStringLiteral("--latency"), QString::number(latencyMs)};
+        if (round % 2)
+            roundArguments << QStringLiteral("--window-first");
+        process.start(QCoreApplication::applicationFilePath(), roundArguments);
         if (!process.waitForFinished(300000) || process.exitCode() != 0) { // bounded
             process.kill();
             std::fprintf(stderr, "round %d failed\n", round + 1);
