@@ -5,6 +5,7 @@
 #include "StoreHistory.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -145,13 +146,19 @@ ReadMarks marksOf(const QString& storePath, const IdleCallback& idle, bool withI
 
 ReadMarks readOldMarks(const QString& storePath, const IdleCallback& idle, bool withItems)
 {
-    if (!QFile::exists(storePath))
+    const QFileInfo store(storePath);
+    if (!store.exists())
         return {};
     ReadMarks marks = marksOf(storePath, idle, withItems);
 #ifdef __GLIBC__
     // The parse leaves the heap full of small free pieces; the download that follows would
-    // otherwise grow the heap past them and the peak by about a feed's size.
-    malloc_trim(0);
+    // otherwise grow the heap past them and the peak by about a feed's size. A small store's
+    // pieces serve the next allocations as they are: giving their pages back cost more than that,
+    // most in a process of many threads (the window), where each page given back interrupts
+    // every processor running one of them.
+    constexpr qint64 TrimFromBytes = 1024 * 1024;
+    if (store.size() >= TrimFromBytes)
+        malloc_trim(0);
 #endif
     return marks;
 }
