@@ -312,7 +312,7 @@ bool DownloadJob::followRedirect(QNetworkReply* reply)
     m_received = 0;
     m_converter = CrLfTextConverter();
     discardFile();
-    // Out of the reply's own signal: the manager is still inside it.
+    // Out of the reply's own signal: the reply is still inside it.
     QMetaObject::invokeMethod(
         this,
         [this] {

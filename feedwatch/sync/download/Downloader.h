@@ -18,9 +18,9 @@ class QNetworkAccessManager;
 class SyncReport;
 
 // The downloads of a run: each one a DownloadJob on a connection of its own, all with the one
-// manager's cookie jar; credentials live only in the request that carries them. Jobs may run side by side,
-// at most MaxConnectionsPerHost of them to one host. DownloadDocument is one download waited for
-// in a local event loop, so the window stays responsive; two of those never overlap.
+// manager's cookie jar; credentials live only in the request that carries them. Jobs may run side
+// by side, at most MaxConnectionsPerHost of them to one host. DownloadDocument is one download
+// waited for in a local event loop, so the window stays responsive; two of those never overlap.
 class Downloader : public QObject
 {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     // minutes let a body of the full size limit arrive at half a megabyte a second, and come
     // after the long-response warning (one minute).
     static constexpr int DefaultDeadlineMs = 120000;
-    // What Qt may hold of a body before we take it: the network stops reading beyond it.
+    // What the reply may hold of a body before we take it: the connection is not read beyond it.
     static constexpr qint64 ReadBufferSize = 512 * 1024;
     // Six connections per host is what the browsers open, so servers already expect that many
     // from one client and no more. The jobs beyond it wait here, their read time-out not yet
