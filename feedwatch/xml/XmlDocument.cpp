@@ -427,26 +427,12 @@ void countedStartElement(void* context, const xmlChar* localName, const xmlChar*
         spend(context, more);
 }
 
-void countedCharacters(void* context, const xmlChar* text, int length)
+// Characters, blanks and CDATA: spent after the callback, which may have joined an earlier text.
+template <charactersSAXFunc xmlSAXHandler::*Callback>
+void countedText(void* context, const xmlChar* text, int length)
 {
     const xmlNode* before = lastChild(context);
-    t_budget->original.characters(context, text, length);
-    if (lastChild(context) != before)
-        spend(context, 1);
-}
-
-void countedBlanks(void* context, const xmlChar* text, int length)
-{
-    const xmlNode* before = lastChild(context);
-    t_budget->original.ignorableWhitespace(context, text, length);
-    if (lastChild(context) != before)
-        spend(context, 1);
-}
-
-void countedCData(void* context, const xmlChar* text, int length)
-{
-    const xmlNode* before = lastChild(context);
-    t_budget->original.cdataBlock(context, text, length);
+    (t_budget->original.*Callback)(context, text, length);
     if (lastChild(context) != before)
         spend(context, 1);
 }
@@ -517,9 +503,9 @@ void countNodes(xmlSAXHandler& sax, NodeBudget& budget)
             callback = counted;
     };
     wrap(sax.startElementNs, countedStartElement);
-    wrap(sax.characters, countedCharacters);
-    wrap(sax.ignorableWhitespace, countedBlanks);
-    wrap(sax.cdataBlock, countedCData);
+    wrap(sax.characters, countedText<&xmlSAXHandler::characters>);
+    wrap(sax.ignorableWhitespace, countedText<&xmlSAXHandler::ignorableWhitespace>);
+    wrap(sax.cdataBlock, countedText<&xmlSAXHandler::cdataBlock>);
     wrap(sax.reference, countedReference);
     wrap(sax.comment, countedComment);
     wrap(sax.processingInstruction, countedInstruction);
