@@ -610,10 +610,12 @@ void TestItemStore::keptItemKeepsWhatItHad()
     Channel channel;
     const QDateTime now(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC);
     const Retention keeping{30, 1000, now};
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+    // An entity of the feed's own document type, which the next download does not declare.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<!DOCTYPE rss [<!ENTITY firma \"Przykład &amp; syn\">]>\n<rss version=\"2.0\" "
                             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>K</title>\n";
     QVERIFY(channel
-                .sync(head + "<item><title>Stara &#261;</title><dc:creator>Ala</dc:creator><guid>g1</guid>"
+                .sync(head + "<item><title>Stara &#261;</title><dc:creator>&firma;</dc:creator><guid>g1</guid>"
                              "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item>\n"
                              "<item><title>Nowa</title></item>\n</channel></rss>\n",
                       false, {}, QStringLiteral("http://example.com/feed"), keeping)
@@ -633,7 +635,7 @@ void TestItemStore::keptItemKeepsWhatItHad()
     QCOMPARE(kept.guid, guid);
     QCOMPARE(kept.pubDate, QStringLiteral("2003-06-10"));
     QCOMPARE(kept.left, now.addDays(1));
-    QCOMPARE(xml::textContent(xml::childElement(kept.node, "dc:creator")), QStringLiteral("Ala"));
+    QCOMPARE(xml::textContent(xml::childElement(kept.node, "dc:creator")), QStringLiteral("Przykład & syn"));
     QCOMPARE(identityOf(kept.node).guid, QStringLiteral("g1"));
     const QByteArray bytes = TestFolders::readFile(channel.storePath);
     QVERIFY2(bytes.contains("<nl:left xmlns:nl=\"urn:newsling:store\">2027-01-06T06:00:00Z</nl:left></item>"),

@@ -35,7 +35,7 @@ inline constexpr std::string_view Channels = "Channels";
 inline constexpr std::string_view config = "config";
 } // namespace section
 
-inline constexpr std::array<Key, 20> keyTable{{
+inline constexpr std::array<Key, 23> keyTable{{
     {section::Channels, "ChannelsListURL", KeyType::Text, ""},
     {section::config, "seInterval", KeyType::Integer, "60"},
     {section::config, "cbUpdates", KeyType::Flag, "0"},
@@ -55,6 +55,9 @@ inline constexpr std::array<Key, 20> keyTable{{
     {section::config, "seZoom", KeyType::Integer, "100"},         // the pages' zoom in percent
     {section::config, "cbUnreadOnly", KeyType::Flag, "0"},        // the headers list shows unread rows only
     {section::config, "cbSyncAtStart", KeyType::Flag, "0"},       // a sync-all once the program has started
+    {section::config, "cbKeepItems", KeyType::Integer, "0"},   // items that left the feed: 0 for days, 1 always, 2 not at all
+    {section::config, "seKeepDays", KeyType::Integer, "30"},   // read ones go this many days after they left
+    {section::config, "seKeepCap", KeyType::Integer, "1000"},  // at most this many per channel
     {section::config, "fmMainState", KeyType::Integer, "", false},
 }};
 
@@ -90,6 +93,9 @@ inline constexpr const Key& seDownloadsAhead = detail::lookup("seDownloadsAhead"
 inline constexpr const Key& seUserAgent = detail::lookup("seUserAgent");
 inline constexpr const Key& seZoom = detail::lookup("seZoom");
 inline constexpr const Key& cbUnreadOnly = detail::lookup("cbUnreadOnly");
+inline constexpr const Key& cbKeepItems = detail::lookup("cbKeepItems");
+inline constexpr const Key& seKeepDays = detail::lookup("seKeepDays");
+inline constexpr const Key& seKeepCap = detail::lookup("seKeepCap");
 inline constexpr const Key& fmMainState = detail::lookup("fmMainState");
 } // namespace key
 

@@ -3,6 +3,7 @@
 #include "ItemStore.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -14,6 +15,24 @@ xmlNode* leftElement(const xmlNode* item)
             return child;
     }
     return nullptr;
+}
+
+// The entity references of original, which the store it goes to may not declare, become their
+// text in copy, a copy of original node for node.
+void expandEntityReferences(const xmlNode* original, xmlNode* copy)
+{
+    for (; original && copy; original = original->next) {
+        xmlNode* next = copy->next;
+        if (original->type == XML_ENTITY_REF_NODE) {
+            const std::unique_ptr<xmlChar, xml::CharFree> text(xmlNodeGetContent(original));
+            xmlNode* replaced = xmlNewDocText(copy->doc, text ? text.get() : xml::chars(""));
+            xmlReplaceNode(copy, replaced);
+            xmlFreeNode(copy);
+        } else if (original->type == XML_ELEMENT_NODE) {
+            expandEntityReferences(original->children, copy->children);
+        }
+        copy = next;
+    }
 }
 
 } // namespace
@@ -40,6 +59,8 @@ void StoreItems::add(const xmlNode* item, const ItemIdentity& identity, bool rea
     xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(item), m_holder.get(), 1);
     if (!copy)
         return;
+    if (item->doc && item->doc->intSubset)
+        expandEntityReferences(item->children, copy->children);
     xmlAddChild(xmlDocGetRootElement(m_holder.get()), copy);
     m_items.push_back({identity, read, leftMoment(item), copy});
 }
