@@ -525,7 +525,8 @@ private slots:
     {
         QCOMPARE(names(settings::dialogOkOrder),
                  QStringList({"seInterval", "cbUpdates", "cbBalloon", "cbAutorun", "cbCloseAction", "cbEnableProxy",
-                              "edProxyServer", "edProxyPort", "edProxyUser", "edProxyPassword"}));
+                              "edProxyServer", "edProxyPort", "edProxyUser", "edProxyPassword", "cbKeepItems",
+                              "seKeepDays", "seKeepCap"}));
         QCOMPARE(names(settings::closeRequestOrder),
                  QStringList({"fmMainState", "cbDontShow", "bDescendingSort", "nColumnToSort"}));
     }
@@ -558,6 +559,9 @@ private slots:
         QTest::newRow("first-run-no-periodic-sync") << firstRun << "cbUpdates" << QVariant(false);
         QTest::newRow("first-run-interval-60") << firstRun << "seInterval" << QVariant(60);
         QTest::newRow("first-run-no-autorun") << firstRun << "cbAutorun" << QVariant(false);
+        QTest::newRow("first-run-keeps-items-that-left-for-days") << firstRun << "cbKeepItems" << QVariant(0);
+        QTest::newRow("first-run-keeps-read-ones-30-days") << firstRun << "seKeepDays" << QVariant(30);
+        QTest::newRow("first-run-keeps-up-to-1000") << firstRun << "seKeepCap" << QVariant(1000);
         QTest::newRow("first-run-no-proxy") << firstRun << "cbEnableProxy" << QVariant(false);
         QTest::newRow("first-run-proxy-server-empty") << firstRun << "edProxyServer" << QVariant(QString());
         QTest::newRow("first-run-proxy-port-0") << firstRun << "edProxyPort" << QVariant(QStringLiteral("0"));

@@ -100,9 +100,10 @@ inline constexpr const Key& fmMainState = detail::lookup("fmMainState");
 } // namespace key
 
 // What the settings dialog's OK writes, in this order.
-inline constexpr std::array<const Key*, 10> dialogOkOrder{
+inline constexpr std::array<const Key*, 13> dialogOkOrder{
     &key::seInterval,    &key::cbUpdates,     &key::cbBalloon,   &key::cbAutorun,   &key::cbCloseAction,
     &key::cbEnableProxy, &key::edProxyServer, &key::edProxyPort, &key::edProxyUser, &key::edProxyPassword,
+    &key::cbKeepItems,   &key::seKeepDays,    &key::seKeepCap,
 };
 
 // What every close request of the main window writes, in this order.

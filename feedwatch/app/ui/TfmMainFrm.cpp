@@ -98,6 +98,10 @@ bool TfmMainFrm::create(const StartupOptions& options)
     m_settings = new ProgramSettings(*this, *m_pane, *tmUpdates, *tmChannelIntervals, m_tree, *m_session,
                                      m_folders.dataFile(QStringLiteral("config.ini")), m_vault, m_options);
     connect(m_treeCommands, &ChannelTreeCommands::channelEdited, m_settings, &ProgramSettings::applySchedule);
+    // Channels without a retention of their own follow the settings dialog's live values.
+    m_sync->setRetentionDefaults([dialog = &m_settings->dialog()] {
+        return ChannelSynchronizer::RetentionDefaults{dialog->keepDays(), dialog->keepCap()};
+    });
     createDialogs();
     createTray();
     setStatusText(2, QString());

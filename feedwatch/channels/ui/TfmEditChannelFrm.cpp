@@ -9,6 +9,7 @@
 #include "ImageList.h"
 #include "PlainText.h"
 #include "RecordLimits.h"
+#include "RetentionBox.h"
 #include "UpdateIntervalBox.h"
 
 #include <QCheckBox>
@@ -117,6 +118,7 @@ void TfmEditChannelFrm::buildControls()
     cbBalloonAlerts = new QCheckBox(QStringLiteral("Po synchronizacji informuj o nowych wiadomościach"));
     cbBalloonAlerts->setObjectName(QStringLiteral("cbBalloonAlerts"));
     gbUpdateInterval = new UpdateIntervalBox;
+    gbRetention = new RetentionBox(RetentionBox::Kind::Channel);
 
     mmDescription = new QPlainTextEdit;
     mmDescription->setObjectName(QStringLiteral("mmDescription"));
@@ -216,6 +218,7 @@ void TfmEditChannelFrm::buildControls()
     inner->addWidget(cbEnabled);
     inner->addWidget(cbBalloonAlerts);
     inner->addWidget(gbUpdateInterval);
+    inner->addWidget(gbRetention);
     inner->addWidget(separator());
     inner->addWidget(caption(QStringLiteral("&Opis:"), mmDescription));
     inner->addWidget(mmDescription, 1);
@@ -241,7 +244,8 @@ void TfmEditChannelFrm::buildControls()
     setTabOrder(edURL, cbEnabled);
     setTabOrder(cbEnabled, cbBalloonAlerts);
     setTabOrder(cbBalloonAlerts, gbUpdateInterval->firstControl());
-    setTabOrder(gbUpdateInterval->lastControl(), mmDescription);
+    setTabOrder(gbUpdateInterval->lastControl(), gbRetention->firstControl());
+    setTabOrder(gbRetention->lastControl(), mmDescription);
     setTabOrder(mmDescription, edUserName);
     setTabOrder(edUserName, edPassword);
     setTabOrder(edPassword, lbCopyRight);
@@ -292,6 +296,8 @@ void TfmEditChannelFrm::load(const ChannelNode& node)
     cbEnabled->setChecked(record.enabled);
     cbBalloonAlerts->setChecked(record.alerts);
     gbUpdateInterval->setMinutes(record.updateInterval);
+    gbRetention->setKeepDays(record.keepDays);
+    gbRetention->setKeepCap(record.keepCap);
     edUserName->setText(record.username);
     edPassword->setText(record.password);
     lbCopyRight->setText(record.copyright);
@@ -334,6 +340,8 @@ void TfmEditChannelFrm::applyTo(ChannelNode& node) const
     record->link = m_link;
     record->alerts = cbBalloonAlerts->isChecked();
     record->updateInterval = gbUpdateInterval->minutes();
+    record->keepDays = gbRetention->keepDays();
+    record->keepCap = gbRetention->keepCap();
 }
 
 bool TfmEditChannelFrm::edit(ChannelNode& node)

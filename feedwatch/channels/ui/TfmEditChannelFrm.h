@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class RetentionBox;
 class UpdateIntervalBox;
 
 // "Właściwości kanału:": one channel's name, address, options, description and credentials, with
@@ -67,6 +68,7 @@ private:
     QCheckBox* cbEnabled;
     QCheckBox* cbBalloonAlerts;
     UpdateIntervalBox* gbUpdateInterval;
+    RetentionBox* gbRetention;
     QPlainTextEdit* mmDescription;
     QLineEdit* edUserName;
     QLineEdit* edPassword;

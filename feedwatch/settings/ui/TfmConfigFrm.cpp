@@ -7,6 +7,7 @@
 #include "IntervalSpinBox.h"
 #include "MessageBox.h"
 #include "PlainText.h"
+#include "RetentionBox.h"
 #include "SettingsKeys.h"
 
 #include <QCheckBox>
@@ -128,6 +129,8 @@ void TfmConfigFrm::buildControls()
     cbCloseAction =
         checkBox(settings::key::cbCloseAction, QStringLiteral("Po zamknięciu okna głównego ukryj program w tray'u"));
 
+    gbRetention = new RetentionBox(RetentionBox::Kind::Settings);
+
     btCancel = button("btCancel", QStringLiteral("&Anuluj"));
     btOK = button("btOK", QStringLiteral("&OK"));
     connect(btOK, &QPushButton::clicked, this, &TfmConfigFrm::btOKClick);
@@ -177,6 +180,7 @@ void TfmConfigFrm::buildControls()
     groups->setSpacing(4);
     groups->addWidget(gbSync);
     groups->addWidget(gbProxy);
+    groups->addWidget(gbRetention);
 
     auto* imIcon = plainLabel();
     imIcon->setObjectName(QStringLiteral("imIcon"));
@@ -221,7 +225,8 @@ void TfmConfigFrm::buildControls()
     setTabOrder(edProxyUser, edProxyPassword);
     setTabOrder(edProxyPassword, cbEnableProxy);
     setTabOrder(cbEnableProxy, edProxyPort);
-    setTabOrder(edProxyPort, cbAutorun);
+    setTabOrder(edProxyPort, gbRetention->firstControl());
+    setTabOrder(gbRetention->lastControl(), cbAutorun);
     setTabOrder(cbAutorun, cbCloseAction);
     setTabOrder(cbCloseAction, btCancel);
     setTabOrder(btCancel, btOK);
@@ -230,6 +235,9 @@ void TfmConfigFrm::buildControls()
 void TfmConfigFrm::readSettings()
 {
     const IniFile ini(m_settingsPath);
+    gbRetention->setSettings(settings::readInt(ini, settings::key::cbKeepItems),
+                             settings::readInt(ini, settings::key::seKeepDays),
+                             settings::readInt(ini, settings::key::seKeepCap));
     for (const settings::Key* key : readOrder) {
         QWidget* control = findChild<QWidget*>(key->keyName());
         if (key == &settings::key::edProxyPassword) {
@@ -267,7 +275,7 @@ bool TfmConfigFrm::writeSettings(QString* error)
         const QWidget* control = findChild<QWidget*>(key->keyName());
         bool written = false;
         if (key->type == settings::KeyType::Integer) {
-            written = settings::writeInt(ini, *key, seInterval->value());
+            written = settings::writeInt(ini, *key, integerValue(*key));
         } else if (key->type == settings::KeyType::Flag) {
             written = settings::writeFlag(ini, *key, qobject_cast<const QCheckBox*>(control)->isChecked());
         } else {
@@ -286,6 +294,27 @@ bool TfmConfigFrm::writeSettings(QString* error)
         return false;
     }
     return true;
+}
+
+int TfmConfigFrm::integerValue(const settings::Key& key) const
+{
+    if (&key == &settings::key::cbKeepItems)
+        return gbRetention->choice();
+    if (&key == &settings::key::seKeepDays)
+        return gbRetention->daysValue();
+    if (&key == &settings::key::seKeepCap)
+        return gbRetention->capValue();
+    return seInterval->value();
+}
+
+int TfmConfigFrm::keepDays() const
+{
+    return gbRetention->keepDays().value_or(gbRetention->daysValue());
+}
+
+int TfmConfigFrm::keepCap() const
+{
+    return gbRetention->capValue();
 }
 
 int TfmConfigFrm::interval() const
@@ -388,6 +417,9 @@ TfmConfigFrm::Shown TfmConfigFrm::current() const
     values.syncAtStart = cbSyncAtStart->isChecked();
     values.closeAction = cbCloseAction->isChecked();
     values.proxy = proxy();
+    values.keepChoice = gbRetention->choice();
+    values.keepDays = gbRetention->daysValue();
+    values.keepCap = gbRetention->capValue();
     return values;
 }
 
@@ -403,6 +435,7 @@ void TfmConfigFrm::restore(const Shown& values)
     edProxyPort->setText(values.proxy.port);
     edProxyUser->setText(values.proxy.user);
     edProxyPassword->setText(values.proxy.password);
+    gbRetention->setSettings(values.keepChoice, values.keepDays, values.keepCap);
 }
 
 bool TfmConfigFrm::eventFilter(QObject* watched, QEvent* event)

@@ -11,6 +11,11 @@ class IntervalSpinBox;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class RetentionBox;
+
+namespace settings {
+struct Key;
+}
 
 // The proxy as the settings dialog holds it; the download reads it at every call.
 struct ProxyValues
@@ -46,6 +51,10 @@ public:
     bool autorunOn() const;
     bool closeActionHides() const;
     ProxyValues proxy() const;
+    // Items that left the feed, for channels without a retention of their own: days as a
+    // channel record holds them (a number, always or not at all) and the cap.
+    int keepDays() const;
+    int keepCap() const;
 
     const QString& settingsPath() const { return m_settingsPath; }
 
@@ -84,6 +93,9 @@ private:
         bool syncAtStart = false;
         bool closeAction = true;
         ProxyValues proxy;
+        int keepChoice = 0;
+        int keepDays = 30;
+        int keepCap = 1000;
     };
 
     // OK: checks the port, writes the ten keys in order (and cbSyncAtStart once it has been used), reports
@@ -95,6 +107,7 @@ private:
     void readSettings();
     bool writeSettings(QString* error);
     Shown current() const;
+    int integerValue(const settings::Key& key) const;
     void restore(const Shown& values);
 
     IntervalSpinBox* seInterval;
@@ -108,6 +121,7 @@ private:
     QLineEdit* edProxyPassword;
     QCheckBox* cbAutorun;
     QCheckBox* cbCloseAction;
+    RetentionBox* gbRetention;
     QPushButton* btCancel;
     QPushButton* btOK;
 

@@ -3,9 +3,11 @@
 #include "ChannelTree.h"
 #include "DownloadJob.h"
 #include "Downloader.h"
+#include "IniFile.h"
 #include "ItemStore.h"
 #include "ReleaseLater.h"
 #include "RetryAfter.h"
+#include "SettingsKeys.h"
 #include "SyncReport.h"
 #include "TtvChannel.h"
 
@@ -169,6 +171,34 @@ void ChannelSynchronizer::keepNotBefore(const TtvChannel& record, const QDateTim
     m_validators.setEntry(record.GUID, entry);
 }
 
+ChannelSynchronizer::RetentionDefaults ChannelSynchronizer::retentionDefaults(const IniFile& ini)
+{
+    RetentionDefaults defaults;
+    switch (settings::readInt(ini, settings::key::cbKeepItems)) {
+    case 1:
+        defaults.days = TtvChannel::KeepAlways;
+        break;
+    case 2:
+        defaults.days = TtvChannel::KeepNever;
+        break;
+    default:
+        defaults.days = std::clamp(settings::readInt(ini, settings::key::seKeepDays), 1, TtvChannel::MaxKeepDays);
+        break;
+    }
+    defaults.cap = std::clamp(settings::readInt(ini, settings::key::seKeepCap), 1, TtvChannel::MaxKeepCap);
+    return defaults;
+}
+
+Retention ChannelSynchronizer::retentionFor(const TtvChannel& record) const
+{
+    const RetentionDefaults defaults = m_retentionDefaults ? m_retentionDefaults() : RetentionDefaults();
+    Retention retention;
+    retention.days = record.keepDays.value_or(defaults.days);
+    retention.cap = record.keepCap.value_or(defaults.cap);
+    retention.now = (m_clock ? m_clock() : QDateTime::currentDateTimeUtc()).toUTC();
+    return retention;
+}
+
 QString ChannelSynchronizer::longResponseText(const QString& name)
 {
     return QStringLiteral("Kanał ") + name +
@@ -247,7 +277,9 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     const bool announces = QFileInfo::exists(store);
 
     emit storeAboutToBeRead(store);
-    ReadMarks marks = readOldMarks(store, [this] { idle(); });
+    Retention retention = retentionFor(record);
+    ReadMarks marks = readOldMarks(
+        store, [this] { idle(); }, retention.keeps());
     // A store that is missing or cannot be read (no marks come from it) needs the whole feed.
     const DownloadJob::Validators conditional = conditionalFor(record, !marks.isEmpty());
 
@@ -290,7 +322,9 @@ int ChannelSynchronizer::syncUnguarded(TtvChannel& record, const QString& name)
     const DownloadJob::Validators received = download->receivedValidators();
     download.reset();
 
-    const MergeResult merge = mergeDownloadedFile(temp, marks, record.alerts, [this] { idle(); }, record.url);
+    retention.now = retentionFor(record).now;
+    const MergeResult merge = mergeDownloadedFile(
+        temp, marks, record.alerts, [this] { idle(); }, record.url, retention);
     if (!merge.ok) {
         m_report.ReportError(merge.writeFailed    ? storeNotWrittenText(name)
                              : merge.tooManyItems ? tooManyItemsText(name)

@@ -5,6 +5,7 @@
 #include "HttpValidators.h"
 #include "LongResponseTimer.h"
 #include "PasswordVault.h"
+#include "StoreHistory.h"
 
 #include <QObject>
 #include <QString>
@@ -18,6 +19,7 @@ class ChannelNode;
 class ChannelTree;
 class DownloadProgress;
 class Downloader;
+class IniFile;
 class SyncReport;
 struct TtvChannel;
 
@@ -32,6 +34,14 @@ class ChannelSynchronizer : public QObject
 {
     Q_OBJECT
 public:
+    // How long stores keep the items that left their feeds where a channel has no retention of its
+    // own: days as a channel record holds them (a number, always or not at all) and the cap.
+    struct RetentionDefaults
+    {
+        int days = Retention::DefaultDays;
+        int cap = Retention::DefaultCap;
+    };
+
     static constexpr int MaxNoticesPerChannel = 3;
     static constexpr int DefaultDownloadsAhead = 8;
     static constexpr int MaxDownloadsAhead = 32;
@@ -46,6 +56,15 @@ public:
     // What setIdle() was given, for work done on the synchronisation's behalf (a view reading
     // the new store again).
     void idle() const;
+
+    // Asked at every synchronisation; without one, the defaults of RetentionDefaults.
+    void setRetentionDefaults(std::function<RetentionDefaults()> source) { m_retentionDefaults = std::move(source); }
+    // The settings file's cbKeepItems, seKeepDays and seKeepCap.
+    static RetentionDefaults retentionDefaults(const IniFile& ini);
+    // The clock the merge reads to mark and let go of items that left the feed: the system's, or a test's.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The channel's own retention where it has one, the defaults elsewhere; now from the clock.
+    Retention retentionFor(const TtvChannel& record) const;
 
     // The number of new items, or -1 when the channel could not be synchronised.
     int SyncChannel(TtvChannel& record, const QString& name);
@@ -123,6 +142,8 @@ private:
     SyncReport& m_report;
     DownloadProgress* m_progress = nullptr;
     std::function<void()> m_idle;
+    std::function<RetentionDefaults()> m_retentionDefaults;
+    std::function<QDateTime()> m_clock;
     LongResponseTimer m_longResponse;
     bool m_syncing = false;
     bool m_lastUnchanged = false;

@@ -9,6 +9,12 @@
 
 #include <algorithm>
 
+void SyncSession::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = clock;
+    m_sync.setClock(std::move(clock));
+}
+
 SyncSession::SyncSession(ChannelTree& tree, ChannelSynchronizer& synchronizer, SyncReport& report, QObject* parent)
     : QObject(parent)
     , m_tree(tree)

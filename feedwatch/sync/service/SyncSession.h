@@ -51,7 +51,8 @@ public:
     void setTimedTurn(Turn turn) { m_timedTurn = std::move(turn); }
 
     // The clock the due rule reads: the system's, or a test's.
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The synchronizer's merges read it too.
+    void setClock(std::function<QDateTime()> clock);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     // When the channel's last turn in a sync-all failed (its lastupdate stays older); invalid
     // when it has not failed since it last worked.

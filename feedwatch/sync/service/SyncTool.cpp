@@ -205,6 +205,9 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     downloader.setUserAgent(Downloader::userAgentSetting(configPath));
     ChannelSynchronizer synchronizer(folders, downloader, report);
     synchronizer.setDownloadsAhead(settings::readInt(IniFile(configPath), settings::key::seDownloadsAhead));
+    const ChannelSynchronizer::RetentionDefaults retention =
+        ChannelSynchronizer::retentionDefaults(IniFile(configPath));
+    synchronizer.setRetentionDefaults([retention] { return retention; });
 
     SyncSession session(tree, synchronizer, report);
     SyncSession::Turn due;

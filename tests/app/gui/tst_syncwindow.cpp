@@ -225,7 +225,8 @@ void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
         timerRunsOut();
 
     QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
-    QCOMPARE(sorted(titles(list())), (QStringList{"Nowy 1", "alfa 1"}));
+    // The items that left the feed stay, after the feed's.
+    QCOMPARE(sorted(titles(list())), (QStringList{"Beta 1", "Gamma 1", "Nowy 1", "alfa 1"}));
     QCOMPARE(selectedTitle(), QStringLiteral("alfa 1"));
     const QModelIndex row = list()->selectionModel()->selectedRows().value(0);
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains(headerRow(list(), row.row()).guid.toUtf8()));
@@ -512,8 +513,9 @@ void TestSyncWindow::selectingAChannelDuringItsMergeKeepsTheUpdate()
     m_form->selectNode(node(1)); // the list is written back before every fill
     const QByteArray store = TestFolders::readFile(m_fixture->storePath(1));
     QVERIFY(store.contains("A 4"));
-    QVERIFY(!store.contains("Beta 1"));
-    QCOMPARE(sorted(titles(list())), (QStringList{"A 1", "A 2", "A 3", "A 4"}));
+    // The old items are there only as the new store keeps them: marked as gone from the feed.
+    QCOMPARE(store.count("<nl:left"), 3);
+    QCOMPARE(sorted(titles(list())), (QStringList{"A 1", "A 2", "A 3", "A 4", "Beta 1", "Gamma 1", "alfa 1"}));
 }
 
 // The new store of the channel on view is read again in pieces, the list disabled meanwhile;
@@ -562,7 +564,7 @@ void TestSyncWindow::actingWhileTheNewStoreIsReadAgain()
         QVERIFY(m_form->readingPane().channelStore().document().isOpen());
     } else {
         QVERIFY(!m_form->readingPane().headers().filterOn());
-        QCOMPARE(rowCount(list()), items);
+        QCOMPARE(rowCount(list()), items + 3); // and the old store's three, kept after them
         QCOMPARE(m_form->readingPane().channelStore().document().path(), m_fixture->storePath(1));
     }
 }

@@ -95,8 +95,8 @@ void TestTabOrder::tabVisitsEveryControlInOrder_data()
     QTest::newRow("settings") << DialogMaker(settingsDialog)
                               << QStringList{"seInterval",    "cbUpdates",   "cbBalloon",       "cbSyncAtStart",
                                              "edProxyServer", "edProxyUser", "edProxyPassword", "cbEnableProxy",
-                                             "edProxyPort",   "cbAutorun",   "cbCloseAction",   "btCancel",
-                                             "btOK"}
+                                             "edProxyPort",   "cbKeepItems", "seKeepDays",      "seKeepCap",
+                                             "cbAutorun",     "cbCloseAction", "btCancel",      "btOK"}
                               << QString();
     QTest::newRow("wizard, no address yet")
         << DialogMaker(wizard) << QStringList{"edURL", "edUserName", "edPassword", "cbBalloonAlerts", "btCancel", "QTabBar"}
@@ -108,8 +108,8 @@ void TestTabOrder::tabVisitsEveryControlInOrder_data()
     // Its buttons are reached by Enter, Escape and their mnemonics.
     QTest::newRow("properties") << DialogMaker([](TestFolders&) {
         return std::make_unique<TfmEditChannelFrm>(nullptr, QLocale::c());
-    }) << QStringList{"edName",        "edURL",      "cbEnabled",  "cbBalloonAlerts", "rbIntervalDefault",
-                      "mmDescription", "edUserName", "edPassword", "lbCopyRight"}
+    }) << QStringList{"edName",    "edURL",         "cbEnabled",  "cbBalloonAlerts", "rbIntervalDefault", "cbKeepItems",
+                      "seKeepCap", "mmDescription", "edUserName", "edPassword",      "lbCopyRight"}
                                 << QString();
     QTest::newRow("about")
         << DialogMaker([](TestFolders&) { return std::make_unique<TfmAboutFrm>(QStringLiteral("Firma")); })

@@ -3,6 +3,7 @@
 #include "FoundItemsDialog.h"
 #include "HeadersPresenter.h"
 #include "HttpTestServer.h"
+#include "IniFile.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
 #include "ReadingPane.h"
@@ -149,6 +150,8 @@ void TestUnreadWindow::cleanup()
 
 void TestUnreadWindow::countsFollowSynchronisations()
 {
+    // The counts of the latest downloads alone: no item that left a feed is kept.
+    QVERIFY(IniFile(m_fixture->data() + "config.ini").writeInteger("config", "cbKeepItems", 2));
     startForm();
     QCOMPARE(shown(0), ChannelTree::defaultRootName() + " (6)");
     QCOMPARE(shown(1), QStringLiteral("Wiadomości (4)"));

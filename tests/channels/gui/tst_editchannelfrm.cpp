@@ -77,6 +77,8 @@ QString differences(const TtvChannel& a, const TtvChannel& b)
     check(a.alerts == b.alerts, "alerts");
     check(a.GUID == b.GUID, "GUID");
     check(a.updateInterval == b.updateInterval, "updateInterval");
+    check(a.keepDays == b.keepDays, "keepDays");
+    check(a.keepCap == b.keepCap, "keepCap");
     return names.join(u' ');
 }
 
@@ -186,7 +188,8 @@ private slots:
             widget = widget->nextInFocusChain();
         } while (widget != control<QWidget>(form, "edName") && chain.size() < 20);
         QCOMPARE(chain, QStringList({"edName", "edURL", "cbEnabled", "cbBalloonAlerts", "rbIntervalDefault",
-                                     "rbIntervalOwn", "mmDescription", "edUserName", "edPassword", "lbCopyRight"}));
+                                     "rbIntervalOwn", "cbKeepItems", "seKeepCap", "qt_spinbox_lineedit",
+                                     "mmDescription", "edUserName", "edPassword", "lbCopyRight"}));
     }
 
     // A dark desktop at 16 points: the link reads in the palette's link colour (navy on dark grey
@@ -298,6 +301,71 @@ private slots:
                                    << QStringLiteral("ala");
         QTest::newRow("password") << "edPassword" << QStringLiteral("nowe&hasło<>") << false << "password"
                                   << QStringLiteral("nowe&hasło<>");
+    }
+
+    // "Przechowywanie": the channel's own retention, or the settings' ("jak w ustawieniach", and
+    // the cap at its lowest), goes back into the record and nothing else does.
+    void retentionGoesIntoTheRecord_data()
+    {
+        QTest::addColumn<int>("days");       // -2: absent
+        QTest::addColumn<int>("cap");        // 0: absent
+        QTest::addColumn<QString>("choice"); // the list's text to choose; empty: left alone
+        QTest::addColumn<int>("typedDays");  // 0: left alone
+        QTest::addColumn<int>("typedCap");   // -1: left alone
+        QTest::addColumn<int>("expectedDays");
+        QTest::addColumn<int>("expectedCap");
+
+        QTest::newRow("untouched-own-stays") << 7 << 250 << "" << 0 << -1 << 7 << 250;
+        QTest::newRow("untouched-as-in-the-settings-stays") << -2 << 0 << "" << 0 << -1 << -2 << 0;
+        QTest::newRow("untouched-always-stays")
+            << TtvChannel::KeepAlways << 0 << "" << 0 << -1 << TtvChannel::KeepAlways << 0;
+        QTest::newRow("always") << -2 << 0 << "przechowuj zawsze" << 0 << -1 << TtvChannel::KeepAlways << 0;
+        QTest::newRow("not-at-all") << 7 << 0 << "nie przechowuj" << 0 << -1 << TtvChannel::KeepNever << 0;
+        QTest::newRow("own-days") << -2 << 0 << "przechowuj" << 10 << -1 << 10 << 0;
+        QTest::newRow("own-cap") << -2 << 0 << "" << 0 << 5 << -2 << 5;
+        QTest::newRow("back-to-the-settings") << 7 << 250 << "jak w ustawieniach" << 0 << 0 << -2 << 0;
+    }
+
+    void retentionGoesIntoTheRecord()
+    {
+        QFETCH(int, days);
+        QFETCH(int, cap);
+        QFETCH(QString, choice);
+        QFETCH(int, typedDays);
+        QFETCH(int, typedCap);
+        QFETCH(int, expectedDays);
+        QFETCH(int, expectedCap);
+
+        const auto days_ = [](int value) { return value == -2 ? std::nullopt : std::optional<int>(value); };
+        const auto cap_ = [](int value) { return value == 0 ? std::nullopt : std::optional<int>(value); };
+        TtvChannel values = sampleRecord();
+        values.keepDays = days_(days);
+        values.keepCap = cap_(cap);
+        ChannelTree tree;
+        ChannelNode* node =
+            tree.addChannel(tree.root(), QStringLiteral("Gazeta"), std::make_unique<TtvChannel>(values));
+        // Another channel's own days first: the dialog is reused.
+        ChannelNode* other = tree.addChannel(tree.root(), QStringLiteral("Inny"), std::make_unique<TtvChannel>());
+        other->record()->keepDays = 99;
+        TfmEditChannelFrm form(nullptr, polish);
+        QVERIFY(editWhileOpen(form, *other,
+                              [&] { QTest::mouseClick(control<QPushButton>(form, "btOK"), Qt::LeftButton); }));
+
+        const std::optional<bool> accepted = editWhileOpen(form, *node, [&] {
+            auto* list = control<QComboBox>(form, "cbKeepItems");
+            if (!choice.isEmpty())
+                list->setCurrentIndex(list->findText(choice));
+            if (typedDays > 0)
+                control<QSpinBox>(form, "seKeepDays")->setValue(typedDays);
+            if (typedCap >= 0)
+                control<QSpinBox>(form, "seKeepCap")->setValue(typedCap);
+            QTest::mouseClick(control<QPushButton>(form, "btOK"), Qt::LeftButton);
+        });
+        QCOMPARE(accepted, std::optional<bool>(true));
+        TtvChannel want = values;
+        want.keepDays = days_(expectedDays);
+        want.keepCap = cap_(expectedCap);
+        QCOMPARE(differences(*node->record(), want), QString());
     }
 
     void okWritesBackOnlyTheEditedField()

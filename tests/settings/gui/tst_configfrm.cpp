@@ -171,6 +171,46 @@ private slots:
         }
     }
 
+    // Items that left the feed: the three keys fill " Przechowywanie: ", what the program reads
+    // of it, and what OK writes back.
+    void retentionKeys_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<int>("keepCap");
+        QTest::addColumn<QString>("written"); // cbKeepItems seKeepDays seKeepCap after OK
+
+        QTest::newRow("defaults") << QByteArray() << 30 << 1000 << "0 30 1000";
+        QTest::newRow("for-days") << QByteArray("[config]\ncbKeepItems=0\nseKeepDays=7\nseKeepCap=50\n") << 7 << 50
+                                  << "0 7 50";
+        QTest::newRow("always") << QByteArray("[config]\ncbKeepItems=1\nseKeepDays=7\n") << -1 << 1000 << "1 7 1000";
+        QTest::newRow("not-at-all") << QByteArray("[config]\ncbKeepItems=2\n") << 0 << 1000 << "2 30 1000";
+        QTest::newRow("out-of-range-values-come-into-range-and-keep-for-days")
+            << QByteArray("[config]\ncbKeepItems=9\nseKeepDays=0\nseKeepCap=999999\n") << 1 << 20000 << "0 1 20000";
+    }
+
+    void retentionKeys()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, keepDays);
+        QFETCH(int, keepCap);
+        QFETCH(QString, written);
+
+        const QString path = install(content);
+        TfmConfigFrm form(path, vault());
+        QCOMPARE(form.keepDays(), keepDays);
+        QCOMPARE(form.keepCap(), keepCap);
+        QCOMPARE(control<QGroupBox>(form, QStringLiteral("gbRetention"))->title(), QStringLiteral(" Przechowywanie: "));
+        form.show();
+        QTest::mouseClick(control<QPushButton>(form, QStringLiteral("btOK")), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(
+            QStringList({storedValue(path, settings::key::cbKeepItems), storedValue(path, settings::key::seKeepDays),
+                         storedValue(path, settings::key::seKeepCap)})
+                .join(u' '),
+            written);
+    }
+
     void tabOrderFollowsTheDesign()
     {
         TfmConfigFrm form(install(QByteArray()), vault());
@@ -184,6 +224,9 @@ private slots:
             QStringLiteral("edProxyPassword"),
             QStringLiteral("cbEnableProxy"),
             QStringLiteral("edProxyPort"),
+            QStringLiteral("cbKeepItems"),
+            QStringLiteral("seKeepDays"),
+            QStringLiteral("seKeepCap"),
             QStringLiteral("cbAutorun"),
             QStringLiteral("cbCloseAction"),
             QStringLiteral("btCancel"),
@@ -566,6 +609,8 @@ private slots:
         expected.replace("seInterval=$5A", "seInterval=90");
         expected.replace(QStringLiteral("edProxyPassword=stare&hasło").toUtf8(),
                          QStringLiteral("edProxyPassword=%1").arg(stored).toUtf8());
+        // Keys the file did not have go to the end of their section.
+        expected.replace("cbDontShow=1\n", "cbDontShow=1\ncbKeepItems=0\nseKeepDays=30\nseKeepCap=1000\n");
         QCOMPARE(TestFolders::readFile(path), expected);
     }
 
@@ -726,9 +771,11 @@ private slots:
 
         QTest::newRow("settings-file-in-a-missing-folder") << true << QStringList();
         QStringList nine;
+        // The keys before the failing one.
         for (const settings::Key* key : settings::dialogOkOrder) {
-            if (key != &settings::key::edProxyPassword)
-                nine << key->keyName();
+            if (key == &settings::key::edProxyPassword)
+                break;
+            nine << key->keyName();
         }
         QTest::newRow("password-cannot-be-protected-after-nine-keys") << false << nine;
     }

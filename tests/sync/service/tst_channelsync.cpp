@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -50,6 +51,8 @@ private slots:
     void guidThatIsNoGuidNamesNoFile();
     void storeThatCannotBeReplacedIsAFailure();
     void missingTempFolderIsMadeAgain();
+    void retentionOfTheChannelOrTheSettings_data();
+    void retentionOfTheChannelOrTheSettings();
 
 private:
     QString storePath() const { return m_base->dataFile(kGuid + ".xml"); }
@@ -275,4 +278,62 @@ void TestChannelSync::missingTempFolderIsMadeAgain()
 }
 
 QTEST_GUILESS_MAIN(TestChannelSync)
+
+// Two items leave the feed on day 1, the first of them read; on a later day the store holds what
+// the channel's own retention, or the settings' where it has none, lets stay. A download that
+// fails after that changes nothing.
+void TestChannelSync::retentionOfTheChannelOrTheSettings_data()
+{
+    QTest::addColumn<int>("keepDays"); // the record's; -2: none of its own
+    QTest::addColumn<int>("settingsDays");
+    QTest::addColumn<int>("laterDay");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("settings-keep-read-ones-within-their-days") << -2 << 30 << 20 << QStringList{"A", "B"};
+    QTest::newRow("settings-days-let-read-ones-go") << -2 << 10 << 20 << QStringList{"B"};
+    QTest::newRow("the-channels-own-days-win") << 40 << 10 << 20 << QStringList{"A", "B"};
+    QTest::newRow("the-channels-not-at-all-wins") << int(TtvChannel::KeepNever) << 30 << 2 << QStringList{};
+    QTest::newRow("settings-not-at-all") << -2 << int(TtvChannel::KeepNever) << 2 << QStringList{};
+}
+
+void TestChannelSync::retentionOfTheChannelOrTheSettings()
+{
+    QFETCH(int, keepDays);
+    QFETCH(int, settingsDays);
+    QFETCH(int, laterDay);
+    QFETCH(QStringList, stored);
+
+    QDateTime now(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC);
+    m_sync->setClock([&now] { return now; });
+    m_sync->setRetentionDefaults([settingsDays] { return ChannelSynchronizer::RetentionDefaults{settingsDays, 1000}; });
+    if (keepDays != -2)
+        m_record.keepDays = keepDays;
+    const auto titles = [this] {
+        QStringList found;
+        static const QRegularExpression title(QStringLiteral("<item[^>]*><title>([^<]*)</title>"));
+        for (const auto& match : title.globalMatch(QString::fromUtf8(TestFolders::readFile(storePath()))))
+            found << match.captured(1);
+        return found;
+    };
+
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({"A", "B"})));
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 2);
+    QByteArray store = TestFolders::readFile(storePath());
+    store.replace(store.indexOf("<unread>1</unread>"), 18, "<unread>0</unread>");
+    QVERIFY(TestFolders::writeFile(storePath(), store));
+
+    m_server->setEndpoint("/feed.xml", HttpTestServer::ok(feedOf({})));
+    now = now.addDays(1);
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 0);
+    now = now.addDays(laterDay - 1);
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), 0);
+    QCOMPARE(titles(), stored);
+
+    const QByteArray kept = TestFolders::readFile(storePath());
+    m_server->setEndpoint("/feed.xml", HttpTestServer::status(500, "Internal Server Error"));
+    now = now.addDays(1000);
+    QCOMPARE(m_sync->SyncChannel(m_record, "Kanał"), -1);
+    QCOMPARE(TestFolders::readFile(storePath()), kept);
+}
+
 #include "tst_channelsync.moc"

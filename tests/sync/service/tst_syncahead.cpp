@@ -112,6 +112,8 @@ TestSyncAhead::Setup TestSyncAhead::makeSetup(const QString& name, int ahead)
     setup.downloader->setReadTimeout(1500); // the stalling feed times out soon
     setup.sync = std::make_unique<ChannelSynchronizer>(*setup.base, *setup.downloader, *setup.report);
     setup.sync->setDownloadsAhead(ahead);
+    // Items that leave a feed are marked with the moment: the same in both runs.
+    setup.sync->setClock([] { return QDateTime(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC); });
     return setup;
 }
 
