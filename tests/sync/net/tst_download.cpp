@@ -964,6 +964,10 @@ void tst_Download::answersAreReadAsTheyCome_data()
         << feed;
     QTest::newRow("deflate-without-its-zlib-wrapper")
         << ok + "Content-Encoding: deflate\r\nContent-Length: 23\r\n\r\n" + bareDeflate << feed;
+    QTest::newRow("chunks-win-over-a-length-beside-them")
+        << ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n15\r\n" + feed + "\r\n0\r\n\r\n" << feed;
+    QTest::newRow("a-field-folded-onto-a-second-line")
+        << ok + "X-Long: a\r\n\tb\r\nContent-Length: 21\r\n\r\n" + feed << feed;
     QTest::newRow("the-same-length-twice")
         << ok + "Content-Length: 21\r\nContent-Length: 21\r\n\r\n" + feed + "more" << feed;
     QTest::newRow("head-of-200-kb-is-read")
@@ -978,6 +982,7 @@ void tst_Download::answersAreReadAsTheyCome_data()
         << ok + QByteArray("X-F: 1\r\n").repeated(HttpReply::MaxHeaderFields + 1) + "Content-Length: 21\r\n\r\n" + feed
         << QByteArray();
     QTest::newRow("no-status-line-fails") << "<rss version=\"2.0\"/>\r\n\r\n" + feed << QByteArray();
+    QTest::newRow("connection-closed-inside-the-head-fails") << ok + "Content-Length: 21\r\n" << QByteArray();
     QTest::newRow("two-lengths-fail") << ok + "Content-Length: 21, 25\r\n\r\n" + feed + "more" << QByteArray();
     QTest::newRow("unreadable-length-fails") << ok + "Content-Length: 2x\r\n\r\n" + feed << QByteArray();
     QTest::newRow("damaged-gzip-fails") << ok + "Content-Encoding: gzip\r\n\r\n" + gzip.left(10) + "garbage"
