@@ -23,7 +23,8 @@ namespace {
 
 const QString kGuid = QStringLiteral("{00000000-0000-4000-8000-000000000001}");
 
-QByteArray store(int items)
+// A store of items, the last kept of them gone from the feed and kept by the store.
+QByteArray store(int items, int kept = 0)
 {
     QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                       "<?xml-stylesheet type=\"text/xsl\" href=\"rss_xslt.xsl\"?>\n"
@@ -32,7 +33,10 @@ QByteArray store(int items)
         body += "<item GUID=\"{10000000-0000-4000-8000-" + QByteArray::number(i).rightJustified(12, '0') +
                 "}\"><title>Wiadomość " + QByteArray::number((i * 7919) % items) + "</title><link>http://127.0.0.1/" +
                 QByteArray::number(i) + "</link><description>" + QByteArray(300, 'x') +
-                "</description><pubDate>2024-05-17</pubDate><unread>1</unread></item>\n";
+                "</description><pubDate>2024-05-17</pubDate><unread>1</unread>" +
+                (i >= items - kept ? "<nl:left xmlns:nl=\"urn:newsling:store\">2027-01-01T00:00:00Z</nl:left>"
+                                   : QByteArray()) +
+                "</item>\n";
     }
     return body + "</channel></rss>\n";
 }
@@ -45,14 +49,14 @@ struct Pane
     QWidget window;
     ReadingPane* pane = nullptr;
 
-    Pane()
+    explicit Pane(int kept = 0)
     {
         folders.installShippedData();
         base = chooseBaseFolder(folders.appDataFolder(), folders.programFolder()).folder;
         auto record = std::make_unique<TtvChannel>();
         record->GUID = kGuid;
         tree.addChannel(tree.root(), QStringLiteral("Kanał"), std::move(record));
-        TestFolders::writeFile(base.dataFile(kGuid + QStringLiteral(".xml")), store(10000));
+        TestFolders::writeFile(base.dataFile(kGuid + QStringLiteral(".xml")), store(10000, kept));
         pane = new ReadingPane(base, tree, &window);
     }
 };
@@ -68,6 +72,7 @@ void runLaterTurns()
 
 // Made at first use and gone before the application: its widgets must not outlive it.
 std::unique_ptr<Pane> g_pane;
+std::unique_ptr<Pane> g_historyPane;
 
 Pane& pane()
 {
@@ -79,6 +84,21 @@ Pane& pane()
 void BM_ListChannel10000(benchmark::State& state)
 {
     Pane& p = pane();
+    for (auto _ : state) {
+        p.pane->listChannel(kGuid);
+        state.PauseTiming();
+        runLaterTurns();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = p.pane->headers().rowCount();
+}
+
+// The same store with history: half of its items left the feed and are kept, marked so.
+void BM_ListChannel10000WithHistory(benchmark::State& state)
+{
+    if (!g_historyPane)
+        g_historyPane = std::make_unique<Pane>(5000);
+    Pane& p = *g_historyPane;
     for (auto _ : state) {
         p.pane->listChannel(kGuid);
         state.PauseTiming();
@@ -156,6 +176,7 @@ void BM_ShowArchiveRows100000(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ListChannel10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListChannel10000WithHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreRows10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStore10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortRows10000)->Unit(benchmark::kMillisecond);
@@ -170,5 +191,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_pane.reset();
+    g_historyPane.reset();
     return 0;
 }

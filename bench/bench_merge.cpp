@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -105,6 +106,48 @@ void BM_SyncFiles(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// A channel of 50 items whose store holds, after them, kept items that left the feed; the whole
+// file work of its synchronisation on the route it runs (old marks and items read, the merge).
+// kept 0: the same merge without history (no item is kept, none is read for it); kept -1000: a
+// store of the same size without history, its 1,050 items all in the feed.
+void BM_MergeWithHistory(benchmark::State& state)
+{
+    const int inFeed = state.range(0) < 0 ? 50 - int(state.range(0)) : 50;
+    const int kept = std::max(0, int(state.range(0)));
+    const QDateTime now(QDate(2027, 1, 5), QTime(6, 0), Qt::UTC);
+    const Retention retention{kept > 0 ? 30 : 0, 1000, now};
+    QTemporaryDir dir;
+    const QString storePath = dir.filePath(QStringLiteral("store.xml"));
+    const QString tempPath = dir.filePath(QStringLiteral("temp.xml"));
+    // The kept items are the older ones of a longer feed, gone from it a day before.
+    const QByteArray older = newsFeed(inFeed + kept, 700, "\n");
+    bool ok =
+        writeFile(tempPath, older) && mergeDownloadedFile(tempPath, {}, false).ok && replaceStore(tempPath, storePath);
+    const QByteArray raw = newsFeed(inFeed, 700, "\n");
+    ok = ok && writeFile(tempPath, raw);
+    if (ok) {
+        const ReadMarks marks = readOldMarks(storePath, {}, retention.keeps());
+        const MergeResult result =
+            mergeDownloadedFile(tempPath, marks, false, {}, {}, {retention.days, 1000, now.addDays(-1)});
+        ok = result.ok && result.keptItems == kept && replaceStore(tempPath, storePath);
+    }
+    if (!ok)
+        state.SkipWithError("setup failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(tempPath, raw);
+        state.ResumeTiming();
+        const ReadMarks marks = readOldMarks(storePath, {}, retention.keeps());
+        const MergeResult result = mergeDownloadedFile(tempPath, marks, true, {}, {}, retention);
+        if (!result.ok || result.keptItems != kept || result.newItems != 0)
+            state.SkipWithError("merge failed");
+        state.PauseTiming();
+        QFile::remove(tempPath); // the store stays as it was for the next round
+        state.ResumeTiming();
+    }
+    state.counters["kept"] = kept;
+}
+
 long statusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -150,6 +193,7 @@ BENCHMARK(BM_MergeDownload)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SyncFiles)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_MergeDownloadedFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadOldMarks)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_MergeWithHistory)->Arg(0)->Arg(1000)->Arg(-1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergePeakMemory)
     ->Args({10000, 1})
     ->Args({20000, 1})
