@@ -86,6 +86,8 @@ public:
         m_pending += bytes;
     }
     bool hasPending() const { return !m_pending.isEmpty(); }
+    // Nothing came, or the stream came to its end.
+    bool whole() const { return !m_begun || m_ended || m_memberEnded; }
 
     // Appends at most room decoded bytes to out; false when the data is no such stream.
     // progressed: input was taken or output made (else more input is needed first).
@@ -462,7 +464,8 @@ void HttpReply::readBody()
             if (more.isEmpty()) {
                 if (!m_socketClosed)
                     return; // more comes with the socket's next readyRead
-                if (m_framing == Framing::UntilClose)
+                // Without a length the close ends the body, unless an encoded stream is cut short.
+                if (m_framing == Framing::UntilClose && (!m_inflater || m_inflater->whole()))
                     complete();
                 else
                     fail(RemoteHostClosedError, QStringLiteral("The connection closed before the body ended"));

@@ -956,16 +956,18 @@ void tst_Download::answersAreReadAsTheyCome_data()
         QByteArray::fromHex("1f8b0800000000000203b3292a2e56000079160e0a05000000"
                             "1f8b08000000000002032b4b2d2acecccfb35532d23350d2b7e30200d8b35ffb10000000");
     QTest::newRow("gzip-members-one-after-another")
-        << ok + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n1a\r\n" + members.left(26) +
-               "\r\n23\r\n" + members.mid(26) + "\r\n0\r\n\r\n"
+        << ok + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n1a\r\n" + members.left(26) + "\r\n23\r\n" +
+               members.mid(26) + "\r\n0\r\n\r\n"
         << feed;
     QTest::newRow("gzip-then-bytes-that-are-no-member")
-        << ok + "Content-Encoding: gzip\r\nContent-Length: 45\r\n\r\n" + gzip + QByteArray(4, '\0')
-        << feed;
+        << ok + "Content-Encoding: gzip\r\nContent-Length: 45\r\n\r\n" + gzip + QByteArray(4, '\0') << feed;
+    QTest::newRow("gzip-until-the-connection-closes")
+        << "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip << feed;
     QTest::newRow("deflate-without-its-zlib-wrapper")
         << ok + "Content-Encoding: deflate\r\nContent-Length: 23\r\n\r\n" + bareDeflate << feed;
     QTest::newRow("chunks-win-over-a-length-beside-them")
-        << ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n15\r\n" + feed + "\r\n0\r\n\r\n" << feed;
+        << ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n15\r\n" + feed + "\r\n0\r\n\r\n"
+        << feed;
     QTest::newRow("a-field-folded-onto-a-second-line")
         << ok + "X-Long: a\r\n\tb\r\nContent-Length: 21\r\n\r\n" + feed << feed;
     QTest::newRow("the-same-length-twice")
@@ -985,6 +987,8 @@ void tst_Download::answersAreReadAsTheyCome_data()
     QTest::newRow("connection-closed-inside-the-head-fails") << ok + "Content-Length: 21\r\n" << QByteArray();
     QTest::newRow("two-lengths-fail") << ok + "Content-Length: 21, 25\r\n\r\n" + feed + "more" << QByteArray();
     QTest::newRow("unreadable-length-fails") << ok + "Content-Length: 2x\r\n\r\n" + feed << QByteArray();
+    QTest::newRow("gzip-cut-by-the-close-fails")
+        << "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip.left(30) << QByteArray();
     QTest::newRow("damaged-gzip-fails") << ok + "Content-Encoding: gzip\r\n\r\n" + gzip.left(10) + "garbage"
                                         << QByteArray();
 }
