@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 #ifndef FEEDWATCH_SHIPPED_DATA_DIR
@@ -18,6 +19,10 @@ TestFolders::TestFolders()
     QDir().mkpath(programFolder());
     QDir().mkpath(appDataFolder());
     QDir().mkpath(configFolder());
+    // The window's placement store is the user's settings: each test keeps its own, so that a
+    // window one test left maximised does not come back in a test running beside it.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, configFolder());
 }
 
 void TestFolders::installShippedData() const
