@@ -5,9 +5,9 @@
 namespace {
 
 // "title|feed guid|link|u" (u unread, r read) as a row.
-HeaderRow rowOf(const QString& spec)
+HeaderRow rowOf(const QString& text)
 {
-    const QStringList parts = spec.split(QLatin1Char('|'));
+    const QStringList parts = text.split(QLatin1Char('|'));
     HeaderRow row;
     row.title = parts.value(0);
     row.feedGuid = parts.value(1);
@@ -16,11 +16,11 @@ HeaderRow rowOf(const QString& spec)
     return row;
 }
 
-QList<HeaderRow> rowsOf(const QStringList& specs)
+QList<HeaderRow> rowsOf(const QStringList& texts)
 {
     QList<HeaderRow> rows;
-    for (const QString& spec : specs)
-        rows << rowOf(spec);
+    for (const QString& text : texts)
+        rows << rowOf(text);
     return rows;
 }
 
