@@ -1,6 +1,7 @@
 #include "HttpTestServer.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "ReportTexts.h"
 #include "SyncReport.h"
 #include "SyncSchedule.h"
 #include "SyncSession.h"
@@ -19,14 +20,6 @@ QByteArray feed(const QByteArray& title)
 {
     return "<rss version=\"2.0\"><channel><title>" + title + "</title><item><title>" + title +
            " 1</title></item></channel></rss>";
-}
-
-QStringList lines(const SyncReport& report)
-{
-    QStringList texts;
-    for (const ReportLine& line : report.lines())
-        texts << line.text;
-    return texts;
 }
 
 } // namespace
@@ -143,23 +136,23 @@ void TestScheduleWindow::timedRunsTakeOnlyTheChannelsDue()
 
     channelTick.advance(SyncSchedule::ChannelTickMs);
     QTRY_COMPARE(hits(), (QList<int>{0, 1, 0, 0}));
-    QTRY_COMPARE(lines(m_form->report()), QStringList{"Uaktualniono Szybki"});
+    QTRY_COMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Szybki"});
 
     channelTick.advance(SyncSchedule::ChannelTickMs);
     QVERIFY(!session.busy());
     QCOMPARE(hits(), (QList<int>{0, 1, 0, 0}));
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Szybki"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Szybki"});
 
     settingsTick.advance(settingsTick.remainingTime());
     QTRY_COMPARE(hits(), (QList<int>{0, 1, 1, 0}));
-    QTRY_COMPARE(lines(m_form->report()), QStringList{"Uaktualniono Zwykły"});
+    QTRY_COMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Zwykły"});
 
     // Eight days on: the weekly channel and the quick one are due, the others wait for their turn.
     const QDateTime later = QDateTime::currentDateTime().addDays(8);
     session.setClock([later] { return later; });
     channelTick.advance(SyncSchedule::ChannelTickMs);
     QTRY_COMPARE(hits(), (QList<int>{1, 2, 1, 0}));
-    QTRY_COMPARE(lines(m_form->report()), (QStringList{"Uaktualniono Tygodnik", "Uaktualniono Szybki"}));
+    QTRY_COMPARE(reportTexts(m_form->report()), (QStringList{"Uaktualniono Tygodnik", "Uaktualniono Szybki"}));
 }
 
 void TestScheduleWindow::keysSynchroniseTheSelectionOrAll_data()

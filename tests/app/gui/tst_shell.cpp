@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "MainWindowFixture.h"
 #include "MessageBox.h"
+#include "ReportTexts.h"
 #include "SingleInstance.h"
 #include "SyncReport.h"
 #include "SyncSchedule.h"
@@ -36,14 +37,6 @@ QByteArray feed(const QString& prefix, int items)
     for (int i = 1; i <= items; ++i)
         body += "<item><title>" + prefix.toUtf8() + " " + QByteArray::number(i) + "</title></item>";
     return body + "</channel></rss>";
-}
-
-QStringList lines(const SyncReport& report)
-{
-    QStringList texts;
-    for (const ReportLine& line : report.lines())
-        texts << line.text;
-    return texts;
 }
 
 } // namespace
@@ -147,7 +140,7 @@ void TestShell::syncAllReportsEveryChannel()
 
     QVERIFY(syncAll());
 
-    QCOMPARE(lines(m_form->report()),
+    QCOMPARE(reportTexts(m_form->report()),
              (QStringList{"Uaktualniono Kanał 1", "Niepoprawny adres URL (" + m_server->url("/b.xml") + ")",
                           "Nie można pobrać nowych nagłówków z Kanał 2", "Uaktualniono Kanał 3"}));
     QCOMPARE(statusPanelText(*m_form, 2), QStringLiteral("Wystąpiły błędy. Kliknij..."));
@@ -221,7 +214,7 @@ void TestShell::cancelDuringFirstChannel()
     QVERIFY(!QFile::exists(m_fixture->storePath(3)));
     const QStringList left = QDir(m_fixture->folders.appDataFolder() + "Newsling/temp").entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     auto* gauge =
         windowPart<TfmUpdateProgressFrm>(*m_form, "fmUpdateProgressFrm").findChild<QProgressBar*>("pbProgress");
     QCOMPARE(gauge->value(), gauge->maximum()); // every node still advances the bar
@@ -253,7 +246,7 @@ void TestShell::disabledChannelSkippedButSyncedByHand()
 
     QVERIFY(syncAll());
     QCOMPARE(m_server->hits("/c.xml"), 0);
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
 
     // Selecting it synchronises it (it has no store yet), and so does the command.
     m_form->selectNode(m_form->channelTree().nodeAt(2));

@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "PasswordVault.h"
 #include "ReadingPane.h"
+#include "ReportTexts.h"
 #include "SyncReport.h"
 #include "SyncSchedule.h"
 #include "SyncSession.h"
@@ -42,14 +43,6 @@ HttpTestServer::Endpoint slow(const QByteArray& body, int stallMs = 300)
     HttpTestServer::Endpoint endpoint = HttpTestServer::ok(body);
     endpoint.stallMs = stallMs;
     return endpoint;
-}
-
-QStringList lines(const SyncReport& report)
-{
-    QStringList texts;
-    for (const ReportLine& line : report.lines())
-        texts << line.text;
-    return texts;
 }
 
 QStringList sorted(QStringList list)
@@ -224,7 +217,7 @@ void TestSyncWindow::listShowingTheChannelIsRelistedAfterSync()
     else
         timerRunsOut();
 
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     // The items that left the feed stay, after the feed's.
     QCOMPARE(sorted(titles(list())), (QStringList{"Beta 1", "Gamma 1", "Nowy 1", "alfa 1"}));
     QCOMPARE(selectedTitle(), QStringLiteral("alfa 1"));
@@ -380,7 +373,7 @@ void TestSyncWindow::failedHandSyncBlamesTheViewOnlyWithoutAStore()
     action("acSyncSelected")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
 
-    const QStringList reported = lines(m_form->report());
+    const QStringList reported = reportTexts(m_form->report());
     QVERIFY2(!reported.isEmpty(), "the download's own failure is reported");
     QCOMPARE(reported.contains("Nie można odświeżyć widoku kanału Kanał 1"), !store);
     QCOMPARE(rowCount(list()), store ? 3 : 0);
@@ -444,7 +437,7 @@ void TestSyncWindow::commandsDuringAHandSync()
         QTest::qWait(100);
     QTRY_VERIFY(!busy());
     QCOMPARE(m_server->hits("/c.xml"), laterHitsOfSecond);
-    QCOMPARE(lines(m_form->report()), report);
+    QCOMPARE(reportTexts(m_form->report()), report);
     if (meanwhile == "select")
         QCOMPARE(sorted(titles(list())), (QStringList{"C 1", "C 2"}));
     m_form->updateActions();
@@ -485,7 +478,7 @@ void TestSyncWindow::channelByHandBetweenTwoChannelsOfASyncAll()
     QVERIFY(TestFolders::readFile(m_fixture->storePath(2)).contains("C 2"));
     QCOMPARE(m_server->hits("/slow.xml"), 1); // the sync-all went on with its own channels
     QVERIFY(slowHitsBefore <= 1);
-    QCOMPARE(lines(m_form->report()), (QStringList{"Uaktualniono Kanał 1", "Uaktualniono Kanał 3"}));
+    QCOMPARE(reportTexts(m_form->report()), (QStringList{"Uaktualniono Kanał 1", "Uaktualniono Kanał 3"}));
     QCOMPARE(sorted(titles(list())).filter("C "), (QStringList{"C 1", "C 2"}));
 }
 
@@ -508,7 +501,7 @@ void TestSyncWindow::selectingAChannelDuringItsMergeKeepsTheUpdate()
     QVERIFY(syncAll());
 
     QVERIFY(selected);
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     m_form->selectNode(node(2));
     m_form->selectNode(node(1)); // the list is written back before every fill
     const QByteArray store = TestFolders::readFile(m_fixture->storePath(1));
@@ -555,7 +548,7 @@ void TestSyncWindow::actingWhileTheNewStoreIsReadAgain()
 
     QVERIFY(pieces > 1);
     QVERIFY(!filterEnabledMeanwhile);
-    QCOMPARE(lines(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Uaktualniono Kanał 1"});
     QVERIFY(list()->isEnabled());
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("B 3000"));
     if (meanwhile == "select") {
@@ -604,7 +597,7 @@ void TestSyncWindow::wizardProbesBesideASynchronisation()
     QCOMPARE(m_form->channelTree().nodeCount(), 3);
     QCOMPARE(m_server->hits("/slow.xml"), 1);
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("S 1"));
-    QVERIFY(!lines(m_form->report()).join('\n').contains("Nie można pobrać"));
+    QVERIFY(!reportTexts(m_form->report()).join('\n').contains("Nie można pobrać"));
 }
 
 // Removing the channel on view moves the selection to a neighbour without a store: the removal
@@ -682,7 +675,7 @@ void TestSyncWindow::exitDuringASynchronisationLetsItFinish()
     QVERIFY(TestFolders::readFile(m_fixture->storePath(1)).contains("S 3"));
     // The rest of the run was cancelled: a feed already on its way ahead wrote nothing.
     QCOMPARE(TestFolders::readFile(m_fixture->storePath(2)), MainWindowFixture::rssStore(2));
-    QVERIFY(!lines(m_form->report()).join('\n').contains("Nie można pobrać"));
+    QVERIFY(!reportTexts(m_form->report()).join('\n').contains("Nie można pobrać"));
     // The saving step ran after the synchronisation: the tree file knows its last update.
     ChannelTree saved;
     const PasswordVault vault(m_fixture->folders.configFolder() + "password.key");

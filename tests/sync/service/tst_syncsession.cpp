@@ -2,6 +2,7 @@
 #include "ChannelTree.h"
 #include "Downloader.h"
 #include "HttpTestServer.h"
+#include "ReportTexts.h"
 #include "SyncReport.h"
 #include "SyncSession.h"
 #include "TestFolders.h"
@@ -27,14 +28,6 @@ QByteArray feedOf(const QString& channel, int items)
 QString guidOf(int i)
 {
     return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
-}
-
-QStringList lines(const SyncReport& report)
-{
-    QStringList texts;
-    for (const ReportLine& line : report.lines())
-        texts << line.text;
-    return texts;
 }
 
 } // namespace
@@ -186,7 +179,7 @@ void TestSyncSession::syncAllTellsItsSteps()
     QVERIFY(!m_session->busy());
     QCOMPARE(m_sync->newItemCount(), 5);
     QVERIFY(m_sync->newItemChannels().isEmpty()); // first synchronisations: nothing announced
-    QVERIFY(lines(*m_report).contains("Uaktualniono Delta"));
+    QVERIFY(reportTexts(*m_report).contains("Uaktualniono Delta"));
 }
 
 // The channel at its turn finishes; no later channel takes one; every node still counts; the
@@ -201,7 +194,7 @@ void TestSyncSession::cancelStopsBeforeTheNextChannel()
     QCOMPARE(m_events, (QStringList{"busy 1", "started 6 user", "node 1", "channel 1 2", "node 2", "node 3", "node 4",
                                     "node 5", "node 6", "finished user synchronised 1 failed 0 cancelled", "busy 0"}));
     QCOMPARE(m_server->hits("/delta"), 0);
-    QCOMPARE(lines(*m_report), QStringList{"Uaktualniono Alfa"});
+    QCOMPARE(reportTexts(*m_report), QStringList{"Uaktualniono Alfa"});
 
     m_events.clear();
     const SyncAllResult again = m_session->syncAll();
@@ -225,7 +218,7 @@ void TestSyncSession::secondSyncAllStartsAfresh()
     QVERIFY(m_events.contains("channel 4 0"));
     QCOMPARE(m_sync->newItemCount(), 1);
     QCOMPARE(m_sync->newItemTitles(), QStringList{"Alfa 3"});
-    QCOMPARE(lines(*m_report).count("Uaktualniono Alfa"), 1);
+    QCOMPARE(reportTexts(*m_report).count("Uaktualniono Alfa"), 1);
 }
 
 // While a sync-all waits for a download: what is asked is refused, or waits for the run's end

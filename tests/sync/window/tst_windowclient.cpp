@@ -4,6 +4,7 @@
 #include "HttpValidators.h"
 #include "IniFile.h"
 #include "PasswordVault.h"
+#include "ReportTexts.h"
 #include "RetryAfter.h"
 #include "SettingsKeys.h"
 #include "StartupOptions.h"
@@ -22,14 +23,6 @@ namespace {
 const QString kGuid = QStringLiteral("{00000000-0000-4000-8000-000000000001}");
 const QByteArray kFeed = "<rss version=\"2.0\"><channel><title>K</title><item><title>Jedna</title></item>"
                          "<item><title>Druga</title></item></channel></rss>";
-
-QStringList lines(const SyncReport& report)
-{
-    QStringList texts;
-    for (const ReportLine& line : report.lines())
-        texts << line.text;
-    return texts;
-}
 
 } // namespace
 
@@ -111,7 +104,7 @@ void TestWindowClient::nameFromTheSettingsAndConditionalRequests()
     startForm("Czytnik-okna/1.0");
 
     trigger("acSyncAll");
-    QTRY_COMPARE_WITH_TIMEOUT(lines(m_form->report()), QStringList{"Uaktualniono Kanał"}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportTexts(m_form->report()), QStringList{"Uaktualniono Kanał"}, 20000);
     QCOMPARE(m_server->requests().constLast().header("User-Agent"), QByteArray("Czytnik-okna/1.0"));
     const QByteArray stored = TestFolders::readFile(store());
 
@@ -120,7 +113,7 @@ void TestWindowClient::nameFromTheSettingsAndConditionalRequests()
     trigger("acSyncAll");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->notModifiedAnswers(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
-    QCOMPARE(lines(m_form->report()), QStringList{"Bez zmian: Kanał"});
+    QCOMPARE(reportTexts(m_form->report()), QStringList{"Bez zmian: Kanał"});
     QCOMPARE(m_server->requests().constLast().header("If-None-Match"), QByteArray("\"w1\""));
     QCOMPARE(TestFolders::readFile(store()), stored);
 
@@ -155,7 +148,7 @@ void TestWindowClient::serversWaitIsKeptBySyncAllAndTimerOnly()
     const QDateTime notBefore = HttpValidators(data()).entry(kGuid).notBefore;
     QVERIFY(notBefore.isValid());
     const QString moment = retryafter::localText(notBefore);
-    QCOMPARE(lines(m_form->report()).value(0),
+    QCOMPARE(reportTexts(m_form->report()).value(0),
              "Serwer prosi o ponowną próbę po " + moment + " (" + m_server->url("/a.xml") + ")");
 
     // Neither the timer's run nor a sync-all asks before then.
@@ -165,10 +158,10 @@ void TestWindowClient::serversWaitIsKeptBySyncAllAndTimerOnly()
     timer->start(60000);
     timer->advance(60000);
     QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
-    QCOMPARE(lines(m_form->report()), skipped);
+    QCOMPARE(reportTexts(m_form->report()), skipped);
     trigger("acSyncAll");
     QTRY_VERIFY_WITH_TIMEOUT(!syncingAll(*m_form), 20000);
-    QCOMPARE(lines(m_form->report()), skipped);
+    QCOMPARE(reportTexts(m_form->report()), skipped);
     QCOMPARE(m_server->hits("/a.xml"), 1);
 
     // The user asks again anyway.
